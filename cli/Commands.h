@@ -1,0 +1,17 @@
+#pragma once
+// Each subcommand of the command line registers itself here.
+#include <CLI/CLI.hpp>
+
+#include <functional>
+
+namespace sxfmif::cli {
+
+// A subcommand's action returns the process exit code.
+using Action = std::function<int()>;
+
+void RegisterInfo(CLI::App& app, Action& action);
+void RegisterDump(CLI::App& app, Action& action);
+void RegisterSxf2Mif(CLI::App& app, Action& action);
+void RegisterMif2Sxf(CLI::App& app, Action& action);
+
+} // namespace sxfmif::cli

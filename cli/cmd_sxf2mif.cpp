@@ -1,0 +1,7 @@
+#include "Commands.h"
+
+namespace sxfmif::cli {
+
+void RegisterSxf2Mif(CLI::App&, Action&) {}
+
+} // namespace sxfmif::cli

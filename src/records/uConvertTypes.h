@@ -1,0 +1,177 @@
+#pragma once
+// The records that the SXF and MIF/MID sides hand to each other, the routines
+// that build an SXF object piece by piece, and the coordinate-system presets
+// for new SXF headers.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sxfmif {
+
+// Missing-height marker: a point added with it keeps height 0.
+inline constexpr double kNoHeight = -11111.0;
+
+struct TSxfPoint {
+    double X = 0; // northing or latitude
+    double Y = 0; // easting or longitude
+    double H = 0; // height, 0 when none
+};
+using TSxfPointArray = std::vector<TSxfPoint>;
+
+struct TSxfMetric {
+    TSxfPointArray Points;
+    std::string Text;          // label text in code page 1251, empty when none
+    std::uint16_t TextLen = 0; // writer's working word
+};
+using TSxfObjectMetric = std::vector<TSxfMetric>;
+
+// One semantic entry, laid out as in the file: code, kind, size, value.
+struct TSxfSemantic {
+    std::uint16_t Code = 0;
+    std::uint8_t Kind = 0;
+    std::uint8_t Size = 0;
+    std::array<std::uint8_t, 256> Value{};
+};
+static_assert(sizeof(TSxfSemantic) == 260);
+static_assert(offsetof(TSxfSemantic, Code) == 0);
+static_assert(offsetof(TSxfSemantic, Kind) == 2);
+static_assert(offsetof(TSxfSemantic, Size) == 3);
+static_assert(offsetof(TSxfSemantic, Value) == 4);
+using TSxfObjectSemantic = std::vector<TSxfSemantic>;
+
+// The 32-byte record header, byte for byte as in the file.
+struct TSxfRecordHeader {
+    std::uint32_t Ident = 0;
+    std::int32_t Length = 0;
+    std::int32_t MetricLength = 0;
+    std::int32_t Code = 0;
+    std::uint32_t Number = 0;
+    std::uint8_t Local = 0;
+    std::uint8_t Flags1 = 0;
+    std::uint8_t Flags2 = 0;
+    std::uint8_t Generalization = 0;
+    std::uint32_t BigPointCount = 0;
+    std::uint16_t SubobjectCount = 0;
+    std::uint16_t PointCount = 0;
+};
+static_assert(sizeof(TSxfRecordHeader) == 32);
+static_assert(offsetof(TSxfRecordHeader, Length) == 4);
+static_assert(offsetof(TSxfRecordHeader, MetricLength) == 8);
+static_assert(offsetof(TSxfRecordHeader, Code) == 12);
+static_assert(offsetof(TSxfRecordHeader, Number) == 16);
+static_assert(offsetof(TSxfRecordHeader, Local) == 20);
+static_assert(offsetof(TSxfRecordHeader, Flags1) == 21);
+static_assert(offsetof(TSxfRecordHeader, Flags2) == 22);
+static_assert(offsetof(TSxfRecordHeader, Generalization) == 23);
+static_assert(offsetof(TSxfRecordHeader, BigPointCount) == 24);
+static_assert(offsetof(TSxfRecordHeader, SubobjectCount) == 28);
+static_assert(offsetof(TSxfRecordHeader, PointCount) == 30);
+
+// One SXF object: the record header, then its contours and semantics.
+struct TSxfObj : TSxfRecordHeader {
+    TSxfObjectMetric Metric;
+    TSxfObjectSemantic Semantics;
+
+    TSxfRecordHeader& Head() { return *this; }
+    const TSxfRecordHeader& Head() const { return *this; }
+};
+
+// One MIF column (Code, Name) or one MID cell (Code, Value).
+struct TSiteSem {
+    std::int32_t Code = 0;
+    std::string Value;
+    std::string Name;
+};
+using TSemanticTable = std::vector<TSiteSem>;
+
+struct TMifPoint {
+    double X = 0; // northing or latitude: the second number of a MIF pair
+    double Y = 0; // easting or longitude: the first number
+    std::int32_t Part = 0;
+};
+
+struct TMifObject {
+    std::int32_t Kind = 0; // -1 none, 0 line, 1 area, 2 point, 3 label
+    std::vector<TMifPoint> Points;
+    TSemanticTable Values;
+    std::string Text; // label text (kind 3), code page 1251
+};
+
+// One code of the semantic catalogue of a whole SXF file.
+struct TSxfSemanticRec {
+    std::int32_t Code = 0;
+    std::int32_t Size = 0; // 1..8 for a number, else the text width (at least 10)
+    std::string Name;
+    // What every occurrence of the code in the file looked like, so that a
+    // column can hold all of them.
+    bool HasText = false;     // some value is a string
+    bool HasNumber = false;   // some value is a number
+    bool HasFraction = false; // some number is scaled or a double
+    std::int32_t MaxTextLen = 0; // longest value as text (trimmed)
+};
+using TSxfSemanticArray = std::vector<TSxfSemanticRec>;
+
+using TBuffer = std::vector<std::uint8_t>;
+
+// ---- object-building routines ----
+void ClearSxfObj(TSxfObj& Obj);
+void InitSxfObj(TSxfObj& Obj, std::int32_t Local, bool HasSemantics, bool UnicodeText, bool WithHeight);
+void AddPointCount(TSxfObj& Obj, std::uint32_t Delta);
+bool AddSxfPoint(TSxfObj& Obj, std::int32_t Contour, double X, double Y, double H);
+void AddSxfSemantic(TSxfObj& Obj, std::uint16_t Code);
+void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text);
+
+// The point count of the main contour as the header states it.
+std::uint32_t HeaderPointCount(const TSxfRecordHeader& Head);
+
+// ---- semantic values ----
+bool IsNumericKind(std::uint8_t Kind); // 1, 2, 4, 8
+// The number with its power-of-ten scale applied (kind 1 unsigned, 2 and 4 signed).
+std::optional<double> SemanticNumber(const TSxfSemantic& Sem);
+// The number as exact decimal text ("-0.4"); nullopt for strings.
+std::optional<std::string> SemanticNumberText(const TSxfSemantic& Sem);
+// True when the number carries a fraction (scale below 0, or a double).
+bool SemanticIsFraction(const TSxfSemantic& Sem);
+// A string value: the bytes before the first zero byte.
+std::string SemanticText(const TSxfSemantic& Sem);
+// Either of the two above, as 1251 text.
+std::string SemanticValueText(const TSxfSemantic& Sem);
+
+// ---- coordinate-system presets ----
+struct TUserHeader {
+    std::string Name;
+    std::int32_t Scale = 0;
+    std::uint8_t InfoFlag0 = 0;
+    std::uint8_t InfoFlag1 = 0;
+    std::uint8_t InfoFlag2 = 0;
+    std::uint8_t EllipsoidKind = 0;
+    std::uint8_t HeightSystem = 0;
+    std::uint8_t CoordSystem = 0;
+    std::uint8_t MapKind = 0;
+    std::uint8_t ProjectionKind = 0;
+    std::uint8_t PlaneUnit = 0;
+    std::uint8_t HeightUnit = 0;
+};
+
+extern const TUserHeader Wgs84Header;
+extern const TUserHeader Sk42Header;
+extern const TUserHeader GaussKrugerHeader;
+extern const TUserHeader Sk63Header;
+extern const TUserHeader LocalSystemHeader;
+
+struct TDataTypeItem {
+    const char* Caption; // UTF-8
+    const TUserHeader* Preset;
+    bool ForceRadians; // PlaneUnit set to 64 after the copy
+};
+inline constexpr int kDataTypeCount = 7;
+// The "data type" list: item number to preset; nullptr outside 0..6.
+const TDataTypeItem* DataTypeItem(int Index);
+// The header for an item: the preset copied, the PlaneUnit rule applied; a
+// zero header for any other index.
+TUserHeader DataTypeHeader(int Index);
+
+} // namespace sxfmif

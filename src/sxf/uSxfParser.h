@@ -1,0 +1,117 @@
+#pragma once
+// TSxfParser: reads SXF files record by record (mode 0) and writes new ones
+// (mode 1).
+#include "records/uConvertTypes.h"
+#include "sxf/SxfHeader.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sxfmif {
+
+namespace detail {
+class FileSource;
+}
+class TOutputFile;
+
+struct TBounds {
+    double MinX = 0;
+    double MinY = 0;
+    double MaxX = 0;
+    double MaxY = 0;
+};
+
+// Opaque owner handle; the SXF side never uses it.
+using TOwnerHandle = void*;
+
+class TSxfParser {
+public:
+    TSxfParser(TOwnerHandle OwnerWnd, std::uint8_t Mode);
+    virtual ~TSxfParser();
+    TSxfParser(const TSxfParser&) = delete;
+    TSxfParser& operator=(const TSxfParser&) = delete;
+
+    std::uint8_t Mode = 0;
+    std::int32_t FirstRecordPos = 0;
+    TSxfHeader Header{};
+    TSxfObj Current;
+    TBounds Bounds{};
+    TOwnerHandle OwnerWnd = nullptr;
+    TSxfObj NamesObject;
+
+    // ---- reading ----
+    // False when the file does not exist or is not an SXF file (FailReason
+    // says which). Throws FileError when an existing file cannot be opened,
+    // SxfFormatError when it is SXF of a version this reader does not take.
+    bool OpenSxf(const std::string& Path);
+    bool CloseSxf();
+    void CollectSemantics(TSxfSemanticArray& Catalogue);
+    bool FirstObject();
+    bool NextObject();
+    bool HasNamesObject() const;
+    bool ReadHeader();
+    void ReadObject();
+    void DecodeMetric(const TBuffer& Buffer);
+    void DecodeSemantics(const TBuffer& Buffer);
+    void DecodePoint(std::uint8_t ElementKind, const TBuffer& Buffer, std::int32_t Offset, TSxfPoint& Point);
+    void ResetBounds();
+    void UpdateBounds(const TSxfObjectMetric& Metric, bool Reset);
+    void CloseStream();
+
+    // When true (the default) a file in device units is read in real
+    // coordinates; false gives the coordinates exactly as stored.
+    bool RealCoordinates = true;
+    // Why the last OpenSxf returned false.
+    std::string FailReason;
+    // The file being read or written.
+    const std::string& FileName() const { return fileName_; }
+    // About Current: its 1-based position among the records read in this
+    // pass, its byte offset, and whether it was cut short or malformed (its
+    // decodable part is kept, nothing is invented).
+    std::int64_t RecordNumber = 0;
+    std::int64_t RecordOffset = 0;
+    bool RecordDamaged = false;
+    // Records passed over in this pass because their length or identifier
+    // was unusable; reading resumed at the next record identifier.
+    std::int64_t SkippedRecords = 0;
+
+    // Header facts.
+    std::uint32_t Version() const { return HeaderGet<std::uint32_t>(Header, sxfoff::Version); }
+    std::int32_t RecordCount() const { return HeaderGet<std::int32_t>(Header, sxfoff::RecordCount); }
+    std::uint8_t PlaneUnit() const { return Header[sxfoff::PlaneUnit]; }
+    std::uint8_t EllipsoidKind() const { return Header[sxfoff::EllipsoidKind]; }
+    std::int32_t ScaleDenominator() const { return HeaderGet<std::int32_t>(Header, sxfoff::Scale); }
+    std::int32_t Resolution() const { return HeaderGet<std::int32_t>(Header, sxfoff::Resolution); }
+    // True when the metric is in device units that this reader converts.
+    bool IsDeviceUnits() const;
+
+    // ---- writing ----
+    bool CreateSxf(const std::string& Path, const TUserHeader& UserHeader, const std::array<double, 6>& Projection,
+                   const TSemanticTable& Columns);
+    bool WriteObject(TSxfObj& Obj);
+    void WriteFrame();
+    void FinishSxf();
+    std::uint32_t FileChecksum();
+
+private:
+    bool ReadRecordAt(std::int64_t pos);
+    std::int64_t FindNextIdent(std::int64_t from);
+    void ToReal(TSxfPoint& p) const;
+
+    std::unique_ptr<detail::FileSource> Stream;
+    std::string fileName_;
+    std::int64_t filePos_ = 0;
+    TBuffer body_;
+    // device-to-real transform
+    bool device_ = false;
+    double devX0_ = 0, devY0_ = 0, realX0_ = 0, realY0_ = 0, unit_ = 1;
+
+    // writer state
+    std::unique_ptr<TOutputFile> out_;
+    std::uint32_t checksum_ = 0;
+    friend struct SxfWriterAccess;
+};
+
+} // namespace sxfmif
