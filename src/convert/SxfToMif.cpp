@@ -1,0 +1,7 @@
+#include "convert/Convert.h"
+
+namespace sxfmif {
+
+TSxfToMifStats ConvertSxfToMif(const std::string&, const std::string&, TConvertOwner&) { return {}; }
+
+} // namespace sxfmif

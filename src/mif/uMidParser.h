@@ -1,0 +1,63 @@
+#pragma once
+// TMidParser: reads MIF/MID pairs object by object (mode 0) and writes them
+// from SXF objects (mode 1).
+#include "records/uConvertTypes.h"
+#include "sxf/uSxfParser.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sxfmif {
+
+class TOutputFile;
+
+// The receiver of the reader's per-object notification. WParam is the
+// percentage of the MIF text read (0..100); LParam is -1 once before the
+// first object, otherwise the address of the reader's Current TMifObject,
+// valid only until the call returns.
+inline constexpr int WM_MIFOBJECT = 1413;
+class TMifObjectReceiver {
+public:
+    virtual ~TMifObjectReceiver() = default;
+    virtual void WMMifObject(std::int32_t WParam, std::intptr_t LParam) = 0;
+};
+
+class TMidParser {
+public:
+    TMidParser(TMifObjectReceiver* OwnerWnd, std::uint8_t Mode);
+    virtual ~TMidParser();
+    TMidParser(const TMidParser&) = delete;
+    TMidParser& operator=(const TMidParser&) = delete;
+
+    std::vector<std::string> MidLines; // reading side: the MID text
+    std::vector<std::string> MifLines; // reading side: the MIF text after its header
+    std::uint8_t Mode = 0;
+    TMifObject Current;
+    TMifObjectReceiver* OwnerWnd = nullptr;
+    std::uint16_t FirstSemCode = 1000;
+    char Delimiter = ',';
+    TSemanticTable Columns;
+    std::int32_t CoordMode = 0;
+    std::string MidFileName;
+    std::string MifFileName;
+
+    // ---- reading (MIF/MID to SXF) ----
+    void ReadMifHeader(const std::string& FileName);
+    void ReadMif(const std::string& FileName);
+
+    // ---- writing (SXF to MIF/MID) ----
+    void WriteMifHeader(const std::string& FileName, bool IsWgs84, std::uint8_t PlaneUnit, const TBounds& Bounds,
+                        const TSxfSemanticArray& Catalogue);
+    void WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfSemanticArray& Catalogue);
+    void SaveFiles();
+
+    // ---- reading side internals (add further ones below this line) ----
+
+    // ---- writing side internals (add further ones below this line) ----
+    std::unique_ptr<TOutputFile> MifOut;
+    std::unique_ptr<TOutputFile> MidOut;
+};
+
+} // namespace sxfmif
