@@ -168,7 +168,8 @@ std::string KeepPrevious(const std::string& target) {
     namespace fs = std::filesystem;
     std::error_code ec;
     auto st = fs::symlink_status(target, ec);
-    if (ec || !fs::exists(st)) return {};
+    // A folder cannot be renamed over, so there is nothing to keep.
+    if (ec || !fs::exists(st) || fs::is_directory(st)) return {};
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = target + ".old-" + FormatInt(rd() & 0xFFFFFF);
@@ -458,26 +459,32 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
 void TMidParser::SaveFiles() {
     if (Mode != 1 || PairSaved) return;
     if (!MifOut || !MidOut) throw Error("the MIF/MID pair cannot be saved: no MIF header was written");
-    // Both texts reach the disk before either name changes; should the second
-    // rename fail, the first target is put back as it was.
-    MifOut->Flush();
-    MidOut->Flush();
-    const std::string previous = KeepPrevious(MidFileName);
-    std::error_code ec;
     try {
-        MidOut->Commit();
-    } catch (...) {
+        // Both texts reach the disk before either name changes; should the
+        // second rename fail, the first target is put back as it was.
+        MifOut->Flush();
+        MidOut->Flush();
+        const std::string previous = KeepPrevious(MidFileName);
+        std::error_code ec;
+        try {
+            MidOut->Commit();
+        } catch (...) {
+            if (!previous.empty()) std::filesystem::remove(previous, ec);
+            throw;
+        }
+        try {
+            MifOut->Commit();
+        } catch (...) {
+            if (!previous.empty()) std::filesystem::rename(previous, MidFileName, ec);
+            else std::filesystem::remove(MidFileName, ec);
+            throw;
+        }
         if (!previous.empty()) std::filesystem::remove(previous, ec);
-        throw;
-    }
-    try {
-        MifOut->Commit();
     } catch (...) {
-        if (!previous.empty()) std::filesystem::rename(previous, MidFileName, ec);
-        else std::filesystem::remove(MidFileName, ec);
+        MifOut.reset();
+        MidOut.reset();
         throw;
     }
-    if (!previous.empty()) std::filesystem::remove(previous, ec);
     MifOut.reset();
     MidOut.reset();
     PairSaved = true;
