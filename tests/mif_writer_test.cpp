@@ -129,6 +129,9 @@ TEST(MifWriter, GeometryClauses) {
         {"a template of one point", Obj(5, {{{{1, 2}}}, {{}}}), "Point 2.00 1.00\r\n" + sym},
         {"a template of lone points", Obj(7, {{{{1, 2}}}, {{{3, 4}}}}),
          "Multipoint 2\r\n   2.00 1.00\r\n   4.00 3.00\r\n" + sym},
+        {"points that are no numbers are left out",
+         Obj(0, {{{{1, 2}, {std::nan(""), 3}, {4, HUGE_VAL}, {5, 6}}}}),
+         "Pline 2\r\n   2.00 1.00\r\n   6.00 5.00\r\n" + pen},
     };
     for (const auto& c : cases) EXPECT_EQ(Geometry(c.obj), c.mif) << c.what;
 }
@@ -166,6 +169,8 @@ TEST(MifWriter, CoordSysLine) {
         {"another projection", 0, false, 1, 2, zone7,
          "CoordSys Earth Projection 0,7  Bounds (7500000.00, 4836871.41) (7540540.79, 4874029.93)"},
         {"no point at all", 0, false, 1, 1, kEmptyBounds, "CoordSys Earth Projection 0,7  Bounds (0.00, 0.00) (1.00, 1.00)"},
+        {"an extent that is no number", 0, false, 1, 1, TBounds{-HUGE_VAL, 7500000, 10, 7500010},
+         "CoordSys Earth Projection 0,7  Bounds (0.00, 0.00) (1.00, 1.00)"},
         {"a single point", 0, false, 0, 0, TBounds{10, 20, 10, 20},
          "CoordSys Earth Projection 0,7  Bounds (20.00, 10.00) (21.00, 11.00)"},
         {"radians on WGS 84", 64, true, 9, 0, plane, "CoordSys Earth Projection 1,104"},

@@ -198,7 +198,8 @@ struct TPlaneBounds {
     double MinE, MinN, MaxE, MaxN;
 };
 TPlaneBounds PlaneBounds(const TBounds& b) {
-    if (!(b.MinX <= b.MaxX && b.MinY <= b.MaxY)) return {0, 0, 1, 1};
+    const bool finite = std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY);
+    if (!finite || !(b.MinX <= b.MaxX && b.MinY <= b.MaxY)) return {0, 0, 1, 1};
     TPlaneBounds r{b.MinY, b.MinX, b.MaxY, b.MaxX};
     if (r.MaxE - r.MinE < 0.01) r.MaxE = r.MinE + 1;
     if (r.MaxN - r.MinN < 0.01) r.MaxN = r.MinN + 1;
@@ -208,7 +209,8 @@ TPlaneBounds PlaneBounds(const TBounds& b) {
 // The zone of a Gauss-Kruger extent whose eastings carry it in their
 // millions, 0 when they do not name one zone of 1..60.
 std::int32_t ZoneOf(const TBounds& b) {
-    if (!(b.MinX <= b.MaxX && b.MinY <= b.MaxY)) return 0;
+    const bool finite = std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY);
+    if (!finite || !(b.MinX <= b.MaxX && b.MinY <= b.MaxY)) return 0;
     double lo = std::floor(b.MinY / 1e6), hi = std::floor(b.MaxY / 1e6);
     if (lo != hi || lo < 1 || lo > 60) return 0;
     return static_cast<std::int32_t>(lo);
@@ -428,7 +430,17 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
     }
 
     MifText.clear();
-    if (!WriteGeometry(Obj.Metric, Obj.Local & 15)) ++NoneObjects;
+    // A point that is no number (a damaged record) cannot be placed.
+    const auto placeable = [](const TSxfPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); };
+    const bool allPlaceable = std::all_of(Obj.Metric.begin(), Obj.Metric.end(), [&](const TSxfMetric& m) {
+        return std::all_of(m.Points.begin(), m.Points.end(), placeable);
+    });
+    TSxfObjectMetric placed;
+    if (!allPlaceable) {
+        placed = Obj.Metric;
+        for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
+    }
+    if (!WriteGeometry(allPlaceable ? Obj.Metric : placed, Obj.Local & 15)) ++NoneObjects;
 
     RowCells.assign(Catalogue.size(), nullptr);
     for (const auto& sem : Obj.Semantics) {
