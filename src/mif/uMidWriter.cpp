@@ -32,6 +32,14 @@ void Line(std::string& out, std::string_view text) {
     out += kEol;
 }
 
+// A clause keyword (or nothing, for a section) and a count: "Region 2", " 5".
+void CountLine(std::string& out, std::string_view keyword, std::size_t count) {
+    out += keyword;
+    out += ' ';
+    AppendInt(out, static_cast<std::int64_t>(count));
+    out += kEol;
+}
+
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 bool IsCyrillic(unsigned char c) {
@@ -79,7 +87,8 @@ std::vector<std::string> ColumnNames(const TSxfSemanticArray& catalogue) {
         std::string base = BaseColumnName(rec);
         std::string name = base;
         for (std::int64_t n = 2; taken.count(NameKey(name)) != 0; ++n) {
-            std::string suffix = "_" + FormatInt(n);
+            std::string suffix = "_";
+            AppendInt(suffix, n);
             name = base.substr(0, kMaxColumnName - suffix.size()) + suffix;
         }
         taken.insert(NameKey(name));
@@ -318,14 +327,14 @@ bool TMidParser::WriteGeometry(const TSxfObjectMetric& Metric, int Kind) {
         if (k == 1) {
             for (const auto& m : Metric)
                 if (m.Points.size() >= 2) {
-                    Line(MifText, "Pline " + FormatInt(static_cast<std::int64_t>(m.Points.size())));
+                    CountLine(MifText, "Pline", m.Points.size());
                     WriteCoordLines(m.Points);
                 }
         } else {
-            Line(MifText, "Pline Multiple " + FormatInt(static_cast<std::int64_t>(k)));
+            CountLine(MifText, "Pline Multiple", k);
             for (const auto& m : Metric)
                 if (m.Points.size() >= 2) {
-                    Line(MifText, " " + FormatInt(static_cast<std::int64_t>(m.Points.size())));
+                    CountLine(MifText, "", m.Points.size());
                     WriteCoordLines(m.Points);
                 }
         }
@@ -336,10 +345,10 @@ bool TMidParser::WriteGeometry(const TSxfObjectMetric& Metric, int Kind) {
     case 1: { // area: one polygon per ring of three points or more
         std::size_t k = sections(3);
         if (k == 0) break;
-        Line(MifText, "Region " + FormatInt(static_cast<std::int64_t>(k)));
+        CountLine(MifText, "Region", k);
         for (const auto& m : Metric)
             if (m.Points.size() >= 3) {
-                Line(MifText, " " + FormatInt(static_cast<std::int64_t>(m.Points.size())));
+                CountLine(MifText, "", m.Points.size());
                 WriteCoordLines(m.Points);
             }
         Line(MifText, "Pen (1,2,0)");
@@ -403,7 +412,7 @@ bool TMidParser::WriteGeometry(const TSxfObjectMetric& Metric, int Kind) {
             return true;
         }
         if (n > 1) {
-            Line(MifText, "Multipoint " + FormatInt(static_cast<std::int64_t>(n)));
+            CountLine(MifText, "Multipoint", n);
             for (const auto& m : Metric) WriteCoordLines(m.Points);
             Line(MifText, "Symbol (41,0,12)");
             return true;
