@@ -42,21 +42,21 @@ inline Bytes& IntSemantic(Bytes& b, unsigned code, unsigned kind, int scale, std
 inline Bytes& DoubleSemantic(Bytes& b, unsigned code, double value) { return b.u16(code).u8(8).u8(0).f64(value); }
 
 inline Bytes FixtureRecordBytes(const FixtureRecord& r) {
-    RecordSpec spec;
-    spec.code = r.Code;
-    spec.local = r.Local;
-    spec.flags1 = static_cast<std::uint8_t>(4 | (r.Semantics.size() ? 2 : 0));
-    spec.flags2 = static_cast<std::uint8_t>(4 | (r.Texts ? 8 : 0));
-    spec.subobjects = static_cast<std::uint16_t>(r.Contours.empty() ? 0 : r.Contours.size() - 1);
-    spec.pointCount = static_cast<std::uint16_t>(r.Contours.empty() ? 0 : r.Contours[0].Points.size());
+    RecordSpec rec;
+    rec.code = r.Code;
+    rec.local = r.Local;
+    rec.flags1 = static_cast<std::uint8_t>(4 | (r.Semantics.size() ? 2 : 0));
+    rec.flags2 = static_cast<std::uint8_t>(4 | (r.Texts ? 8 : 0));
+    rec.subobjects = static_cast<std::uint16_t>(r.Contours.empty() ? 0 : r.Contours.size() - 1);
+    rec.pointCount = static_cast<std::uint16_t>(r.Contours.empty() ? 0 : r.Contours[0].Points.size());
     for (std::size_t i = 0; i < r.Contours.size(); ++i) {
         const auto& c = r.Contours[i];
-        if (i > 0) spec.metric.u16(0).u16(static_cast<unsigned>(c.Points.size()));
-        for (const auto& [x, y] : c.Points) spec.metric.f64(x).f64(y);
-        if (r.Texts) spec.metric.u8(static_cast<unsigned>(c.Text.size())).raw(c.Text).u8(0);
+        if (i > 0) rec.metric.u16(0).u16(static_cast<unsigned>(c.Points.size()));
+        for (const auto& [x, y] : c.Points) rec.metric.f64(x).f64(y);
+        if (r.Texts) rec.metric.u8(static_cast<unsigned>(c.Text.size())).raw(c.Text).u8(0);
     }
-    spec.semantics = r.Semantics;
-    return RecordBytes(spec);
+    rec.semantics = r.Semantics;
+    return RecordBytes(rec);
 }
 
 // A whole file; the header states the number of records unless
