@@ -294,3 +294,30 @@ TEST(MifToSxf, NoObjectsGiveTheHeaderAlone) {
     ASSERT_EQ(b.size(), 452u);
     EXPECT_TRUE(owner.progress.empty());
 }
+
+// A conversion started from inside another one (as a window processing its
+// events could) leaves the outer one writing through its own writer.
+TEST(MifToSxf, NestedConversionKeepsTheOuterWriter) {
+    TempDir dir;
+    struct Nesting : TestOwner {
+        TMifToSxfSettings inner;
+        bool done = false;
+        bool ProcessPendingEvents() override {
+            if (!done) {
+                done = true;
+                ConvertMifToSxf(inner, *this);
+            }
+            return TestOwner::ProcessPendingEvents();
+        }
+    } owner;
+    owner.inner.MifPath = WritePair(dir, MifHeader({}) + "Point 9 9\n", "", "inner");
+    owner.inner.SxfPath = dir.File("inner.sxf");
+    TMifToSxfSettings outer;
+    outer.MifPath = WritePair(dir, MifHeader({}) + "Point 1 2\nPoint 3 4\nPoint 5 6\n", "", "outer");
+    outer.SxfPath = dir.File("outer.sxf");
+    ConvertMifToSxf(outer, owner);
+    EXPECT_EQ(owner.FSxfParser, nullptr);
+    EXPECT_EQ(ReadSxf(outer.SxfPath).objects.size(), 3u);
+    EXPECT_EQ(ReadSxf(owner.inner.SxfPath).objects.size(), 1u);
+    EXPECT_TRUE(owner.writerSeen);
+}

@@ -31,23 +31,30 @@ std::string_view TrimControls(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-// Sets the owner's parser fields for the length of a conversion and clears
-// them on every way out, so that the handler never reaches a released parser.
+// Sets the owner's parser fields for the length of a conversion and puts
+// back what they held before (nothing, unless the owner started a conversion
+// from inside another one) on every way out, so that the handler never
+// reaches a released parser.
 class TParserScope {
 public:
-    TParserScope(TConvertOwner& owner, TSxfParser& writer, TMidParser& reader) : owner_(owner) {
+    TParserScope(TConvertOwner& owner, TSxfParser& writer, TMidParser& reader)
+        : owner_(owner), sxf_(owner.FSxfParser), mid_(owner.FMidParser) {
         owner_.FSxfParser = &writer;
         owner_.FMidParser = &reader;
+        owner_.MifStats = TMifToSxfStats{};
     }
     ~TParserScope() {
-        owner_.FSxfParser = nullptr;
-        owner_.FMidParser = nullptr;
+        owner_.FSxfParser = sxf_;
+        owner_.FMidParser = mid_;
     }
+
     TParserScope(const TParserScope&) = delete;
     TParserScope& operator=(const TParserScope&) = delete;
 
 private:
     TConvertOwner& owner_;
+    TSxfParser* sxf_;
+    TMidParser* mid_;
 };
 
 std::string Describe(const TMifObject& m) {
@@ -174,7 +181,6 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
 }
 
 TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner& Owner) {
-    Owner.MifStats = TMifToSxfStats{};
     if (Settings.MifPath.empty()) throw FileError("(empty name)", "no MIF file given");
     if (SameFile(Settings.MifPath, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MIF file it is made from");
@@ -203,6 +209,8 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     // The header is read first for its column table (and so that a missing
     // or broken pair is reported before anything is created).
     reader.ReadMifHeader(Settings.MifPath);
+    if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, Settings.SxfPath))
+        throw FileError(Settings.SxfPath, "the SXF file would replace the MID file it is made from");
     TSemanticTable columns = reader.Columns;
     for (const auto& c : columns)
         if (c.Code > 0xFFFF)
