@@ -464,6 +464,7 @@ void TMidParser::ReadRow(TMifObject& Obj, std::int64_t Row) {
     Obj.Values.clear();
     std::string row;
     if (midIn_ && midIn_->Next(row)) {
+        if (Row == 1 && row.compare(0, 3, "\xEF\xBB\xBF") == 0) row.erase(0, 3); // UTF-8 byte order mark
         SplitRow(Obj, row);
         return;
     }
