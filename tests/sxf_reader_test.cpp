@@ -61,7 +61,7 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
         std::string file;
         std::string reason;
     } cases[] = {{"missing.sxf", "not found"},
-                 {"header-only.sxf", "not an SXF file"},
+                 {"header-only.sxf", "holds no records"},
                  {"not.sxf", "not an SXF file"},
                  {"v3.sxf", "SXF version 3 is not supported"}};
     for (const auto& c : cases) {

@@ -113,8 +113,12 @@ bool TSxfParser::CloseSxf() {
 bool TSxfParser::ReadHeader() {
     if (!Stream) return false;
     if (Stream->Size() <= static_cast<std::int64_t>(kSxfHeaderSize)) {
-        FailReason = fileName_ + ": not an SXF file (" + std::to_string(Stream->Size()) +
-                     " bytes, no room for a header and a record)";
+        std::array<std::uint8_t, 4> ident{};
+        bool sxf = Stream->ReadAt(0, ident.data(), ident.size()) == ident.size() &&
+                   ident == std::array<std::uint8_t, 4>{'S', 'X', 'F', 0};
+        FailReason = fileName_ + (sxf ? ": the SXF file holds no records"
+                                      : ": not an SXF file (" + std::to_string(Stream->Size()) +
+                                            " bytes, no room for a header and a record)");
         return false;
     }
     Stream->ReadAt(0, Header.data(), Header.size());
