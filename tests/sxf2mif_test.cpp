@@ -208,7 +208,7 @@ TEST(SxfToMif, FailuresAreReportedAndLeaveTargetsUntouched) {
     const Case cases[] = {
         {"missing file", {}, "file not found"},
         {"not SXF", std::vector<std::uint8_t>(notSxf.begin(), notSxf.end()), "not an SXF file"},
-        {"header alone", FixtureFile({}, {}), "not an SXF file"},
+        {"header alone", FixtureFile({}, {}), "holds no records"},
         {"SXF version 3", FixtureFile(v3, MainRecords()), "not supported"},
         {"unknown plane unit", FixtureFile(feet, MainRecords()), "plane unit 1"},
     };
