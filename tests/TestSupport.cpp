@@ -96,6 +96,11 @@ Bytes& Bytes::zeros(std::size_t n) {
     return *this;
 }
 
+Bytes& Bytes::add(const Bytes& other) {
+    data.insert(data.end(), other.data.begin(), other.data.end());
+    return *this;
+}
+
 Bytes SxfHeaderBytes(const SxfHeaderSpec& s) {
     Bytes b;
     b.raw(std::string("SXF", 3)).u8(0).u32(400).u32(s.version).u32(0);

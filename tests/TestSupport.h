@@ -45,6 +45,7 @@ struct Bytes {
     Bytes& f64(double v);
     Bytes& raw(const std::string& s);
     Bytes& zeros(std::size_t n);
+    Bytes& add(const Bytes& other);
     std::size_t size() const { return data.size(); }
 };
 

@@ -53,9 +53,9 @@ char32_t Koi8rToUnicode(unsigned char c) {
 
 char32_t Cp866ToUnicode(unsigned char c) {
     if (c < 0x80) return c;
-    if (c < 0xB0) return 0x0410 + (c - 0x80);
+    if (c < 0xB0) return static_cast<char32_t>(0x0410 + (c - 0x80));
     if (c < 0xE0) return 0xFFFD; // box drawing
-    if (c < 0xF0) return 0x0440 + (c - 0xE0);
+    if (c < 0xF0) return static_cast<char32_t>(0x0440 + (c - 0xE0));
     return kCp866Tail[c - 0xF0];
 }
 
@@ -89,7 +89,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 char32_t Cp1251ToUnicode(unsigned char c) {
     if (c < 0x80) return c;
-    if (c >= 0xC0) return 0x0410 + (c - 0xC0);
+    if (c >= 0xC0) return static_cast<char32_t>(0x0410 + (c - 0xC0));
     return kCp1251High[c - 0x80];
 }
 

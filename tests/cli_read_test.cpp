@@ -1,0 +1,49 @@
+// The reading subcommands: info and dump.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace sxfmif::test;
+
+namespace {
+std::string Cli() { return std::string("'") + SXFMIF_CLI_PATH + "'"; }
+} // namespace
+
+TEST(CliRead, InfoSummarisesTheRealSheet) {
+    std::string sheet = SharedSheet();
+    if (sheet.empty()) GTEST_SKIP() << "the shared sheet is not here";
+    std::string out;
+    ASSERT_EQ(RunCommand(Cli() + " info '" + sheet + "'", &out), 0);
+    for (const char* want : {"Version:          4.0", "1:100000", "device units, resolution 20000",
+                             "4067 stated, 4067 found", "643 areas", "1381 lines", "309 points", "416 labels",
+                             "1289 vectors", "29 templates", "0 read in part, 0 skipped", "0.K-37-007"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+}
+
+TEST(CliRead, DumpWritesOneJsonLinePerRecord) {
+    std::string sheet = SharedSheet();
+    if (sheet.empty()) GTEST_SKIP() << "the shared sheet is not here";
+    std::string out;
+    ASSERT_EQ(RunCommand(Cli() + " dump '" + sheet + "'", &out), 0);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4067);
+    EXPECT_EQ(out.rfind("{\"n\":1,\"offset\":452,\"code\":", 0), 0u) << out.substr(0, 80);
+    EXPECT_NE(out.find("\"value\":-0.4"), std::string::npos);
+    EXPECT_NE(out.find("\"value\":\"ЧЕРНОЕ МОРЕ\""), std::string::npos);
+    std::string raw;
+    ASSERT_EQ(RunCommand(Cli() + " dump --raw '" + sheet + "'", &raw), 0);
+    EXPECT_NE(raw.substr(0, 300), out.substr(0, 300)); // device units as stored
+}
+
+TEST(CliRead, ErrorsAreOneLineAndAnExitCode) {
+    TempDir dir;
+    WriteText(dir.File("bad.sxf"), std::string(600, 'x'));
+    std::string err;
+    EXPECT_EQ(RunCommand(Cli() + " info '" + dir.File("bad.sxf") + "'", nullptr, &err), 1);
+    EXPECT_NE(err.find("bad.sxf: not an SXF file"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(RunCommand(Cli() + " dump", nullptr, &err), 2);
+    EXPECT_EQ(RunCommand(Cli() + " frobnicate", nullptr, &err), 2);
+    std::string out;
+    EXPECT_EQ(RunCommand(Cli() + " --version", &out), 0);
+    EXPECT_NE(out.find("sxfmif"), std::string::npos);
+}

@@ -1,0 +1,472 @@
+// Reading SXF files: header checks, metric and semantic decoding, damaged
+// records, device units and the semantic catalogue.
+#include "TestSupport.h"
+
+#include "sxf/uSxfParser.h"
+#include "util/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace sxfmif;
+using namespace sxfmif::test;
+
+namespace {
+
+// Writes a header and the given records to a file and returns its path.
+std::string WriteSxf(const TempDir& dir, const std::vector<Bytes>& records, SxfHeaderSpec spec = {},
+                     const std::string& name = "t.sxf") {
+    if (spec.recordCount == 0) spec.recordCount = static_cast<std::int32_t>(records.size());
+    Bytes all = SxfHeaderBytes(spec);
+    for (const auto& r : records) all.add(r);
+    std::string path = dir.File(name);
+    WriteBytes(path, all.data);
+    return path;
+}
+
+Bytes DoublePoints(std::initializer_list<std::pair<double, double>> pts) {
+    Bytes b;
+    for (auto [x, y] : pts) b.f64(x).f64(y);
+    return b;
+}
+
+// A semantic entry head.
+Bytes& Head(Bytes& b, unsigned code, unsigned kind, unsigned size) { return b.u16(code).u8(kind).u8(size); }
+
+// Reads every record of a file; the parser stays open for inspection.
+std::vector<TSxfObj> ReadAll(TSxfParser& p) {
+    std::vector<TSxfObj> out;
+    for (bool ok = p.FirstObject(); ok; ok = p.NextObject()) out.push_back(p.Current);
+    return out;
+}
+
+} // namespace
+
+TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
+    TempDir dir;
+    Bytes header = SxfHeaderBytes({});
+    WriteBytes(dir.File("header-only.sxf"), header.data);
+    Bytes notSxf = header;
+    notSxf.data[0] = 'X';
+    notSxf.zeros(40);
+    WriteBytes(dir.File("not.sxf"), notSxf.data);
+    SxfHeaderSpec v3;
+    v3.version = 0x0300;
+    Bytes old = SxfHeaderBytes(v3);
+    old.zeros(40);
+    WriteBytes(dir.File("v3.sxf"), old.data);
+
+    struct Case {
+        std::string file;
+        std::string reason;
+    } cases[] = {{"missing.sxf", "not found"},
+                 {"header-only.sxf", "not an SXF file"},
+                 {"not.sxf", "not an SXF file"},
+                 {"v3.sxf", "SXF version 3 is not supported"}};
+    for (const auto& c : cases) {
+        TSxfParser p(nullptr, 0);
+        EXPECT_FALSE(p.OpenSxf(dir.File(c.file))) << c.file;
+        EXPECT_NE(p.FailReason.find(c.reason), std::string::npos) << p.FailReason;
+        EXPECT_NE(p.FailReason.find(c.file), std::string::npos) << p.FailReason;
+    }
+    TSxfParser writer(nullptr, 1);
+    EXPECT_FALSE(writer.OpenSxf(dir.File("not.sxf")));
+}
+
+TEST(SxfReader, AnExistingFileThatCannotBeOpenedIsAnError) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("folder.sxf"));
+    TSxfParser p(nullptr, 0);
+    try {
+        p.OpenSxf(dir.File("folder.sxf"));
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("Ошибка открытия файла"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(p.CloseSxf()); // no file kept
+}
+
+TEST(SxfReader, DecodesEveryElementKind) {
+    // X, Y as each element kind stores them; kinds with a height carry 7.
+    struct Case {
+        std::uint8_t flags1, flags2;
+        Bytes metric;
+    };
+    std::vector<Case> cases;
+    cases.push_back({0, 0, Bytes().u16(10).u16(20)});
+    cases.push_back({0, 2, Bytes().u16(10).u16(20).f64(7)});
+    cases.push_back({0, 4, Bytes().f32(10).f32(20)});
+    cases.push_back({0, 6, Bytes().f32(10).f32(20).f64(7)});
+    cases.push_back({4, 0, Bytes().i32(10).i32(20)});
+    cases.push_back({4, 2, Bytes().i32(10).i32(20).f32(7)});
+    cases.push_back({4, 4, Bytes().f64(10).f64(20)});
+    cases.push_back({4, 6, Bytes().f64(10).f64(20).f64(7)});
+    TempDir dir;
+    for (const auto& c : cases) {
+        RecordSpec r;
+        r.flags1 = c.flags1;
+        r.flags2 = c.flags2;
+        r.pointCount = 1;
+        r.metric = c.metric;
+        TSxfParser p(nullptr, 0);
+        ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r)})));
+        SCOPED_TRACE(int(c.flags1 * 16 + c.flags2));
+        ASSERT_EQ(p.Current.Metric.size(), 1u);
+        const TSxfPoint& pt = p.Current.Metric[0].Points.at(0);
+        EXPECT_EQ(pt.X, 10);
+        EXPECT_EQ(pt.Y, 20);
+        EXPECT_EQ(pt.H, (c.flags2 & 2) ? 7 : 0);
+        EXPECT_FALSE(p.RecordDamaged);
+    }
+}
+
+TEST(SxfReader, ContoursTextsAndBigPointCounts) {
+    TempDir dir;
+    // A label of two contours with 8-bit texts, a UTF-16 label whose next
+    // contour starts L + 2 bytes after the length byte, and a line whose
+    // point count lives in the big count.
+    RecordSpec label;
+    label.local = 3;
+    label.flags2 = 4 | 8;
+    label.subobjects = 1;
+    label.pointCount = 1;
+    label.metric = DoublePoints({{1, 2}});
+    label.metric.u8(3).raw("abc").u8(0);
+    label.metric.u16(0).u16(2);
+    label.metric.add(DoublePoints({{3, 4}, {5, 6}}));
+    label.metric.u8(0).u8(0); // empty text
+
+    RecordSpec wide = label;
+    wide.flags1 = 4 | 16;
+    wide.metric = DoublePoints({{1, 2}});
+    wide.metric.u8(6).u16(0x041C).u16(0x043E).u16(0).u8(0); // "Мо", L counts the zero unit
+    wide.metric.u16(0).u16(2);
+    wide.metric.add(DoublePoints({{3, 4}, {5, 6}}));
+    wide.metric.u8(2).u16(0x0041).u8(0);
+
+    RecordSpec big;
+    big.pointCount = 0xFFFF;
+    big.bigPointCount = 70000;
+    for (int i = 0; i < 70000; ++i) big.metric.f64(i).f64(-i);
+
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(label), RecordBytes(wide), RecordBytes(big)})));
+    auto objs = ReadAll(p);
+    ASSERT_EQ(objs.size(), 3u);
+    ASSERT_EQ(objs[0].Metric.size(), 2u);
+    EXPECT_EQ(objs[0].Metric[0].Text, "abc");
+    EXPECT_EQ(objs[0].Metric[1].Points.size(), 2u);
+    EXPECT_EQ(objs[0].Metric[1].Points[1].Y, 6);
+    ASSERT_EQ(objs[1].Metric.size(), 2u);
+    EXPECT_EQ(objs[1].Metric[0].Text, "\xCC\xEE");
+    EXPECT_EQ(objs[1].Metric[1].Points.at(0).X, 3);
+    EXPECT_EQ(objs[1].Metric[1].Text, "A");
+    ASSERT_EQ(objs[2].Metric[0].Points.size(), 70000u);
+    EXPECT_EQ(objs[2].Metric[0].Points.back().Y, -69999);
+}
+
+TEST(SxfReader, LabelTextsFollowThePassportEncoding) {
+    TempDir dir;
+    struct Case {
+        std::uint8_t encoding;
+        std::string raw;
+    } cases[] = {{0, "\x8C\xAE\xE0\xA5"}, {1, "\xCC\xEE\xF0\xE5"}, {2, "\xED\xCF\xD2\xC5"}};
+    for (const auto& c : cases) {
+        RecordSpec r;
+        r.local = 3;
+        r.flags2 = 4 | 8;
+        r.pointCount = 1;
+        r.metric = DoublePoints({{1, 2}});
+        r.metric.u8(static_cast<unsigned>(c.raw.size() + 1)).raw(c.raw).u8(0).u8(0); // L counts a padding zero
+        SxfHeaderSpec h;
+        h.encoding = c.encoding;
+        TSxfParser p(nullptr, 0);
+        ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r)}, h)));
+        EXPECT_EQ(p.Current.Metric[0].Text, "\xCC\xEE\xF0\xE5") << int(c.encoding);
+    }
+}
+
+TEST(SxfReader, EverySemanticKindKeepsTheEntriesAfterIt) {
+    TempDir dir;
+    RecordSpec r;
+    r.flags1 = 4 | 2;
+    r.pointCount = 1;
+    r.metric = DoublePoints({{1, 2}});
+    Bytes& s = r.semantics;
+    Head(s, 1, 0, 4).raw("\x8C\xAE\xE0\xA5").u8(0);          // 866 string
+    Head(s, 2, 2, 0xFF).u16(65532);                           // -0.4
+    Head(s, 3, 126, 3).raw("abc").u8(0);                      // Size without the zero
+    Head(s, 4, 126, 4).raw("xyz").u8(0).u8(0);                // Size counting the zero
+    Head(s, 5, 127, 2).u16(0x041C).u16(0x043E).u16(0);        // Size in characters
+    Head(s, 6, 127, 4).u16(0x0041).u16(0x0042).u16(0);        // Size in bytes
+    Head(s, 7, 128, 0xFF).u32(6).u16(0x0043).u16(0x0044).u16(0); // extended block
+    Head(s, 8, 8, 0).f64(1.0);
+    Head(s, 9, 4, 0).i32(-7);
+    Head(s, 10, 1, 0).u8(200);
+    Head(s, 11, 3, 0).zeros(3);                               // unknown kind: skipped
+    Head(s, 12, 126, 2).raw("ok").u8(0);
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r)})));
+    const auto& sem = p.Current.Semantics;
+    ASSERT_EQ(sem.size(), 12u);
+    const char* expected[] = {"\xCC\xEE\xF0\xE5", "-0.4", "abc", "xyz", "\xCC\xEE", "AB", "CD", "1", "-7", "200", "", "ok"};
+    for (std::size_t i = 0; i < sem.size(); ++i) {
+        EXPECT_EQ(sem[i].Code, i + 1);
+        EXPECT_EQ(SemanticValueText(sem[i]), expected[i]) << i;
+    }
+    EXPECT_FALSE(p.RecordDamaged);
+}
+
+TEST(SxfReader, ShortMetricKeepsOnlyThePointsThatAreThere) {
+    TempDir dir;
+    RecordSpec r;
+    r.flags1 = 4 | 2;
+    r.pointCount = 5; // only two are stored
+    r.subobjects = 1;
+    r.metric = DoublePoints({{1, 2}, {3, 4}});
+    Head(r.semantics, 9, 126, 1).raw("z").u8(0);
+    RecordSpec next;
+    next.pointCount = 1;
+    next.metric = DoublePoints({{9, 9}});
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r), RecordBytes(next)})));
+    EXPECT_TRUE(p.RecordDamaged);
+    ASSERT_EQ(p.Current.Metric.size(), 1u);
+    EXPECT_EQ(p.Current.Metric[0].Points.size(), 2u);
+    ASSERT_EQ(p.Current.Semantics.size(), 1u); // still read after the metric
+    ASSERT_TRUE(p.NextObject());
+    EXPECT_FALSE(p.RecordDamaged);
+    EXPECT_EQ(p.Current.Metric[0].Points[0].X, 9);
+}
+
+TEST(SxfReader, UnusableRecordsAreSkippedToTheNextIdentifier) {
+    TempDir dir;
+    auto rec = [](double x) {
+        RecordSpec r;
+        r.pointCount = 1;
+        r.metric = DoublePoints({{x, x}});
+        return r;
+    };
+    RecordSpec shortLen = rec(2);
+    shortLen.lengthOverride = 12;
+    RecordSpec pastEnd = rec(4);
+    pastEnd.lengthOverride = 100000;
+    Bytes garbage;
+    garbage.raw("garbage!");
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(WriteSxf(
+        dir, {RecordBytes(rec(1)), RecordBytes(shortLen), garbage, RecordBytes(rec(3)), RecordBytes(pastEnd)})));
+    std::vector<double> xs;
+    for (const auto& o : ReadAll(p)) xs.push_back(o.Metric[0].Points[0].X);
+    EXPECT_EQ(xs, (std::vector<double>{1, 3}));
+    EXPECT_EQ(p.SkippedRecords, 2);
+}
+
+TEST(SxfReader, RelativeMetricAndTrailingDescriptionBytes) {
+    TempDir dir;
+    RecordSpec vec;
+    vec.flags2 = 4 | 1; // vector format
+    vec.pointCount = 3;
+    vec.metric = DoublePoints({{100, 200}, {1, 2}, {-3, 4}});
+    RecordSpec described;
+    described.flags2 = 4 | 16; // a graphic description follows the points
+    described.pointCount = 1;
+    described.metric = DoublePoints({{5, 6}});
+    described.metric.raw("DESCRIPTION-BYTES");
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(vec), RecordBytes(described)})));
+    auto objs = ReadAll(p);
+    ASSERT_EQ(objs.size(), 2u);
+    const auto& v = objs[0].Metric[0].Points;
+    EXPECT_EQ(v[1].X, 101);
+    EXPECT_EQ(v[2].X, 98);
+    EXPECT_EQ(v[2].Y, 206);
+    EXPECT_EQ(objs[1].Metric[0].Points.size(), 1u);
+}
+
+TEST(SxfReader, DeviceUnitsAreReadAsRealCoordinates) {
+    TempDir dir;
+    SxfHeaderSpec h;
+    h.flags96 = 0x07; // device units
+    h.scale = 100000;
+    h.resolution = 20000; // 5 m per unit
+    std::int32_t frame[8] = {1000, 2000, 9000, 2000, 9000, 8000, 1000, 8000};
+    std::copy(std::begin(frame), std::end(frame), h.deviceFrame);
+    h.rectFrame[0] = 4800000;
+    h.rectFrame[1] = 7500000;
+    RecordSpec r;
+    r.flags1 = 0;
+    r.flags2 = 4;
+    r.pointCount = 2;
+    r.metric = Bytes().f32(1000).f32(2000).f32(1010.5f).f32(2001);
+    std::string path = WriteSxf(dir, {RecordBytes(r)}, h);
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(path));
+    EXPECT_TRUE(p.IsDeviceUnits());
+    const auto& pts = p.Current.Metric[0].Points;
+    EXPECT_DOUBLE_EQ(pts[0].X, 4800000);
+    EXPECT_DOUBLE_EQ(pts[0].Y, 7500000);
+    EXPECT_DOUBLE_EQ(pts[1].X, 4800052.5);
+    EXPECT_DOUBLE_EQ(pts[1].Y, 7500005);
+    TSxfParser raw(nullptr, 0);
+    raw.RealCoordinates = false;
+    ASSERT_TRUE(raw.OpenSxf(path));
+    EXPECT_EQ(raw.Current.Metric[0].Points[1].X, 1010.5);
+}
+
+TEST(SxfReader, CatalogueListsEveryValuedCodeWithWhatItsColumnMustHold) {
+    TempDir dir;
+    auto rec = [](std::function<void(Bytes&)> sems, double x) {
+        RecordSpec r;
+        r.flags1 = 4 | 2;
+        r.pointCount = 1;
+        r.metric = DoublePoints({{x, -x}});
+        sems(r.semantics);
+        return RecordBytes(r);
+    };
+    std::string longer(25, 'q');
+    auto a = rec([&](Bytes& s) {
+        Head(s, 30, 126, 1).raw("a").u8(0);
+        Head(s, 31, 8, 0).f64(1.0);   // two low zero bytes: still a value
+        Head(s, 32, 4, 0).i32(0);
+        Head(s, 33, 126, 0).u8(0);    // empty string: no value
+    }, 1);
+    auto b = rec([&](Bytes& s) {
+        Head(s, 30, 126, 25).raw(longer).u8(0);
+        Head(s, 32, 2, 0xFF).u16(5);  // scaled
+        Head(s, 34, 126, 2).raw("xy").u8(0);
+    }, 3);
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {a, b})));
+    ASSERT_TRUE(p.FirstObject());
+    ASSERT_TRUE(p.NextObject());
+    TSxfSemanticArray cat;
+    p.CollectSemantics(cat);
+    ASSERT_EQ(cat.size(), 4u);
+    EXPECT_EQ(cat[0].Code, 30);
+    EXPECT_EQ(cat[0].Size, 10);       // the first value settles the size
+    EXPECT_EQ(cat[0].MaxTextLen, 25); // the longest one is known too
+    EXPECT_EQ(cat[1].Code, 31);
+    EXPECT_EQ(cat[1].Size, 8);
+    EXPECT_TRUE(cat[1].HasFraction);
+    EXPECT_EQ(cat[2].Code, 32);
+    EXPECT_EQ(cat[2].Size, 4);
+    EXPECT_TRUE(cat[2].HasFraction);
+    EXPECT_EQ(cat[3].Code, 34);
+    EXPECT_EQ(p.Bounds.MinX, 1);
+    EXPECT_EQ(p.Bounds.MaxX, 3);
+    EXPECT_EQ(p.Bounds.MinY, -3);
+    EXPECT_FALSE(p.NextObject()); // the position before the scan is kept
+}
+
+TEST(SxfReader, LeadingFieldNamesObjectNamesTheColumns) {
+    TempDir dir;
+    RecordSpec names;
+    names.code = 0;
+    names.local = 2;
+    names.flags1 = 4 | 2;
+    names.pointCount = 1;
+    names.metric = DoublePoints({{0, 0}});
+    Head(names.semantics, 1001, 126, 4).raw("NAME").u8(0);
+    Head(names.semantics, 1002, 126, 6).raw("HEIGHT").u8(0);
+    RecordSpec obj;
+    obj.flags1 = 4 | 2;
+    obj.pointCount = 1;
+    obj.metric = DoublePoints({{10, 20}});
+    Head(obj.semantics, 1001, 126, 5).raw("Alpha").u8(0);
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(names), RecordBytes(obj)})));
+    EXPECT_TRUE(p.HasNamesObject());
+    TSxfSemanticArray cat;
+    p.CollectSemantics(cat);
+    ASSERT_EQ(cat.size(), 2u);
+    EXPECT_EQ(cat[0].Name, "NAME");
+    EXPECT_EQ(cat[1].Name, "HEIGHT");
+    EXPECT_EQ(cat[0].MaxTextLen, 5);
+    // The extent is that of the map, not of the names object's placeholder.
+    EXPECT_EQ(p.Bounds.MinX, 10);
+    EXPECT_EQ(p.Bounds.MaxY, 20);
+}
+
+TEST(SxfReader, EveryTruncatedPrefixGivesObjectsOrARefusal) {
+    TempDir dir;
+    RecordSpec a;
+    a.local = 3;
+    a.flags1 = 4 | 2;
+    a.flags2 = 4 | 8;
+    a.subobjects = 1;
+    a.pointCount = 2;
+    a.metric = DoublePoints({{1, 2}, {3, 4}});
+    a.metric.u8(2).raw("hi").u8(0).u16(0).u16(1);
+    a.metric.add(DoublePoints({{5, 6}}));
+    a.metric.u8(0).u8(0);
+    Head(a.semantics, 5, 126, 3).raw("abc").u8(0);
+    Head(a.semantics, 6, 127, 2).u16(0x41).u16(0x42).u16(0);
+    Head(a.semantics, 7, 128, 0xFF).u32(4).u16(0x43).u16(0);
+    RecordSpec b;
+    b.flags1 = 2;
+    b.flags2 = 1; // relative 16-bit
+    b.pointCount = 3;
+    b.metric = Bytes().u16(1).u16(1).u16(2).u16(2).u16(3).u16(3);
+    Head(b.semantics, 9, 2, 0xFF).u16(65532);
+    Bytes full = SxfHeaderBytes({});
+    full.add(RecordBytes(a)).add(RecordBytes(b));
+    std::string path = dir.File("prefix.sxf");
+    for (std::size_t n = 0; n <= full.size(); ++n) {
+        WriteBytes(path, std::vector<std::uint8_t>(full.data.begin(), full.data.begin() + static_cast<long>(n)));
+        TSxfParser p(nullptr, 0);
+        if (!p.OpenSxf(path)) {
+            EXPECT_LE(n, 452u);
+            continue;
+        }
+        TSxfSemanticArray cat;
+        p.CollectSemantics(cat);
+        std::size_t count = ReadAll(p).size();
+        EXPECT_LE(count, 2u);
+        if (n == full.size()) {
+            EXPECT_EQ(count, 2u);
+        }
+    }
+}
+
+TEST(SxfReader, RealSheet) {
+    std::string sheet = SharedSheet();
+    if (sheet.empty()) GTEST_SKIP() << "the shared sheet is not here";
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(sheet));
+    EXPECT_EQ(p.Version() >> 16, 4u);
+    EXPECT_EQ(p.RecordCount(), 4067);
+    EXPECT_EQ(p.ScaleDenominator(), 100000);
+    EXPECT_EQ(p.Resolution(), 20000);
+    EXPECT_TRUE(p.IsDeviceUnits());
+    const std::int32_t frameCode = HeaderGet<std::int32_t>(p.Header, sxfoff::FrameCode);
+    std::map<int, int> byLocal;
+    int records = 0, damaged = 0;
+    bool seaLevel = false, frameChecked = false;
+    for (bool ok = p.FirstObject(); ok; ok = p.NextObject()) {
+        ++records;
+        damaged += p.RecordDamaged;
+        ++byLocal[p.Current.Local & 15];
+        for (const auto& s : p.Current.Semantics)
+            if (s.Kind == 2 && SemanticNumberText(s) == "-0.4") seaLevel = true;
+        if (p.Current.Code == frameCode) {
+            // The sheet frame lands on the passport's rectangular frame corners.
+            const auto& pts = p.Current.Metric.at(0).Points;
+            for (int corner = 0; corner < 4; ++corner) {
+                double fx = HeaderGet<double>(p.Header, sxfoff::RectFrame + 16 * static_cast<std::size_t>(corner));
+                double fy = HeaderGet<double>(p.Header, sxfoff::RectFrame + 16 * static_cast<std::size_t>(corner) + 8);
+                double best = 1e300;
+                for (const auto& pt : pts) best = std::min(best, std::hypot(pt.X - fx, pt.Y - fy));
+                EXPECT_LT(best, 1.0) << "corner " << corner;
+            }
+            frameChecked = true;
+        }
+    }
+    EXPECT_EQ(records, 4067);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(p.SkippedRecords, 0);
+    EXPECT_EQ(byLocal, (std::map<int, int>{{0, 1381}, {1, 643}, {2, 309}, {3, 416}, {4, 1289}, {5, 29}}));
+    EXPECT_TRUE(seaLevel);
+    EXPECT_TRUE(frameChecked);
+}

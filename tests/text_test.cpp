@@ -1,0 +1,53 @@
+// Code pages and locale-free numbers.
+#include "util/CodePage.h"
+#include "util/NumText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <vector>
+
+using namespace sxfmif;
+
+TEST(CodePage, EightBitEncodingsReachCp1251) {
+    // "Море" in each encoding.
+    EXPECT_EQ(Cp866ToCp1251("\x8C\xAE\xE0\xA5"), "\xCC\xEE\xF0\xE5");
+    EXPECT_EQ(Koi8rToCp1251("\xED\xCF\xD2\xC5"), "\xCC\xEE\xF0\xE5");
+    // Ё/ё and a box-drawing character with no 1251 form.
+    EXPECT_EQ(Cp866ToCp1251("\xF0\xF1\xB3"), "\xA8\xB8?");
+    EXPECT_EQ(Koi8rToCp1251("\xB3\xA3\x80"), "\xA8\xB8?");
+}
+
+TEST(CodePage, Utf16AndUtf8) {
+    std::vector<std::uint8_t> utf16 = {0x1C, 0x04, 0x3E, 0x04, 0x41, 0x00, 0x00, 0x4E, 0x00, 0x00, 0x42, 0x00};
+    EXPECT_EQ(Utf16LeToCp1251(utf16), "\xCC\xEE" "A?"); // CJK has no 1251 form; stops at the zero unit
+    EXPECT_EQ(Utf8ToCp1251("Мо° €x"), "\xCC\xEE\xB0 \x88x");
+    EXPECT_EQ(Utf8ToCp1251("\xFF" "a"), "?a");
+    EXPECT_EQ(Cp1251ToUtf8("\xCC\xEE\xB9"), "Мо№");
+}
+
+TEST(NumText, FormatsIndependentlyOfTheLocale) {
+    std::setlocale(LC_ALL, "de_DE.UTF-8"); // a comma locale, where installed
+    struct Case {
+        double v;
+        const char* general;
+    } cases[] = {{3.0, "3"},     {0.00001, "1E-5"}, {1e20, "1E20"},       {0.25, "0.25"}, {12.5, "12.5"},
+                 {-1.5e-7, "-1.5E-7"}, {0.0001, "0.0001"}, {123456789012345.0, "123456789012345"}, {1e15, "1E15"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.v), c.general);
+    EXPECT_EQ(FormatFixed(6543210.5, 2), "6543210.50");
+    EXPECT_EQ(FormatFixed(-0.001, 2), "0.00");
+    EXPECT_EQ(FormatScaled(-4, -1), "-0.4");
+    EXPECT_EQ(FormatScaled(5, -3), "0.005");
+    EXPECT_EQ(FormatScaled(1200, -2), "12");
+    EXPECT_EQ(FormatScaled(7, 2), "700");
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(NumText, ParsesOnlyWholeTokens) {
+    EXPECT_EQ(ParseDouble("37.5"), 37.5);
+    EXPECT_EQ(ParseDouble("+1e3"), 1000.0);
+    EXPECT_EQ(ParseDouble("-.5"), -0.5);
+    for (const char* bad : {"", "20 30", "1,5", "abc", "1.5x", "+"}) EXPECT_FALSE(ParseDouble(bad)) << bad;
+    EXPECT_EQ(ParseInt("-42"), -42);
+    EXPECT_FALSE(ParseInt("4.2"));
+}
