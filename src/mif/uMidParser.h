@@ -58,6 +58,30 @@ public:
     // ---- writing side internals (add further ones below this line) ----
     std::unique_ptr<TOutputFile> MifOut;
     std::unique_ptr<TOutputFile> MidOut;
+    // Passport facts that place a plane sheet (SXF ellipsoid and projection
+    // kinds); set before WriteMifHeader. Ellipsoid 1 with projection 1 is a
+    // Gauss-Kruger sheet on the 1942 datum.
+    std::uint8_t SxfEllipsoid = 0;
+    std::uint8_t SxfProjection = 0;
+    // Gauss-Kruger zone of the CoordSys line written, 0 for none.
+    std::int32_t GaussKrugerZone = 0;
+    // Objects (MID rows) written so far, and how many of them as None.
+    std::int64_t ObjectsWritten = 0;
+    std::int64_t NoneObjects = 0;
+
+private:
+    // Appends the geometry clause of one object to MifText; false when the
+    // object has nothing drawable and was written as None.
+    bool WriteGeometry(const TSxfObjectMetric& Metric, int Kind);
+    // Appends one coordinate pair, easting (or longitude) first.
+    void FormatCoords(std::string& Out, const TSxfPoint& Point) const;
+    void WriteCoordLine(const TSxfPoint& Point);
+    void WriteCoordLines(const TSxfPointArray& Points);
+    std::string MifText;                    // the current object's MIF lines
+    std::string MidText;                    // the current object's MID row
+    std::vector<std::int32_t> ColumnOfCode; // semantic code -> catalogue position, -1 for none
+    std::vector<const TSxfSemantic*> RowCells;
+    bool PairSaved = false;
 };
 
 } // namespace sxfmif

@@ -1,12 +1,514 @@
-// Writing side of TMidParser.
+// Writing side of TMidParser: the MIF header from the semantic catalogue and
+// the extent, one geometry clause and one MID row per SXF object, streamed to
+// two temporary files that SaveFiles puts in place together.
 #include "mif/uMidParser.h"
 
+#include "util/CodePage.h"
+#include "util/Error.h"
+#include "util/NumText.h"
 #include "util/OutputFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <set>
+#include <string_view>
+#include <system_error>
 
 namespace sxfmif {
 
-void TMidParser::WriteMifHeader(const std::string&, bool, std::uint8_t, const TBounds&, const TSxfSemanticArray&) {}
-void TMidParser::WriteMifObject(std::int32_t, const TSxfObj&, const TSxfSemanticArray&) {}
-void TMidParser::SaveFiles() {}
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+constexpr std::size_t kMaxColumnName = 31;
+constexpr std::int32_t kMaxCharWidth = 254;
+constexpr std::int32_t kEmptyCharWidth = 10;
+constexpr std::size_t kCodeCount = 65536;
+
+void Line(std::string& out, std::string_view text) {
+    out += text;
+    out += kEol;
+}
+
+// A clause keyword (or nothing, for a section) and a count: "Region 2", " 5".
+void CountLine(std::string& out, std::string_view keyword, std::size_t count) {
+    out += keyword;
+    out += ' ';
+    AppendInt(out, static_cast<std::int64_t>(count));
+    out += kEol;
+}
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool IsCyrillic(unsigned char c) {
+    char32_t cp = Cp1251ToUnicode(c);
+    return cp >= 0x400 && cp <= 0x4FF;
+}
+
+// Letters (Latin or Cyrillic), digits and '_' make a column name.
+bool IsNameChar(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_' || (c >= 0x80 && IsCyrillic(c));
+}
+
+// A column name as compared for uniqueness: letters folded to upper case.
+std::u32string NameKey(std::string_view name) {
+    std::u32string key;
+    for (char ch : name) {
+        char32_t cp = Cp1251ToUnicode(static_cast<unsigned char>(ch));
+        if (cp >= U'a' && cp <= U'z') cp -= 0x20;
+        else if (cp >= 0x430 && cp <= 0x44F) cp -= 0x20;
+        else if (cp >= 0x450 && cp <= 0x45F) cp -= 0x50;
+        else if (cp >= 0x460 && cp <= 0x4FF && (cp & 1)) cp -= 1;
+        key.push_back(cp);
+    }
+    return key;
+}
+
+// The name a catalogue entry asks for, made a valid MIF name: other
+// characters become '_', a leading digit gets a '_' before it, at most 31
+// characters.
+std::string BaseColumnName(const TSxfSemanticRec& rec) {
+    std::string out;
+    for (char c : rec.Name) out += IsNameChar(static_cast<unsigned char>(c)) ? c : '_';
+    if (out.empty()) out = "SEM" + FormatInt(rec.Code);
+    if (IsDigit(static_cast<unsigned char>(out[0]))) out.insert(0, 1, '_');
+    if (out.size() > kMaxColumnName) out.resize(kMaxColumnName);
+    return out;
+}
+
+// The column names of a catalogue, unique regardless of case and never "ID".
+std::vector<std::string> ColumnNames(const TSxfSemanticArray& catalogue) {
+    std::set<std::u32string> taken = {NameKey("ID")};
+    std::vector<std::string> names;
+    names.reserve(catalogue.size());
+    for (const auto& rec : catalogue) {
+        std::string base = BaseColumnName(rec);
+        std::string name = base;
+        for (std::int64_t n = 2; taken.count(NameKey(name)) != 0; ++n) {
+            std::string suffix = "_";
+            AppendInt(suffix, n);
+            name = base.substr(0, kMaxColumnName - suffix.size()) + suffix;
+        }
+        taken.insert(NameKey(name));
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// A column holds text when some value of its code is a string (numbers then
+// go in as text too), or when the code never takes a value.
+bool IsTextColumn(const TSxfSemanticRec& rec) { return rec.HasText || !rec.HasNumber; }
+
+std::string ColumnType(const TSxfSemanticRec& rec) {
+    if (IsTextColumn(rec)) {
+        std::int32_t width = rec.MaxTextLen > 0 ? std::min(rec.MaxTextLen, kMaxCharWidth) : kEmptyCharWidth;
+        return "Char(" + FormatInt(width) + ")";
+    }
+    // Integers of up to 9 characters fit a 32-bit column; larger ones and
+    // fractions go to Float.
+    if (rec.HasFraction || rec.MaxTextLen > 9) return "Float";
+    if ((rec.Size == 1 || rec.Size == 2) && rec.MaxTextLen <= 4) return "smallint";
+    return "Integer";
+}
+
+std::string_view TrimView(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
+// A quoted MID string: a '"' is doubled; a control character, which would
+// end or break the row, becomes a blank.
+void AppendMidString(std::string& out, std::string_view value) {
+    out += '"';
+    for (char c : value) {
+        if (c == '"') out += "\"\"";
+        else if (static_cast<unsigned char>(c) < 32) out += ' ';
+        else out += c;
+    }
+    out += '"';
+}
+
+// The text of one MIF Text clause: each contour's text without the line
+// breaks at its ends, joined by line feeds; '"', '\' and line feeds escaped,
+// other control characters left out.
+void AppendLabelText(std::string& out, const TSxfObjectMetric& metric) {
+    bool first = true;
+    for (const auto& m : metric) {
+        std::string_view text = m.Text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
+        if (text.empty()) continue;
+        if (!first) out += "\\n";
+        first = false;
+        for (char c : text) {
+            if (c == '"') out += "\\\"";
+            else if (c == '\\') out += "\\\\";
+            else if (c == '\n') out += "\\n";
+            else if (static_cast<unsigned char>(c) >= 32) out += c;
+        }
+    }
+}
+
+// A point in the units of the MIF text: easting (or longitude) and northing
+// (or latitude); radians become degrees.
+struct TOutPoint {
+    double E, N;
+};
+TOutPoint OutPoint(std::int32_t coordMode, const TSxfPoint& p) {
+    if (coordMode == 64) return {p.Y * 180.0 / std::numbers::pi, p.X * 180.0 / std::numbers::pi};
+    return {p.Y, p.X};
+}
+
+// Metres with 2 decimals, degrees with 6.
+void AppendPair(std::string& out, std::int32_t coordMode, double e, double n) {
+    const int decimals = coordMode == 0 ? 2 : 6;
+    AppendFixed(out, e, decimals);
+    out += ' ';
+    AppendFixed(out, n, decimals);
+}
+
+// A second name for an existing file, so that it can be put back after a
+// failed save. Empty when there is no such file.
+std::string KeepPrevious(const std::string& target) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto st = fs::symlink_status(target, ec);
+    // A folder cannot be renamed over, so there is nothing to keep.
+    if (ec || !fs::exists(st) || fs::is_directory(st)) return {};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = target + ".old-" + FormatInt(rd() & 0xFFFFFF);
+        fs::create_hard_link(target, name, ec);
+        if (!ec) return name;
+        if (ec == std::errc::file_exists) continue;
+        // A file system without hard links: a copy does as well.
+        ec.clear();
+        if (fs::copy_file(target, name, fs::copy_options::none, ec)) return name;
+        if (ec == std::errc::file_exists) continue;
+        throw FileError(target, "cannot keep the previous file while saving: " + ec.message());
+    }
+    throw FileError(target, "cannot keep the previous file while saving: no free name");
+}
+
+std::string MidNameFor(const std::string& mifName) {
+    std::filesystem::path p(mifName);
+    std::string ext = p.extension().string();
+    bool upper = ext.size() > 1 && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    p.replace_extension(upper ? ".MID" : ".mid");
+    return p.string();
+}
+
+// An extent usable as MIF Bounds: easting first, never empty or flat.
+struct TPlaneBounds {
+    double MinE, MinN, MaxE, MaxN;
+};
+TPlaneBounds PlaneBounds(const TBounds& b) {
+    const bool finite = std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY);
+    if (!finite || !(b.MinX <= b.MaxX && b.MinY <= b.MaxY)) return {0, 0, 1, 1};
+    TPlaneBounds r{b.MinY, b.MinX, b.MaxY, b.MaxX};
+    if (r.MaxE - r.MinE < 0.01) r.MaxE = r.MinE + 1;
+    if (r.MaxN - r.MinN < 0.01) r.MaxN = r.MinN + 1;
+    return r;
+}
+
+// The zone of a Gauss-Kruger extent whose eastings carry it in their
+// millions, 0 when they do not name one zone of 1..60.
+std::int32_t ZoneOf(const TBounds& b) {
+    const bool finite = std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY);
+    if (!finite || !(b.MinX <= b.MaxX && b.MinY <= b.MaxY)) return 0;
+    double lo = std::floor(b.MinY / 1e6), hi = std::floor(b.MaxY / 1e6);
+    if (lo != hi || lo < 1 || lo > 60) return 0;
+    return static_cast<std::int32_t>(lo);
+}
+
+} // namespace
+
+void TMidParser::FormatCoords(std::string& Out, const TSxfPoint& Point) const {
+    const TOutPoint p = OutPoint(CoordMode, Point);
+    AppendPair(Out, CoordMode, p.E, p.N);
+}
+
+void TMidParser::WriteCoordLine(const TSxfPoint& Point) {
+    MifText += "   ";
+    FormatCoords(MifText, Point);
+    MifText += kEol;
+}
+
+void TMidParser::WriteCoordLines(const TSxfPointArray& Points) {
+    for (const auto& p : Points) WriteCoordLine(p);
+}
+
+void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::uint8_t PlaneUnit,
+                                const TBounds& Bounds, const TSxfSemanticArray& Catalogue) {
+    if (Mode != 1) return;
+    if (MifOut || PairSaved) throw Error(FileName + ": the MIF header was already written");
+    if (PlaneUnit != 0 && PlaneUnit != 64 && PlaneUnit != 65)
+        throw Error("plane unit " + FormatInt(PlaneUnit) +
+                    " of the SXF passport is not supported (only metres, radians or degrees)");
+    const std::string midName = MidNameFor(FileName);
+    if (midName == FileName) throw Error(FileName + ": the MIF and MID files would have the same name");
+
+    std::string head;
+    Line(head, "Version 450");
+    Line(head, "Charset \"WindowsCyrillic\"");
+    Line(head, "Delimiter \",\"");
+    std::string sys = "CoordSys Earth Projection ";
+    GaussKrugerZone = 0;
+    if (PlaneUnit == 0) {
+        if (SxfEllipsoid == 1 && SxfProjection == 1) GaussKrugerZone = ZoneOf(Bounds);
+        if (GaussKrugerZone > 0) {
+            sys += "8, 1001, \"m\", ";
+            AppendInt(sys, 6 * GaussKrugerZone - 3);
+            sys += ", 0, 1, ";
+            AppendInt(sys, std::int64_t{GaussKrugerZone} * 1000000 + 500000);
+            sys += ", 0";
+        } else {
+            sys += "0,7";
+        }
+        TPlaneBounds b = PlaneBounds(Bounds);
+        sys += "  Bounds (";
+        AppendFixed(sys, b.MinE, 2);
+        sys += ", ";
+        AppendFixed(sys, b.MinN, 2);
+        sys += ") (";
+        AppendFixed(sys, b.MaxE, 2);
+        sys += ", ";
+        AppendFixed(sys, b.MaxN, 2);
+        sys += ")";
+    } else {
+        sys += IsWgs84 ? "1,104" : "1,1001";
+    }
+    Line(head, sys);
+    Line(head, "Columns " + FormatInt(static_cast<std::int64_t>(Catalogue.size()) + 1));
+    Line(head, "  ID Integer");
+    const auto names = ColumnNames(Catalogue);
+    for (std::size_t i = 0; i < Catalogue.size(); ++i) Line(head, "  " + names[i] + " " + ColumnType(Catalogue[i]));
+    Line(head, "Data");
+
+    auto mif = std::make_unique<TOutputFile>(FileName);
+    auto mid = std::make_unique<TOutputFile>(midName);
+    mif->Write(head);
+    MifOut = std::move(mif);
+    MidOut = std::move(mid);
+    MifFileName = FileName;
+    MidFileName = midName;
+    CoordMode = PlaneUnit;
+    ColumnOfCode.clear();
+}
+
+bool TMidParser::WriteGeometry(const TSxfObjectMetric& Metric, int Kind) {
+    auto pointCount = [&] {
+        std::size_t n = 0;
+        for (const auto& m : Metric) n += m.Points.size();
+        return n;
+    };
+    auto firstPoint = [&]() -> const TSxfPoint* {
+        for (const auto& m : Metric)
+            if (!m.Points.empty()) return &m.Points.front();
+        return nullptr;
+    };
+    // Contours with enough points for their clause.
+    auto sections = [&](std::size_t least) {
+        std::size_t n = 0;
+        for (const auto& m : Metric) n += m.Points.size() >= least ? 1u : 0u;
+        return n;
+    };
+    auto writePoint = [&](const TSxfPoint& p) {
+        MifText += "Point ";
+        FormatCoords(MifText, p);
+        MifText += kEol;
+        Line(MifText, "Symbol (41,0,12)");
+    };
+    auto writePlines = [&](std::size_t k) {
+        if (k == 1) {
+            for (const auto& m : Metric)
+                if (m.Points.size() >= 2) {
+                    CountLine(MifText, "Pline", m.Points.size());
+                    WriteCoordLines(m.Points);
+                }
+        } else {
+            CountLine(MifText, "Pline Multiple", k);
+            for (const auto& m : Metric)
+                if (m.Points.size() >= 2) {
+                    CountLine(MifText, "", m.Points.size());
+                    WriteCoordLines(m.Points);
+                }
+        }
+        Line(MifText, "Pen (1,2,0)");
+    };
+
+    switch (Kind) {
+    case 1: { // area: one polygon per ring of three points or more
+        std::size_t k = sections(3);
+        if (k == 0) break;
+        CountLine(MifText, "Region", k);
+        for (const auto& m : Metric)
+            if (m.Points.size() >= 3) {
+                CountLine(MifText, "", m.Points.size());
+                WriteCoordLines(m.Points);
+            }
+        Line(MifText, "Pen (1,2,0)");
+        Line(MifText, "Brush (34,0)");
+        return true;
+    }
+    case 2: { // point: its first point
+        const TSxfPoint* p = firstPoint();
+        if (!p) break;
+        writePoint(*p);
+        return true;
+    }
+    case 3: { // label: the text at its first point, the box from its first two points
+        const TSxfMetric* anchor = nullptr;
+        for (const auto& m : Metric)
+            if (!m.Points.empty()) {
+                anchor = &m;
+                break;
+            }
+        if (!anchor) break;
+        MifText += "Text \"";
+        AppendLabelText(MifText, Metric);
+        MifText += "\"";
+        MifText += kEol;
+        // Readers take the box for the bounding rectangle of the turned text
+        // and place the text at a corner of it that depends on the angle; a
+        // box of the first point alone puts the text exactly there at every
+        // angle. The direction towards the second point becomes the angle.
+        const TOutPoint p1 = OutPoint(CoordMode, anchor->Points[0]);
+        MifText += "   ";
+        AppendPair(MifText, CoordMode, p1.E, p1.N);
+        MifText += ' ';
+        AppendPair(MifText, CoordMode, p1.E, p1.N);
+        MifText += kEol;
+        if (anchor->Points.size() >= 2) {
+            const TOutPoint p2 = OutPoint(CoordMode, anchor->Points[1]);
+            if (p2.E != p1.E || p2.N != p1.N) {
+                double angle = std::atan2(p2.N - p1.N, p2.E - p1.E) * 180.0 / std::numbers::pi;
+                if (angle < 0) angle += 360.0;
+                const std::string text = FormatFixed(angle, 2);
+                if (text != "0.00" && text != "360.00") Line(MifText, "Angle " + text);
+            }
+        }
+        return true;
+    }
+    case 0: { // line: one section per contour of two points or more
+        std::size_t k = sections(2);
+        if (k == 0) break;
+        writePlines(k);
+        return true;
+    }
+    default: { // vectors, templates and the rest: their contours as lines
+        std::size_t k = sections(2);
+        if (k > 0) {
+            writePlines(k);
+            return true;
+        }
+        std::size_t n = pointCount();
+        if (n == 1) {
+            writePoint(*firstPoint());
+            return true;
+        }
+        if (n > 1) {
+            CountLine(MifText, "Multipoint", n);
+            for (const auto& m : Metric) WriteCoordLines(m.Points);
+            Line(MifText, "Symbol (41,0,12)");
+            return true;
+        }
+        break;
+    }
+    }
+    Line(MifText, "None");
+    return false;
+}
+
+void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfSemanticArray& Catalogue) {
+    if (Mode != 1) return;
+    if (!MifOut || !MidOut) throw Error("an object was written before the MIF header");
+    if (ColumnOfCode.size() != kCodeCount + 1 ||
+        static_cast<std::size_t>(static_cast<std::uint32_t>(ColumnOfCode.back())) != Catalogue.size()) {
+        // code -> first catalogue position; the last slot remembers the catalogue size
+        ColumnOfCode.assign(kCodeCount + 1, -1);
+        for (std::size_t i = Catalogue.size(); i-- > 0;) {
+            auto code = static_cast<std::uint32_t>(Catalogue[i].Code);
+            if (code < kCodeCount) ColumnOfCode[code] = static_cast<std::int32_t>(i);
+        }
+        ColumnOfCode.back() = static_cast<std::int32_t>(Catalogue.size());
+    }
+
+    MifText.clear();
+    // A point that is no number (a damaged record) cannot be placed.
+    const auto placeable = [](const TSxfPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); };
+    const bool allPlaceable = std::all_of(Obj.Metric.begin(), Obj.Metric.end(), [&](const TSxfMetric& m) {
+        return std::all_of(m.Points.begin(), m.Points.end(), placeable);
+    });
+    TSxfObjectMetric placed;
+    if (!allPlaceable) {
+        placed = Obj.Metric;
+        for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
+    }
+    if (!WriteGeometry(allPlaceable ? Obj.Metric : placed, Obj.Local & 15)) ++NoneObjects;
+
+    RowCells.assign(Catalogue.size(), nullptr);
+    for (const auto& sem : Obj.Semantics) {
+        std::int32_t col = ColumnOfCode[sem.Code];
+        if (col >= 0 && !RowCells[static_cast<std::size_t>(col)]) RowCells[static_cast<std::size_t>(col)] = &sem;
+    }
+    MidText.clear();
+    AppendInt(MidText, Id);
+    for (std::size_t i = 0; i < Catalogue.size(); ++i) {
+        MidText += ',';
+        const TSxfSemantic* sem = RowCells[i];
+        const bool numeric = sem && IsNumericKind(sem->Kind);
+        if (IsTextColumn(Catalogue[i])) {
+            if (numeric) AppendMidString(MidText, *SemanticNumberText(*sem));
+            else AppendMidString(MidText, sem ? TrimView(SemanticText(*sem)) : std::string_view());
+        } else if (numeric) {
+            // An empty numeric cell reads as no value; so does a number that is none.
+            if (std::isfinite(*SemanticNumber(*sem))) MidText += *SemanticNumberText(*sem);
+        }
+    }
+    MidText += kEol;
+
+    MifOut->Write(MifText);
+    MidOut->Write(MidText);
+    ++ObjectsWritten;
+}
+
+void TMidParser::SaveFiles() {
+    if (Mode != 1 || PairSaved) return;
+    if (!MifOut || !MidOut) throw Error("the MIF/MID pair cannot be saved: no MIF header was written");
+    try {
+        // Both texts reach the disk before either name changes; should the
+        // second rename fail, the first target is put back as it was.
+        MifOut->Flush();
+        MidOut->Flush();
+        const std::string previous = KeepPrevious(MidFileName);
+        std::error_code ec;
+        try {
+            MidOut->Commit();
+        } catch (...) {
+            if (!previous.empty()) std::filesystem::remove(previous, ec);
+            throw;
+        }
+        try {
+            MifOut->Commit();
+        } catch (...) {
+            if (!previous.empty()) std::filesystem::rename(previous, MidFileName, ec);
+            else std::filesystem::remove(MidFileName, ec);
+            throw;
+        }
+        if (!previous.empty()) std::filesystem::remove(previous, ec);
+    } catch (...) {
+        MifOut.reset();
+        MidOut.reset();
+        throw;
+    }
+    MifOut.reset();
+    MidOut.reset();
+    PairSaved = true;
+}
 
 } // namespace sxfmif

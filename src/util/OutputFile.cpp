@@ -74,6 +74,13 @@ std::size_t TOutputFile::ReadAt(std::uint64_t offset, void* data, std::size_t si
     return std::fread(data, 1, size, file_);
 }
 
+void TOutputFile::Flush() {
+    if (!file_) Fail("write after close");
+    errno = 0;
+    if (std::fflush(file_) != 0) Fail("cannot write");
+    if (::fsync(::fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) Fail("cannot write");
+}
+
 void TOutputFile::Commit() {
     if (!file_) Fail("commit after close");
     errno = 0;

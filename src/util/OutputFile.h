@@ -24,6 +24,9 @@ public:
     // Reads back bytes already written (flushes first).
     std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size);
     std::uint64_t Size() const { return size_; }
+    // Pushes every byte written so far to the disk; a failure (a full disk)
+    // throws here, before anything is renamed.
+    void Flush();
     // Flushes, closes and renames the temporary file over the target.
     void Commit();
     // Removes the temporary file; the target is untouched.

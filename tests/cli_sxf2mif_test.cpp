@@ -1,0 +1,97 @@
+// sxfmif sxf2mif: exit codes, summaries, failure lines, and outputs that
+// appear only for files that converted.
+#include "SxfFixture.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace sxfmif {
+namespace {
+
+using namespace sxfmif::test;
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> TwoPoints(std::uint8_t planeUnit = 0) {
+    std::vector<FixtureRecord> r(2);
+    r[0].Local = 2;
+    r[0].Contours = {{{{4850000, 7510000}}}};
+    r[1].Local = 0;
+    r[1].Contours = {{{{4850000, 7510000}, {4850001, 7510001}}}};
+    SxfHeaderSpec h;
+    h.planeUnit = planeUnit;
+    return FixtureFile(h, r);
+}
+
+std::string Cli(const std::string& args) { return std::string(SXFMIF_CLI_PATH) + " " + args; }
+std::string Q(const std::string& path) { return "'" + path + "'"; }
+std::size_t Lines(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(CliSxf2Mif, ConvertsEachFileAndSummarisesIt) {
+    TempDir dir;
+    WriteBytes(dir.File("a.sxf"), TwoPoints());
+    WriteBytes(dir.File("b.sxf"), TwoPoints());
+    fs::create_directory(dir.Path() / "out");
+    std::string out, err;
+    EXPECT_EQ(RunCommand(Cli("sxf2mif " + Q(dir.File("a.sxf")) + " " + Q(dir.File("b.sxf")) + " -o " +
+                             Q(dir.File("out"))),
+                         &out, &err),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Lines(out), 2u) << out;
+    EXPECT_NE(out.find("2 objects, 0 damaged records"), std::string::npos) << out;
+    EXPECT_NE(out.find(" s\n"), std::string::npos) << out;
+    for (const char* name : {"out/a.mif", "out/a.mid", "out/b.mif", "out/b.mid"}) EXPECT_TRUE(fs::exists(dir.File(name)));
+
+    // Beside the input by default; --quiet prints nothing.
+    EXPECT_EQ(RunCommand(Cli("sxf2mif --quiet " + Q(dir.File("a.sxf"))), &out, &err), 0);
+    EXPECT_EQ(out + err, "");
+    EXPECT_TRUE(fs::exists(dir.File("a.mid")));
+}
+
+TEST(CliSxf2Mif, FailuresGiveOneLineEachAndTouchNothing) {
+    TempDir dir;
+    WriteBytes(dir.File("good.sxf"), TwoPoints());
+    WriteBytes(dir.File("feet.sxf"), TwoPoints(1));
+    WriteText(dir.File("text.sxf"), std::string(600, 'x'));
+    fs::create_directory(dir.Path() / "out");
+    WriteText(dir.File("out/feet.mif"), "OLD");
+    std::string out, err;
+    EXPECT_EQ(RunCommand(Cli("sxf2mif " + Q(dir.File("missing.sxf")) + " " + Q(dir.File("feet.sxf")) + " " +
+                             Q(dir.File("text.sxf")) + " " + Q(dir.File("good.sxf")) + " -o " + Q(dir.File("out"))),
+                         &out, &err),
+              1);
+    EXPECT_EQ(Lines(err), 3u) << err;
+    EXPECT_NE(err.find("missing.sxf: file not found"), std::string::npos) << err;
+    EXPECT_NE(err.find("plane unit 1"), std::string::npos) << err;
+    EXPECT_NE(err.find("text.sxf: not an SXF file"), std::string::npos) << err;
+    EXPECT_EQ(Lines(out), 1u) << out;
+    EXPECT_EQ(ReadText(dir.File("out/feet.mif")), "OLD");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.Path() / "out")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"feet.mif", "good.mid", "good.mif"}));
+}
+
+TEST(CliSxf2Mif, BadUsageExitsTwo) {
+    TempDir dir;
+    WriteBytes(dir.File("a.sxf"), TwoPoints());
+    for (const std::string& args : {std::string("sxf2mif"), std::string("sxf2mif --bogus ") + Q(dir.File("a.sxf")),
+                                   "sxf2mif " + Q(dir.File("a.sxf")) + " -o " + Q(dir.File("no-such-folder"))}) {
+        std::string err;
+        EXPECT_EQ(RunCommand(Cli(args), nullptr, &err), 2) << args;
+        EXPECT_FALSE(err.empty()) << args;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("a.mif")));
+    std::string out;
+    EXPECT_EQ(RunCommand(Cli("sxf2mif --help"), &out), 0);
+    EXPECT_NE(out.find("--output"), std::string::npos);
+    EXPECT_EQ(RunCommand(Cli("--version"), &out), 0);
+    EXPECT_NE(out.find("sxfmif"), std::string::npos);
+}
+
+} // namespace
+} // namespace sxfmif
