@@ -99,10 +99,11 @@ std::string FormatScaled(std::int64_t mantissa, int scale) {
     } else {
         auto frac = static_cast<std::size_t>(-scale);
         if (frac > 30) return FormatGeneral(static_cast<double>(mantissa) * std::pow(10.0, scale));
-        if (digits.size() <= frac) digits.insert(0, frac - digits.size() + 1, '0');
-        digits.insert(digits.size() - frac, ".");
-        while (digits.back() == '0') digits.pop_back();
-        if (digits.back() == '.') digits.pop_back();
+        if (digits.size() <= frac) digits = std::string(frac - digits.size() + 1, '0') + digits;
+        std::string whole = digits.substr(0, digits.size() - frac);
+        std::string part = digits.substr(digits.size() - frac);
+        while (!part.empty() && part.back() == '0') part.pop_back();
+        digits = part.empty() ? whole : whole + "." + part;
     }
     return negative ? "-" + digits : digits;
 }
