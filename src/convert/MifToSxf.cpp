@@ -1,9 +1,229 @@
+// MIF/MID to SXF: the conversion procedure and the handler that turns each
+// MIF object the reader delivers into one SXF record.
 #include "convert/Convert.h"
+
+#include "util/CodePage.h"
+#include "util/NumText.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace sxfmif {
 
-void TConvertOwner::WMMifObject(std::int32_t, std::intptr_t) {}
-TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings&, TConvertOwner&) { return {}; }
-std::optional<std::int32_t> ParseSettingInt(const std::string&) { return std::nullopt; }
+namespace {
+
+constexpr std::int32_t kDefaultScale = 100000;
+constexpr std::int32_t kDefaultFirstSemCode = 1000;
+constexpr std::int32_t kDefaultObjectCode = 10000000;
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view TrimControls(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
+// Sets the owner's parser fields for the length of a conversion and puts
+// back what they held before (nothing, unless the owner started a conversion
+// from inside another one) on every way out, so that the handler never
+// reaches a released parser.
+class TParserScope {
+public:
+    TParserScope(TConvertOwner& owner, TSxfParser& writer, TMidParser& reader)
+        : owner_(owner), sxf_(owner.FSxfParser), mid_(owner.FMidParser) {
+        owner_.FSxfParser = &writer;
+        owner_.FMidParser = &reader;
+        owner_.MifStats = TMifToSxfStats{};
+    }
+    ~TParserScope() {
+        owner_.FSxfParser = sxf_;
+        owner_.FMidParser = mid_;
+    }
+
+    TParserScope(const TParserScope&) = delete;
+    TParserScope& operator=(const TParserScope&) = delete;
+
+private:
+    TConvertOwner& owner_;
+    TSxfParser* sxf_;
+    TMidParser* mid_;
+};
+
+std::string Describe(const TMifObject& m) {
+    std::string s = "MIF object " + FormatInt(m.Row);
+    if (!m.Clause.empty()) s += " (" + m.Clause + " at line " + FormatInt(m.Line) + ")";
+    return s;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
+std::optional<std::int32_t> ParseSettingInt(const std::string& Text) {
+    std::string_view s = Text;
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    std::string_view rest = s.substr(i);
+    if (rest.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    std::size_t hexStart = 0;
+    if (rest.front() == '$' || rest.front() == 'x' || rest.front() == 'X') hexStart = 1;
+    else if (rest.size() > 1 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) hexStart = 2;
+    if (hexStart > 0) {
+        std::string_view digits = rest.substr(hexStart);
+        if (digits.empty() || digits.size() > 8) return std::nullopt;
+        std::uint32_t u = 0;
+        for (char c : digits) {
+            int d = HexDigit(c);
+            if (d < 0) return std::nullopt;
+            u = (u << 4) | static_cast<std::uint32_t>(d);
+        }
+        const auto pattern = static_cast<std::int32_t>(u);
+        // A negated pattern wraps in 32 bits, as the pattern itself does.
+        return negative ? static_cast<std::int32_t>(0u - u) : pattern;
+    }
+    for (char c : rest) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > 2147483648LL) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL || value < -2147483648LL) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
+    SetProgress(std::clamp(WParam, 0, 100));
+    if (LParam == -1) {
+        // Objects follow: the field-names object goes first (nothing is
+        // written when no column table was given).
+        if (FSxfParser) FSxfParser->WriteObject(FSxfParser->NamesObject);
+        return;
+    }
+    const TMifObject& m = *reinterpret_cast<const TMifObject*>(LParam);
+
+    TSxfObj obj;
+    InitSxfObj(obj, m.Kind, false, false, false);
+    const TObjectCodeTexts codes = CodeTexts();
+    const std::string* codeText = nullptr;
+    switch (m.Kind) {
+    case 0: codeText = &codes.Line; break;
+    case 1: codeText = &codes.Area; break;
+    case 2: codeText = &codes.Point; break;
+    case 3: codeText = &codes.Label; break;
+    default: break;
+    }
+    if (codeText) obj.Code = ParseSettingInt(*codeText).value_or(kDefaultObjectCode);
+
+    // One contour per distinct Part, in the order the parts first appear:
+    // the first polygon of a region is the main contour.
+    std::vector<std::int32_t> parts;
+    for (const auto& p : m.Points)
+        if (std::find(parts.begin(), parts.end(), p.Part) == parts.end()) parts.push_back(p.Part);
+    obj.Metric.resize(parts.size());
+    for (const auto& p : m.Points) {
+        const auto contour = static_cast<std::int32_t>(std::find(parts.begin(), parts.end(), p.Part) - parts.begin());
+        AddSxfPoint(obj, contour, p.X, p.Y, kNoHeight);
+    }
+    if (m.Kind == 1) {
+        // Area contours are closed rings.
+        for (std::size_t i = 0; i < obj.Metric.size(); ++i) {
+            const auto pts = obj.Metric[i].Points;
+            if (pts.size() > 1 && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y))
+                AddSxfPoint(obj, static_cast<std::int32_t>(i), pts.front().X, pts.front().Y, kNoHeight);
+        }
+    }
+    obj.SubobjectCount = static_cast<std::uint16_t>(parts.empty() ? 0 : std::min<std::size_t>(parts.size() - 1, 0xFFFF));
+    if (m.Kind == 3 && !obj.Metric.empty()) {
+        obj.Metric[0].Text = m.Text;
+        if (m.Text.size() > 255) Warning(Describe(m) + ": the label text is cut to 255 bytes");
+    }
+    // Semantic codes are 16 bits; a column whose code does not fit was
+    // reported when the conversion started.
+    for (const auto& cell : m.Values)
+        if (cell.Code > 0 && cell.Code <= 0xFFFF) AddSxfTextSemantic(obj, cell.Code, cell.Value);
+    if (!obj.Semantics.empty()) obj.Flags1 = static_cast<std::uint8_t>(obj.Flags1 | 2);
+
+    std::string why;
+    if (m.Points.empty()) why = "it has no points";
+    else if (parts.size() > 0x10000) why = "it has more than 65536 parts";
+    for (std::size_t i = 1; i < obj.Metric.size() && why.empty(); ++i)
+        if (obj.Metric[i].Points.size() > 0xFFFF)
+            why = "its part " + FormatInt(static_cast<std::int64_t>(i) + 1) + " has " +
+                  FormatInt(static_cast<std::int64_t>(obj.Metric[i].Points.size())) +
+                  " points, more than an SXF subobject can hold (65535)";
+    if (why.empty() && FSxfParser) {
+        if (FSxfParser->WriteObject(obj)) {
+            ++MifStats.Objects;
+            ++MifStats.PerClause[m.Clause];
+        } else {
+            why = "it does not fit an SXF record";
+        }
+    }
+    if (!why.empty()) {
+        ++MifStats.LeftOut;
+        Warning(Describe(m) + " is left out: " + why);
+    }
+    if (!ProcessPendingEvents()) throw TCancelled();
+}
+
+TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner& Owner) {
+    if (Settings.MifPath.empty()) throw FileError("(empty name)", "no MIF file given");
+    if (SameFile(Settings.MifPath, Settings.SxfPath))
+        throw FileError(Settings.SxfPath, "the SXF file would replace the MIF file it is made from");
+
+    TMidParser reader(&Owner, 0);
+    TSxfParser writer(nullptr, 1);
+    TParserScope scope(Owner, writer, reader);
+
+    TUserHeader header = DataTypeHeader(Settings.DataTypeIndex);
+    const std::array<double, 6> projection{};
+
+    const std::string& path = Settings.MifPath;
+    const std::size_t slash = path.find_last_of("/\\:");
+    header.Name = Utf8ToCp1251(slash == std::string::npos ? path : path.substr(slash + 1)) + "/mid";
+
+    // "1:N" or N; anything else, or a scale that is not positive, gives the default.
+    std::string scaleText = Settings.ScaleText;
+    if (const auto colon = scaleText.find(':'); colon != std::string::npos) scaleText = scaleText.substr(colon + 1);
+    const auto scale = ParseSettingInt(scaleText);
+    header.Scale = scale && *scale > 0 ? *scale : kDefaultScale;
+
+    const auto first = ParseSettingInt(std::string(TrimControls(Settings.FirstSemCodeText)));
+    reader.FirstSemCode = static_cast<std::uint16_t>(static_cast<std::uint32_t>(first.value_or(kDefaultFirstSemCode)) & 0xFFFF);
+    reader.ToRadians = header.PlaneUnit == 64;
+
+    // The header is read first for its column table (and so that a missing
+    // or broken pair is reported before anything is created).
+    reader.ReadMifHeader(Settings.MifPath);
+    if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, Settings.SxfPath))
+        throw FileError(Settings.SxfPath, "the SXF file would replace the MID file it is made from");
+    TSemanticTable columns = reader.Columns;
+    for (const auto& c : columns)
+        if (c.Code > 0xFFFF)
+            Owner.Warning("column " + Cp1251ToUtf8(c.Name) + " would take the semantic code " + FormatInt(c.Code) +
+                          ", beyond 65535: its values are left out");
+    if (!Settings.KeepFieldNames) columns.clear();
+    columns.erase(std::remove_if(columns.begin(), columns.end(), [](const TSiteSem& c) { return c.Code > 0xFFFF; }),
+                  columns.end());
+
+    writer.CreateSxf(Settings.SxfPath, header, projection, columns);
+    reader.ReadMif(Settings.MifPath);
+    writer.WriteFrame();
+    return Owner.MifStats;
+}
 
 } // namespace sxfmif

@@ -1,12 +1,14 @@
 #pragma once
 // TMidParser: reads MIF/MID pairs object by object (mode 0) and writes them
 // from SXF objects (mode 1).
+#include "mif/detail/LineReader.h"
 #include "records/uConvertTypes.h"
 #include "sxf/uSxfParser.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sxfmif {
@@ -54,6 +56,38 @@ public:
     void SaveFiles();
 
     // ---- reading side internals (add further ones below this line) ----
+    // Coordinates are turned from degrees into radians when true (the SXF
+    // data type being written stores radians); otherwise taken as they are.
+    bool ToRadians = false;
+    // The MIF header's Charset; "UTF-8" texts are converted to code page
+    // 1251, "Neutral" ones when they are well-formed UTF-8, any other
+    // charset is taken as 1251 bytes.
+    std::string Charset;
+
+private:
+    bool GetLine();
+    bool NextToken(std::string_view& Token);
+    bool NextLineToken(std::string_view& Token);
+    double NumberToken(const char* What);
+    std::int64_t CountToken(const char* What);
+    bool SplitCoords(TMifPoint& Point, std::int32_t Part);
+    std::string QuotedText();
+    void ReadClause(const std::string& Clause, std::vector<TMifObject>& Parts);
+    void ReadRow(TMifObject& Obj, std::int64_t Row);
+    void SplitRow(TMifObject& Obj, const std::string& Row);
+    void Deliver(TMifObject& Obj, bool& Announced);
+    void ResetObject();
+    std::string ToText(std::string_view Raw) const;
+    [[noreturn]] void Fail(const std::string& What) const;
+
+    std::unique_ptr<detail::TLineReader> mifIn_;
+    std::unique_ptr<detail::TLineReader> midIn_;
+    std::string line_;         // the MIF line being read
+    std::size_t linePos_ = 0;  // where its next token starts
+    bool utf8_ = false;
+    bool neutral_ = true;
+
+public:
 
     // ---- writing side internals (add further ones below this line) ----
     std::unique_ptr<TOutputFile> MifOut;

@@ -111,6 +111,8 @@ private:
     // writer state
     std::unique_ptr<TOutputFile> out_;
     std::uint32_t checksum_ = 0;
+    std::uint32_t recordsWritten_ = 0; // records appended since CreateSxf
+    std::uint32_t recordSum_ = 0;      // byte sum of those records, wrapping
     friend struct SxfWriterAccess;
 };
 

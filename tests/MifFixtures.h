@@ -1,0 +1,57 @@
+#pragma once
+// Small MIF/MID pairs for the reader and conversion tests.
+#include "TestSupport.h"
+
+#include "mif/uMidParser.h"
+
+#include <string>
+#include <vector>
+
+namespace sxfmif::test {
+
+// A MIF header with the given column lines ("name Type") and delimiter line.
+inline std::string MifHeader(const std::vector<std::string>& columns, const std::string& delimiterLine = "Delimiter \",\"",
+                             const std::string& charset = "WindowsCyrillic") {
+    std::string s = "Version 300\nCharset \"" + charset + "\"\n" + delimiterLine +
+                    "\nCoordSys Earth Projection 1, 104\nColumns " + std::to_string(columns.size()) + "\n";
+    for (const auto& c : columns) s += "  " + c + "\n";
+    return s + "Data\n\n";
+}
+
+// Records every notification of a reader.
+struct MifRecorder : TMifObjectReceiver {
+    std::vector<TMifObject> objects;
+    std::vector<std::int32_t> percents;       // WParam of every call
+    std::vector<bool> announcements;           // true for the LParam -1 call
+    void WMMifObject(std::int32_t WParam, std::intptr_t LParam) override {
+        percents.push_back(WParam);
+        announcements.push_back(LParam == -1);
+        if (LParam != -1) objects.push_back(*reinterpret_cast<const TMifObject*>(LParam));
+    }
+};
+
+// Writes NAME.mif and NAME.mid into dir and returns the MIF path.
+inline std::string WritePair(const TempDir& dir, const std::string& mif, const std::string& mid,
+                             const std::string& name = "t") {
+    WriteText(dir.File(name + ".mif"), mif);
+    WriteText(dir.File(name + ".mid"), mid);
+    return dir.File(name + ".mif");
+}
+
+// Reads a pair with a recording receiver.
+inline MifRecorder ReadPair(const std::string& mif, const std::string& mid, bool toRadians = false,
+                            std::vector<TSiteSem>* columns = nullptr) {
+    TempDir dir;
+    const std::string path = WritePair(dir, mif, mid);
+    MifRecorder rec;
+    TMidParser reader(&rec, 0);
+    reader.ToRadians = toRadians;
+    if (columns) {
+        reader.ReadMifHeader(path);
+        *columns = reader.Columns;
+    }
+    reader.ReadMif(path);
+    return rec;
+}
+
+} // namespace sxfmif::test

@@ -1,0 +1,344 @@
+// The MIF/MID reader: header, every clause, one MID row per object, row
+// splitting, charsets and errors with their line numbers.
+#include "MifFixtures.h"
+
+#include "util/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace sxfmif;
+using namespace sxfmif::test;
+
+namespace {
+
+struct PartShape {
+    std::int32_t part;
+    std::size_t points;
+};
+
+std::vector<PartShape> Shape(const TMifObject& o) {
+    std::vector<PartShape> s;
+    for (const auto& p : o.Points) {
+        if (s.empty() || s.back().part != p.Part) s.push_back({p.Part, 0});
+        ++s.back().points;
+    }
+    return s;
+}
+
+std::string ShapeText(const TMifObject& o) {
+    std::string t;
+    for (const auto& s : Shape(o)) t += (t.empty() ? "" : " ") + std::to_string(s.part) + ":" + std::to_string(s.points);
+    return t;
+}
+
+} // namespace
+
+TEST(MifReader, HeaderDelimiterAndColumns) {
+    struct Case {
+        std::string delimiterLine;
+        char expected;
+    };
+    const Case cases[] = {
+        {"Delimiter \";\"", ';'}, {"delimiter ,", ','}, {"DELIMITER \"\t\"", '\t'}, {"", '\t'} /* none: tab */,
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path =
+            WritePair(dir, MifHeader({"Name Char(20)", "Height Integer"}, c.delimiterLine), "");
+        TMidParser reader(nullptr, 0);
+        reader.FirstSemCode = 1000;
+        reader.ReadMifHeader(path);
+        EXPECT_EQ(reader.Delimiter, c.expected) << c.delimiterLine;
+        ASSERT_EQ(reader.Columns.size(), 2u);
+        EXPECT_EQ(reader.Columns[0].Name, "Name");
+        EXPECT_EQ(reader.Columns[0].Code, 1001);
+        EXPECT_EQ(reader.Columns[1].Name, "Height");
+        EXPECT_EQ(reader.Columns[1].Code, 1002);
+    }
+}
+
+TEST(MifReader, ColumnListEndsAtDataWhenShorterThanAnnounced) {
+    const std::string mif = "Version 300\nDelimiter \",\"\nColumns 4\n  a Char(5)\n  b Integer\nData\nPoint 1 2\n";
+    std::vector<TSiteSem> columns;
+    auto rec = ReadPair(mif, "x,7\n", false, &columns);
+    ASSERT_EQ(columns.size(), 2u);
+    ASSERT_EQ(rec.objects.size(), 1u);
+    ASSERT_EQ(rec.objects[0].Values.size(), 2u);
+    EXPECT_EQ(rec.objects[0].Values[1].Value, "7");
+}
+
+// Every clause, with the kind, the contours (part:points) and the clause name
+// the receiver sees.
+TEST(MifReader, EveryClause) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::int32_t kind;
+        std::string shape;
+        std::string clause;
+    };
+    const Case cases[] = {
+        {"point", "Point 37.5 55.75\n    Symbol (35,0,12)\n", 2, "0:1", "POINT"},
+        {"line", "Line 1 2 3 4\n    Pen (1,2,0)\n", 0, "0:2", "LINE"},
+        {"pline", "Pline 3\n1 2\n3 4\n5 6\n", 0, "0:3", "PLINE"},
+        {"pline count on its own line", "Pline\n  2\n1 2\n3 4\n", 0, "0:2", "PLINE"},
+        {"pline surplus coordinates skipped", "Pline 2\n1 2\n3 4\n5 6\n", 0, "0:2", "PLINE"},
+        {"pline multiple", "PLINE MULTIPLE 2\n  2\n1 2\n3 4\n  3\n5 6\n7 8\n9 10\n", 0, "0:2 1:3", "PLINE"},
+        {"region in file order", "Region 2\n  4\n0 0\n0 9\n9 9\n9 0\n\n  3\n1 1\n1 2\n2 2\n", 1, "0:4 1:3", "REGION"},
+        {"region with an empty polygon", "Region 3\n 2\n0 0\n1 1\n 0\n 3\n5 5\n6 6\n7 5\n", 1, "0:2 1:3", "REGION"},
+        {"multipoint", "Multipoint 3\n1 2\n3 4\n5 6\n", 2, "0:1 1:1 2:1", "MULTIPOINT"},
+        {"text", "Text \"Point A\"\n    1 2 3 4\n    Font (\"Arial\",0,0,0)\n", 3, "0:2", "TEXT"},
+        {"text on the next line", "Text\n    \"A\"\n    1 2 3 4\n", 3, "0:2", "TEXT"},
+        {"rect", "Rect 0 0 10 5\n    Pen (1,2,0)\n", 1, "0:5", "RECT"},
+        {"roundrect", "RoundRect 0 0 10 5 2\n", 1, "0:77", "ROUNDRECT"},
+        {"ellipse", "Ellipse 0 0 10 5\n", 1, "0:73", "ELLIPSE"},
+        {"arc, a quarter", "Arc 0 0 10 10\n  0 90\n", 0, "0:19", "ARC"},
+        {"lower case keyword", "point 1 2\n", 2, "0:1", "POINT"},
+    };
+    for (const auto& c : cases) {
+        auto rec = ReadPair(MifHeader({"a Char(5)"}) + c.body, "\"r1\"\n");
+        ASSERT_EQ(rec.objects.size(), 1u) << c.name;
+        const TMifObject& o = rec.objects[0];
+        EXPECT_EQ(o.Kind, c.kind) << c.name;
+        EXPECT_EQ(ShapeText(o), c.shape) << c.name;
+        EXPECT_EQ(o.Clause, c.clause) << c.name;
+        ASSERT_EQ(o.Values.size(), 1u) << c.name;
+        EXPECT_EQ(o.Values[0].Value, "r1") << c.name;
+    }
+}
+
+TEST(MifReader, CoordinatesAreEastingFirstAndRadiansOnlyWhenAsked) {
+    const std::string mif = MifHeader({}) + "Point 37.5 55.75\n";
+    auto plain = ReadPair(mif, "");
+    ASSERT_EQ(plain.objects.size(), 1u);
+    EXPECT_EQ(plain.objects[0].Points[0].Y, 37.5);
+    EXPECT_EQ(plain.objects[0].Points[0].X, 55.75);
+    auto radians = ReadPair(mif, "", true);
+    ASSERT_EQ(radians.objects.size(), 1u);
+    EXPECT_DOUBLE_EQ(radians.objects[0].Points[0].Y, 37.5 * std::numbers::pi / 180);
+    EXPECT_DOUBLE_EQ(radians.objects[0].Points[0].X, 55.75 * std::numbers::pi / 180);
+}
+
+TEST(MifReader, TracedShapesFollowTheirOutline) {
+    auto rec = ReadPair(MifHeader({}) + "Ellipse 0 0 10 4\nArc 0 0 10 10\n  90 0\nRect 1 2 3 4\n", "");
+    ASSERT_EQ(rec.objects.size(), 3u);
+    for (const auto& p : rec.objects[0].Points) // on the ellipse around (5, 2) with radii 5 and 2
+        EXPECT_NEAR(std::pow((p.Y - 5) / 5, 2) + std::pow((p.X - 2) / 2, 2), 1.0, 1e-9);
+    const auto& arc = rec.objects[1].Points; // from 90° counter-clockwise round to 0°: three quarters
+    ASSERT_EQ(arc.size(), 55u);
+    EXPECT_NEAR(arc.front().Y, 5, 1e-9);
+    EXPECT_NEAR(arc.front().X, 10, 1e-9);
+    EXPECT_NEAR(arc[18].Y, 0, 1e-9); // 180°
+    EXPECT_NEAR(arc.back().Y, 10, 1e-9);
+    EXPECT_NEAR(arc.back().X, 5, 1e-9);
+    const auto& rect = rec.objects[2].Points;
+    ASSERT_EQ(rect.size(), 5u);
+    EXPECT_EQ(rect.front().Y, rect.back().Y);
+    EXPECT_EQ(rect.front().X, rect.back().X);
+    EXPECT_EQ(rect[2].Y, 3);
+    EXPECT_EQ(rect[2].X, 4);
+}
+
+TEST(MifReader, TextEscapesAndBox) {
+    auto rec = ReadPair(MifHeader({}) + "Text \"say \\\"hi\\\" a\\\\b\\nnext\"\n  10 20 30 40\n", "");
+    ASSERT_EQ(rec.objects.size(), 1u);
+    const auto& o = rec.objects[0];
+    EXPECT_EQ(o.Text, "say \"hi\" a\\b\nnext");
+    ASSERT_EQ(o.Points.size(), 2u);
+    EXPECT_EQ(o.Points[0].Y, 10);
+    EXPECT_EQ(o.Points[0].X, 20);
+    EXPECT_EQ(o.Points[1].Y, 30);
+    EXPECT_EQ(o.Points[1].X, 40);
+}
+
+// Every object takes exactly one row, whatever its clause; None and empty
+// collections take theirs without giving an object; the parts of a
+// collection share their row.
+TEST(MifReader, OneMidRowPerObject) {
+    const std::string body = "Line 0 0 1 1\n"
+                             "NONE\n"
+                             "Text \"Point A\"\n 0 0 1 1\n"
+                             "Point 5 5\n"
+                             "Collection 2\n  Multipoint 2\n 1 1\n 2 2\n  Pline 2\n 0 0\n 3 3\n    Pen (1,2,0)\n"
+                             "Collection 0\n"
+                             "Region 1\n 3\n0 0\n1 0\n0 1\n"
+                             "Ellipse 0 0 1 1\n";
+    auto rec = ReadPair(MifHeader({"n Integer"}) + body, "1\n2\n3\n4\n5\n6\n7\n8\n");
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& o : rec.objects) got.push_back({o.Clause, o.Values.at(0).Value});
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"LINE", "1"},       {"TEXT", "3"},   {"POINT", "4"},  {"COLLECTION", "5"},
+        {"COLLECTION", "5"}, {"REGION", "7"}, {"ELLIPSE", "8"}};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(rec.objects[3].Kind, 2);
+    EXPECT_EQ(rec.objects[4].Kind, 0);
+    EXPECT_EQ(rec.objects[5].Row, 7);
+}
+
+TEST(MifReader, MidRowSplitting) {
+    struct Case {
+        const char* name;
+        std::string delimiterLine;
+        std::string row;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"case, underscores and inner blanks kept", "Delimiter \",\"", "Main_st x,ab c", {"Main_st x", "ab c"}},
+        {"quoted with doubled quotes", "Delimiter \",\"", "\"say \"\"hi\"\"\",\"a,b\"", {"say \"hi\"", "a,b"}},
+        {"blanks around delimiters trimmed", "Delimiter \",\"", "  7 ,  \"x y\"  , z ", {"7", "x y", "z"}},
+        {"quoted blanks kept", "Delimiter \",\"", "\" a \",b", {" a ", "b"}},
+        {"empty cells", "Delimiter \",\"", ",,", {"", "", ""}},
+        {"trailing delimiter", "Delimiter \",\"", "1,", {"1", ""}},
+        {"tab delimiter", "Delimiter \"\t\"", "a b\t\tc", {"a b", "", "c"}},
+        {"semicolon", "Delimiter \";\"", "1,5;\"x\"", {"1,5", "x"}},
+        {"missing closing quote", "Delimiter \",\"", "\"abc,d", {"abc,d"}},
+        {"empty row", "Delimiter \",\"", "", {}},
+    };
+    for (const auto& c : cases) {
+        auto rec = ReadPair(MifHeader({"a Char(9)", "b Char(9)", "c Char(9)"}, c.delimiterLine) + "Point 1 2\n",
+                            c.row + "\n");
+        ASSERT_EQ(rec.objects.size(), 1u) << c.name;
+        std::vector<std::string> values;
+        for (const auto& v : rec.objects[0].Values) values.push_back(v.Value);
+        EXPECT_EQ(values, c.values) << c.name;
+    }
+}
+
+TEST(MifReader, CellCodes) {
+    auto rec = ReadPair(MifHeader({"a Char(9)", "b Char(9)"}) + "Point 1 2\n", "x,\"\",extra\n");
+    ASSERT_EQ(rec.objects.size(), 1u);
+    const auto& v = rec.objects[0].Values;
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].Code, 1001);
+    EXPECT_EQ(v[1].Code, 0); // empty: no value to store
+    EXPECT_EQ(v[2].Code, 0); // beyond the columns
+}
+
+TEST(MifReader, Charsets) {
+    const std::string utf8 = "\xD0\x9C\xD0\xB8\xD1\x80"; // "Мир" in UTF-8
+    const std::string cp1251 = "\xCC\xE8\xF0";           // "Мир" in 1251
+    struct Case {
+        std::string charset;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", utf8, cp1251},
+        {"Neutral", utf8, cp1251},            // GDAL writes UTF-8 data as Neutral
+        {"WindowsCyrillic", cp1251, cp1251},
+        {"WindowsLatin1", "caf\xE9", "caf\xE9"}, // taken as 1251 bytes
+    };
+    for (const auto& c : cases) {
+        std::vector<TSiteSem> columns;
+        auto rec = ReadPair(MifHeader({c.bytes + " Char(9)"}, "Delimiter \",\"", c.charset) + "Text \"" + c.bytes +
+                                "\"\n 0 0 1 1\n",
+                            c.bytes + "\n", false, &columns);
+        ASSERT_EQ(rec.objects.size(), 1u) << c.charset;
+        EXPECT_EQ(rec.objects[0].Text, c.expected) << c.charset;
+        EXPECT_EQ(rec.objects[0].Values.at(0).Value, c.expected) << c.charset;
+        EXPECT_EQ(columns.at(0).Name, c.expected) << c.charset;
+    }
+}
+
+TEST(MifReader, LineBreaksOfEveryKind) {
+    for (const std::string br : {"\n", "\r\n", "\r"}) {
+        std::string mif = "Version 300" + br + "Delimiter \",\"" + br + "Columns 1" + br + "  a Char(5)" + br + "Data" +
+                          br + "Point 1 2" + br + "Point 3 4";
+        auto rec = ReadPair(mif, "x" + br + "y" + br);
+        ASSERT_EQ(rec.objects.size(), 2u);
+        EXPECT_EQ(rec.objects[1].Values.at(0).Value, "y");
+        EXPECT_EQ(rec.objects[1].Points.at(0).X, 4);
+    }
+}
+
+TEST(MifReader, MidFileInAnyLetterCase) {
+    TempDir dir;
+    WriteText(dir.File("Roads.MIF"), MifHeader({"a Char(5)"}) + "Point 1 2\n");
+    WriteText(dir.File("Roads.MID"), "x\n");
+    MifRecorder rec;
+    TMidParser reader(&rec, 0);
+    reader.ReadMif(dir.File("Roads.MIF"));
+    ASSERT_EQ(rec.objects.size(), 1u);
+    EXPECT_EQ(rec.objects[0].Values.at(0).Value, "x");
+}
+
+TEST(MifReader, NotificationsAndProgress) {
+    auto none = ReadPair(MifHeader({}), "");
+    EXPECT_TRUE(none.percents.empty());
+
+    auto rec = ReadPair(MifHeader({}) + "Point 1 2\nPoint 3 4\n", "");
+    ASSERT_EQ(rec.announcements.size(), 3u);
+    EXPECT_TRUE(rec.announcements[0]);
+    EXPECT_FALSE(rec.announcements[1]);
+    EXPECT_EQ(rec.percents[0], rec.percents[1]);
+    EXPECT_LT(rec.percents[1], 100);
+    EXPECT_EQ(rec.percents[2], 100);
+}
+
+// A region that announces more polygons than the text holds keeps the points
+// read up to the end of the text.
+TEST(MifReader, RegionCutShortByTheEndOfTheText) {
+    auto rec = ReadPair(MifHeader({}) + "Region 3\n  3\n0 0\n1 0\n0 1\n  2\n5 5\n", "");
+    ASSERT_EQ(rec.objects.size(), 1u);
+    EXPECT_EQ(ShapeText(rec.objects[0]), "0:3 1:1");
+}
+
+TEST(MifReader, ErrorsNameTheLine) {
+    struct Case {
+        const char* name;
+        std::string mif;
+        std::int64_t line;
+    };
+    const std::string h = MifHeader({}); // 7 lines, the 7th blank
+    const Case cases[] = {
+        {"coordinate not a number", h + "Pline 2\n1 2\n3 x\n", 10},
+        {"a count that is not a number", h + "Region 1\n  many\n", 9},
+        {"point count running into a style line", h + "Pline 3\n1 2\n3 4\n  Pen (1,2,0)\n", 11},
+        {"negative count", h + "Multipoint -2\n", 8},
+        {"unknown clause", h + "Point 1 2\nSpline 4\n", 9},
+        {"no Data line", "Version 300\nColumns 0\n", 2},
+        {"columns count not a number", "Version 300\nColumns x\nData\n", 2},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadPair(c.mif, "");
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const MifFormatError& e) {
+            EXPECT_EQ(e.Line, c.line) << c.name << ": " << e.what();
+            EXPECT_NE(e.File.find("t.mif"), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST(MifReader, MissingRowsAndMissingMidFile) {
+    try {
+        ReadPair(MifHeader({"a Char(5)"}) + "Point 1 2\nPoint 3 4\n", "x\n");
+        ADD_FAILURE() << "no error";
+    } catch (const MifFormatError& e) {
+        EXPECT_NE(e.File.find("t.mid"), std::string::npos);
+        EXPECT_EQ(e.Line, 2);
+        EXPECT_NE(std::string(e.what()).find("object 2"), std::string::npos) << e.what();
+    }
+
+    TempDir dir;
+    WriteText(dir.File("lone.mif"), MifHeader({"a Char(5)"}) + "Point 1 2\n");
+    TMidParser reader(nullptr, 0);
+    EXPECT_THROW(reader.ReadMif(dir.File("lone.mif")), FileError);
+
+    // Without columns the rows are empty and the MID file may be absent.
+    WriteText(dir.File("bare.mif"), MifHeader({}) + "Point 1 2\n");
+    MifRecorder rec;
+    TMidParser bare(&rec, 0);
+    bare.ReadMif(dir.File("bare.mif"));
+    EXPECT_EQ(rec.objects.size(), 1u);
+}
+
+TEST(MifReader, WriterModeReadsNothing) {
+    MifRecorder rec;
+    TMidParser writer(&rec, 1);
+    writer.ReadMif("/nonexistent/x.mif"); // no error: nothing is opened
+    EXPECT_TRUE(rec.percents.empty());
+}
