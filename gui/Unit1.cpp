@@ -366,11 +366,12 @@ void TForm1::_runClick() {
     if (FHeldWindow) FHeldWindow->installEventFilter(this);
 
     bool failed = false;
+    bool cancelled = false;
     QString message;
     try {
         RunConversion();
     } catch (const TCancelled&) {
-        // the window is closing; nothing to report
+        cancelled = true; // the window is closing; nothing to report
     } catch (const std::exception& e) {
         failed = true;
         message = QString::fromUtf8(e.what());
@@ -388,7 +389,7 @@ void TForm1::_runClick() {
         close();
         return;
     }
-    if (!failed) PB1->setValue(100); // finished, whatever the last percentage reported
+    if (!failed && !cancelled) PB1->setValue(100); // finished, whatever the last percentage reported
     if (hadFocus) _run->setFocus();
     if (failed) ErrorBoxHook(message);
     ReleaseHeldInput();
