@@ -1,0 +1,535 @@
+// The main window on the offscreen platform: its controls at start, the
+// file pickers, both conversions started from it, errors, re-entry and
+// closing during a conversion, and the controls following a wider window.
+#define QTEST_QPA_MOUSE_HANDLING // mouse input goes through the window, as a user's does
+#include "Unit1.h"
+
+#include "TestSupport.h"
+#include "sxf/uSxfParser.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStyleOptionComboBox>
+#include <QWindow>
+#include <QCloseEvent>
+#include <QtTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace sxfmif;
+using sxfmif::test::TempDir;
+
+namespace {
+
+QString Q(const char* Utf8) { return QString::fromUtf8(Utf8); }
+QString Q(const std::string& Path) { return QString::fromStdString(Path); }
+
+// A window whose dialogs answer from a script and whose error box records.
+struct TScriptedForm : TForm1 {
+    QStringList Answers;       // what the next dialogs return ("" = cancelled)
+    QStringList ShownFilters;  // the filters of the dialogs shown
+    std::vector<QFileDialog*> ShownDialogs;
+    QStringList Errors;
+    std::function<void(TScriptedForm&, int)> OnProgress; // runs inside the conversion
+    std::vector<int> Progress;
+
+    TScriptedForm() {
+        DialogHook = [this](QFileDialog& Dialog) {
+            ShownFilters << Dialog.nameFilters().join(QStringLiteral(";;"));
+            ShownDialogs.push_back(&Dialog);
+            return Answers.isEmpty() ? QString() : Answers.takeFirst();
+        };
+        ErrorBoxHook = [this](const QString& Message) { Errors << Message; };
+    }
+    void SetProgress(int Percent) override {
+        TForm1::SetProgress(Percent);
+        Progress.push_back(Percent);
+        if (OnProgress) OnProgress(*this, Percent);
+    }
+};
+
+// A small SXF sheet in metres: Count records, a point, a line and an area
+// in turn.
+std::string WriteSmallSxf(const TempDir& Dir, const std::string& Name, int Count = 3) {
+    using sxfmif::test::Bytes;
+    using sxfmif::test::RecordSpec;
+    sxfmif::test::SxfHeaderSpec header;
+    header.recordCount = Count;
+    Bytes file = sxfmif::test::SxfHeaderBytes(header);
+    const std::vector<std::pair<double, double>> shapes[3] = {
+        {{6100000.0, 7400000.0}},
+        {{6100000.0, 7400000.0}, {6100100.0, 7400100.0}, {6100200.0, 7400000.0}},
+        {{6100000.0, 7400000.0}, {6100100.0, 7400000.0}, {6100100.0, 7400100.0}, {6100000.0, 7400000.0}}};
+    const std::uint8_t locals[3] = {2, 0, 1};
+    for (int i = 0; i < Count; ++i) {
+        RecordSpec r;
+        r.code = 100 + i;
+        r.local = locals[i % 3];
+        const auto& points = shapes[i % 3];
+        r.pointCount = static_cast<std::uint16_t>(points.size());
+        for (const auto& [x, y] : points) r.metric.f64(x + i).f64(y);
+        const Bytes rec = sxfmif::test::RecordBytes(r);
+        file.data.insert(file.data.end(), rec.data.begin(), rec.data.end());
+    }
+    const std::string path = Dir.File(Name);
+    sxfmif::test::WriteBytes(path, file.data);
+    return path;
+}
+
+// A MIF/MID pair made from the small sheet, in Folder.
+std::string WriteSmallMif(const TempDir& Dir, int Count) {
+    const std::string sxf = WriteSmallSxf(Dir, "pair.sxf", Count);
+    TConvertOwner owner;
+    return ConvertSxfToMif(sxf, Dir.Path().string() + "/", owner).MifPath;
+}
+
+std::int64_t CountLines(const std::string& Path) {
+    const std::string text = sxfmif::test::ReadText(Path);
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& Folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The (Local, Code) of every record of an SXF file, read back.
+std::vector<std::pair<int, int>> SxfRecords(const std::string& Path) {
+    TSxfParser reader(nullptr, 0);
+    std::vector<std::pair<int, int>> records;
+    if (!reader.OpenSxf(Path)) return records;
+    for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject())
+        records.emplace_back(reader.Current.Local, reader.Current.Code);
+    return records;
+}
+
+void ShowAndActivate(QWidget& Form) {
+    Form.show();
+    Form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form));
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
+
+    void initialState() {
+        TForm1 form;
+        QCOMPARE(form.size(), QSize(312, 263));
+        QCOMPARE(form.minimumSize(), QSize(312, 263));
+        QCOMPARE(form.windowTitle(), QString());
+        QCOMPARE(form._pc1->ActivePageIndex(), 0);
+        QCOMPARE(form._pc1->Tab(0)->text(), Q("SXF to MID/MIF"));
+        QCOMPARE(form._pc1->Tab(1)->text(), Q("MID/MIF to SXF"));
+        QCOMPARE(form._run->text(), Q("Начать"));
+        QCOMPARE(form.PB1->minimum(), 0);
+        QCOMPARE(form.PB1->maximum(), 100);
+        QCOMPARE(form.PB1->value(), 0);
+
+        const std::vector<std::pair<QLineEdit*, const char*>> edits = {
+            {form._sxf, ""},   {form._out, ""},     {form._mif, ""},           {form._ssxf, ""},
+            {form._semmin, "1000"}, {form._pntcode, "1000000003"}, {form._sqrcode, "1000000002"},
+            {form._lncode, "1000000001"}, {form._mrkcode, "1000000004"}};
+        for (const auto& [edit, text] : edits) QCOMPARE(edit->text(), Q(text));
+
+        QStringList scales;
+        for (int i = 0; i < form._cbscale->count(); ++i) scales << form._cbscale->itemText(i);
+        QCOMPARE(scales, QStringList({"1:1", "1:1000", "1:2000", "1:5000", "1:10000", "1:25000", "1:50000",
+                                      "1:100000", "1:200000", "1:500000", "1:1000000", "1:2500000", "1:4000000"}));
+        QVERIFY(form._cbscale->isEditable());
+        QCOMPARE(form._cbscale->currentIndex(), 7);
+        QCOMPARE(form._cbscale->currentText(), Q("1:100000"));
+
+        QStringList types;
+        for (int i = 0; i < form._datatype->count(); ++i) types << form._datatype->itemText(i);
+        QCOMPARE(types, QStringList({Q("в Гауса-Крюгерра метры"), Q("произвольная МСК в метрах"), Q("в СК42 градусы"),
+                                     Q("WGS84 градусы"), Q("в СК42 радианы"), Q("в WGS84 радианы"), Q("в СК63")}));
+        QVERIFY(!form._datatype->isEditable());
+        QCOMPARE(form._datatype->currentIndex(), 1);
+
+        QCOMPARE(form._keysave->text(), Q("Запомнить названия полей"));
+        QVERIFY(!form._keysave->isChecked());
+        QCOMPARE(form.GroupBox1->title(), Q(" Коды объектов "));
+        QCOMPARE(form.Button1->Tag, 1);
+        QCOMPARE(form.Button3->Tag, 3);
+        QCOMPARE(form.Button4->Tag, 4);
+        QCOMPARE(form.OpenDLG->nameFilters(), QStringList({Q("SXF файлы (*.sxf)"), Q("TXF файлы (*.txf)")}));
+        QCOMPARE(form.SD1->nameFilters(), form.OpenDLG->nameFilters());
+        QCOMPARE(form.OpenDLG->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(form.SD1->acceptMode(), QFileDialog::AcceptSave);
+
+        // Every control where the window's design puts it, relative to its parent.
+        const std::vector<std::pair<QWidget*, QRect>> geometry = {
+            {form.Panel1, {0, 209, 312, 38}},   {form._run, {120, 7, 75, 25}},     {form.PB1, {0, 247, 312, 16}},
+            {form._pc1, {0, 0, 312, 209}},      {form.Label1, {0, 8, 91, 21}},     {form.Label3, {0, 32, 91, 21}},
+            {form._sxf, {91, 8, 188, 21}},      {form.Button1, {283, 8, 21, 21}},  {form._out, {91, 32, 188, 21}},
+            {form.Label4, {0, 24, 90, 21}},     {form.Label5, {0, 0, 90, 21}},     {form.Label7, {0, 48, 90, 21}},
+            {form.Label9, {171, 48, 89, 21}},   {form.Label2, {0, 72, 90, 21}},    {form._mif, {91, 0, 188, 21}},
+            {form._ssxf, {91, 24, 188, 21}},    {form.Button3, {283, 0, 21, 21}},  {form.Button4, {283, 24, 21, 21}},
+            {form._cbscale, {91, 48, 74, 21}},  {form._semmin, {259, 48, 43, 21}}, {form._datatype, {91, 72, 212, 21}},
+            {form.GroupBox1, {0, 111, 304, 67}}, {form.Label6, {5, 16, 67, 21}},   {form.Label8, {5, 40, 67, 21}},
+            {form.Label10, {156, 16, 70, 21}},  {form.Label11, {156, 40, 70, 21}}, {form._pntcode, {73, 16, 73, 21}},
+            {form._sqrcode, {225, 16, 73, 21}}, {form._lncode, {73, 40, 73, 21}},  {form._mrkcode, {225, 40, 73, 21}},
+            {form._keysave, {88, 96, 217, 17}}};
+        for (const auto& [w, rect] : geometry) {
+            QCOMPARE(w->geometry(), rect);
+        }
+        QCOMPARE(form.TabSheet1->size(), QSize(304, 178));
+        QCOMPARE(form.TabSheet2->size(), QSize(304, 178));
+        for (QLabel* l : {form.Label1, form.Label2, form.Label9, form.Label6})
+            QCOMPARE(l->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+
+        // Tab order: the bottom panel, the page control, then the pages' controls.
+        const std::vector<QWidget*> expected = {
+            form._run,     form._pc1->Tab(0), form._pc1->Tab(1), form._sxf,     form.Button1,  form._out,
+            form._mif,     form._ssxf,        form.Button3,      form.Button4,  form._cbscale, form._semmin,
+            form._datatype, form._pntcode,    form._sqrcode,     form._lncode,  form._mrkcode, form._keysave};
+        std::vector<QWidget*> chain;
+        QWidget* w = form._run;
+        do {
+            if (std::find(expected.begin(), expected.end(), w) != expected.end()) chain.push_back(w);
+            w = w->nextInFocusChain();
+        } while (w != form._run && chain.size() <= expected.size());
+        QVERIFY(chain == expected);
+    }
+
+    // Every caption fits its control at the designed size; with
+    // SXFMIF_SCREENSHOT_DIR set, both pages are saved as PNG there.
+    void captionsFit() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString folder = qEnvironmentVariable("SXFMIF_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(form.grab().save(folder + QStringLiteral("/window-sxf2mif.png")));
+            form._pc1->SetActivePageIndex(1);
+            QVERIFY(form.grab().save(folder + QStringLiteral("/window-mif2sxf.png")));
+            form._pc1->SetActivePageIndex(0);
+        }
+        for (QLabel* l : form.findChildren<QLabel*>()) {
+            const int need = l->fontMetrics().horizontalAdvance(l->text());
+            if (need > l->width()) QFAIL(qPrintable(l->text() + QStringLiteral(" does not fit")));
+        }
+        // Push buttons: the caption within the button's frame and margins.
+        for (QPushButton* b : {form._run, form._pc1->Tab(0), form._pc1->Tab(1), static_cast<QPushButton*>(form.Button1)}) {
+            const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+            const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+            if (b->fontMetrics().horizontalAdvance(b->text()) + 2 * frame + margin > b->width())
+                QFAIL(qPrintable(b->text() + QStringLiteral(" does not fit")));
+        }
+        {
+            QCheckBox* c = form._keysave;
+            const int box = c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c) +
+                            c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c);
+            QVERIFY(box + c->fontMetrics().horizontalAdvance(c->text()) <= c->width());
+            QVERIFY(c->fontMetrics().height() <= c->height());
+        }
+        QVERIFY(form.GroupBox1->fontMetrics().horizontalAdvance(form.GroupBox1->title()) < form.GroupBox1->width() - 16);
+        // The texts of the edits and combo boxes fit their text areas.
+        for (QLineEdit* e : {form._pntcode, form._sqrcode, form._lncode, form._mrkcode, form._semmin}) {
+            const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+            const int area = e->width() - 2 * frame - 2 * 2; // the edit keeps 2 pixels each side
+            QVERIFY(e->fontMetrics().horizontalAdvance(e->text()) <= area);
+        }
+        // The list of data types fits its field; of the scales, the one at
+        // start and all up to "1:500000" fit the editable field.
+        const auto fits = [](QComboBox* c, const QString& text) {
+            QStyleOptionComboBox option;
+            option.initFrom(c);
+            option.editable = c->isEditable();
+            option.subControls = QStyle::SC_All;
+            int room = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width();
+            if (c->isEditable()) room -= 2 * 2; // the edit's own margins
+            return c->fontMetrics().tightBoundingRect(text).width() <= room;
+        };
+        for (int i = 0; i < form._datatype->count(); ++i) QVERIFY(fits(form._datatype, form._datatype->itemText(i)));
+        for (int i = 0; i <= 9; ++i) QVERIFY2(fits(form._cbscale, form._cbscale->itemText(i)), qPrintable(form._cbscale->itemText(i)));
+    }
+
+    void openDlgClick_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("chosen");      // relative to a temp folder; "" = cancelled
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("edit");        // the control that takes the path
+        QTest::addColumn<QString>("derived");     // the control derived from it
+        QTest::addColumn<QString>("derivedText"); // relative to the temp folder
+        QTest::newRow("sxf chosen") << 1 << "maps/roads.sxf" << true << "_sxf" << "_out" << "maps/";
+        QTest::newRow("sxf cancelled") << 1 << "" << false << "" << "" << "";
+        QTest::newRow("sxf missing") << 1 << "maps/none.sxf" << false << "" << "" << "";
+        QTest::newRow("mif chosen") << 3 << "data/roads.mif" << true << "_mif" << "_ssxf" << "data/roads.sxf";
+        QTest::newRow("MIF upper case") << 3 << "X/ROADS.MIF" << true << "_mif" << "_ssxf" << "X/ROADS.sxf";
+        QTest::newRow("mif cancelled") << 3 << "" << false << "" << "" << "";
+        QTest::newRow("mif missing") << 3 << "data/none.mif" << false << "" << "" << "";
+        QTest::newRow("save typed") << 4 << "out/new" << false << "_ssxf" << "" << "";
+        QTest::newRow("save cancelled") << 4 << "" << false << "" << "" << "";
+    }
+
+    void openDlgClick() {
+        QFETCH(int, tag);
+        QFETCH(QString, chosen);
+        QFETCH(bool, exists);
+        QFETCH(QString, edit);
+        QFETCH(QString, derived);
+        QFETCH(QString, derivedText);
+        TempDir dir;
+        const QString root = Q(dir.Path().string()) + QLatin1Char('/');
+        if (exists) {
+            std::filesystem::create_directories(std::filesystem::path(dir.File(chosen.toStdString())).parent_path());
+            sxfmif::test::WriteText(dir.File(chosen.toStdString()), "x");
+        }
+        TScriptedForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const std::vector<std::pair<const char*, QLineEdit*>> named = {
+            {"_sxf", form._sxf}, {"_out", form._out}, {"_mif", form._mif}, {"_ssxf", form._ssxf}};
+        for (const auto& [name, e] : named) e->setText(QStringLiteral("before"));
+
+        TTagButton* button = tag == 1 ? form.Button1 : tag == 3 ? form.Button3 : form.Button4;
+        form._pc1->SetActivePageIndex(tag == 1 ? 0 : 1);
+        form.Answers << (chosen.isEmpty() ? QString() : root + chosen);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(form.ShownDialogs.size(), std::size_t{1});
+        QCOMPARE(form.ShownDialogs[0], tag == 4 ? form.SD1 : form.OpenDLG);
+
+        for (const auto& [name, e] : named) {
+            QString want = QStringLiteral("before");
+            if (edit == Q(name)) want = root + chosen;
+            if (derived == Q(name)) want = root + derivedText;
+            QCOMPARE(e->text(), want);
+        }
+    }
+
+    // The chosen path is trimmed of blanks and control characters; the
+    // open dialog keeps the filter last set.
+    void openDialogTrimsAndKeepsItsFilter() {
+        TempDir dir;
+        const std::string file = dir.File("a.sxf");
+        sxfmif::test::WriteText(file, "x");
+        TScriptedForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Answers << Q(file) + QStringLiteral("   ");
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        // a name with trailing blanks names no file here: nothing changes
+        QCOMPARE(form._sxf->text(), QString());
+        form.Answers << Q(file);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form._sxf->text(), Q(file));
+
+        form.Answers << QString() << QString() << QString();
+        form._pc1->SetActivePageIndex(1);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(form.OpenDLG->nameFilters(), QStringList({Q("Файлы MapInfo (*.mif)")}));
+        QTest::mouseClick(form.Button4, Qt::LeftButton); // the save dialog keeps its own
+        form._pc1->SetActivePageIndex(0);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form.ShownFilters, QStringList({Q("SXF файлы (*.sxf);;TXF файлы (*.txf)"),
+                                                 Q("SXF файлы (*.sxf);;TXF файлы (*.txf)"),
+                                                 Q("Файлы MapInfo (*.mif)"),
+                                                 Q("SXF файлы (*.sxf);;TXF файлы (*.txf)"),
+                                                 Q("SXF файлы (*.sxf);;TXF файлы (*.txf)")}));
+    }
+
+    // Both directions from the window: the files picked with the browse
+    // buttons, the start button pressed on each page.
+    void runBothDirections() {
+        TempDir dir;
+        const std::string sxf = WriteSmallSxf(dir, "small.sxf", 3);
+        std::filesystem::create_directory(dir.Path() / "out");
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form.Answers << Q(sxf);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        form._out->setText(Q(dir.File("out")) + QLatin1Char('/'));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(form.PB1->value(), 100);
+        const std::string mif = dir.File("out/small.mif");
+        QVERIFY(std::filesystem::exists(mif));
+        QCOMPARE(CountLines(dir.File("out/small.mid")), std::int64_t{3});
+
+        QTest::mouseClick(form._pc1->Tab(1), Qt::LeftButton);
+        QCOMPARE(form._pc1->ActivePageIndex(), 1);
+        form.Answers << Q(mif);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(form._ssxf->text(), Q(dir.File("out/small.sxf")));
+        form._pntcode->setText(QStringLiteral("5"));
+        form._lncode->setText(QStringLiteral("$10"));
+        form._sqrcode->setText(QStringLiteral("7 ")); // does not parse: the default code
+        form.PB1->setValue(40);
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(form.PB1->value(), 100);
+        const std::vector<std::pair<int, int>> expected = {{2, 5}, {0, 16}, {1, 10000000}};
+        QVERIFY(SxfRecords(dir.File("out/small.sxf")) == expected);
+    }
+
+    // The real sheet there and back, the bar moving on the way.
+    void runRealSheet() {
+        const std::string sheet = sxfmif::test::SharedSheet();
+        if (sheet.empty()) QSKIP("the shared sheet is absent");
+        TempDir dir;
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._sxf->setText(Q(sheet));
+        form._out->setText(Q(dir.Path().string()));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(form.PB1->value(), 100);
+        const std::vector<int> there = form.Progress;
+        QVERIFY(std::count_if(there.begin(), there.end(), [](int p) { return p > 0 && p < 100; }) > 10);
+        QVERIFY(std::is_sorted(there.begin(), there.end()));
+
+        form.Progress.clear();
+        form._pc1->SetActivePageIndex(1);
+        form._mif->setText(Q(dir.File("K37007.mif")));
+        form._ssxf->setText(Q(dir.File("back.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(form.PB1->value(), 100);
+        QVERIFY(std::count_if(form.Progress.begin(), form.Progress.end(), [](int p) { return p > 0 && p < 100; }) > 10);
+        QCOMPARE(static_cast<std::int64_t>(SxfRecords(dir.File("back.sxf")).size()),
+                 CountLines(dir.File("K37007.mid")));
+    }
+
+    void errorsAreShown_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("input"); // relative to a temp folder
+        QTest::newRow("sxf missing") << 0 << "none.sxf";
+        QTest::newRow("sxf empty path") << 0 << "";
+        QTest::newRow("not sxf") << 0 << "text.sxf";
+        QTest::newRow("mif missing") << 1 << "none.mif";
+        QTest::newRow("sxf into a missing folder") << 0 << "small.sxf";
+    }
+
+    // An error is shown with its message; the window stays usable.
+    void errorsAreShown() {
+        QFETCH(int, page);
+        QFETCH(QString, input);
+        TempDir dir;
+        sxfmif::test::WriteText(dir.File("text.sxf"), "this is not an SXF file, though long enough to hold a header\n");
+        WriteSmallSxf(dir, "small.sxf");
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(page);
+        const QString path = input.isEmpty() ? QString() : Q(dir.File(input.toStdString()));
+        (page == 0 ? form._sxf : form._mif)->setText(path);
+        form._out->setText(Q(dir.File("no/such/folder")));
+        form._ssxf->setText(Q(dir.File("out.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors.size(), 1);
+        QVERIFY(!form.Errors[0].isEmpty());
+        if (!input.isEmpty() && input != QStringLiteral("small.sxf")) QVERIFY(form.Errors[0].contains(input));
+        QVERIFY(form.isVisible());
+        QVERIFY(form._run->isEnabled());
+        QVERIFY(!form.Converting());
+        QVERIFY(!std::filesystem::exists(dir.File("out.sxf")));
+    }
+
+    // While a conversion runs the start button is disabled and input waits:
+    // a click on the other page's tab takes effect afterwards, a click on
+    // the start button not at all, keys typed go to the edit afterwards.
+    void inputWaitsDuringConversion() {
+        TempDir dir;
+        const std::string sxf = WriteSmallSxf(dir, "small.sxf", 30);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._sxf->setText(Q(sxf));
+        form._out->setText(Q(dir.Path().string()));
+        form._pntcode->setFocus();
+        QSignalSpy startClicks(form._run, &QPushButton::clicked);
+        int calls = 0;
+        form.OnProgress = [&calls](TScriptedForm& f, int) {
+            if (++calls != 1) return;
+            QVERIFY(f.Converting());
+            QVERIFY(!f._run->isEnabled());
+            QTest::mouseClick(f._run, Qt::LeftButton);
+            QTest::keyClick(f.windowHandle(), Qt::Key_7);
+            QTest::mouseClick(f._pc1->Tab(1), Qt::LeftButton);
+            QCOMPARE(f._pc1->ActivePageIndex(), 0);
+            QCOMPARE(f._pntcode->text(), QStringLiteral("1000000003"));
+        };
+        form._runClick();
+        QVERIFY(calls > 1);
+        QCOMPARE(form.Errors, QStringList());
+        QVERIFY(std::filesystem::exists(dir.File("small.mif")));
+        QTRY_COMPARE(form._pc1->ActivePageIndex(), 1);
+        QCOMPARE(form._pntcode->text(), QStringLiteral("10000000037"));
+        QCOMPARE(startClicks.count(), 0);
+        QVERIFY(form._run->isEnabled());
+    }
+
+    void closingStopsTheConversion_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("sxf to mif") << 0;
+        QTest::newRow("mif to sxf") << 1;
+    }
+
+    // A close request during a conversion stops it after the current
+    // object, leaves no output behind, and then closes the window.
+    void closingStopsTheConversion() {
+        QFETCH(int, page);
+        TempDir in;
+        TempDir out;
+        const std::string sxf = WriteSmallSxf(in, "small.sxf", 30);
+        const std::string mif = WriteSmallMif(in, 30);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(page);
+        form._sxf->setText(Q(sxf));
+        form._out->setText(Q(out.Path().string()));
+        form._mif->setText(Q(mif));
+        form._ssxf->setText(Q(out.File("back.sxf")));
+        int calls = 0;
+        form.OnProgress = [&calls](TScriptedForm& f, int) {
+            if (++calls == 2) QCoreApplication::postEvent(f.windowHandle(), new QCloseEvent);
+        };
+        form._runClick();
+        QVERIFY(calls >= 2);
+        QVERIFY(calls < 10);
+        QCOMPARE(form.Errors, QStringList());
+        QVERIFY(!form.isVisible());
+        QVERIFY(FolderEntries(out.Path()).empty());
+    }
+
+    void anchorsWhenWidened() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(412, 313); // 100 wider, 50 taller
+        QCOMPARE(form.PB1->geometry(), QRect(0, 297, 412, 16));
+        QCOMPARE(form.Panel1->geometry(), QRect(0, 259, 412, 38));
+        QCOMPARE(form._run->geometry(), QRect(120, 7, 75, 25));
+        QCOMPARE(form._pc1->geometry(), QRect(0, 0, 412, 259));
+        for (QWidget* page : {form.TabSheet1, form.TabSheet2}) QCOMPARE(page->size(), QSize(404, 228));
+        const std::vector<std::pair<QWidget*, QRect>> moved = {
+            {form._sxf, {91, 8, 288, 21}},       {form._out, {91, 32, 288, 21}},     {form.Button1, {383, 8, 21, 21}},
+            {form._mif, {91, 0, 288, 21}},       {form._ssxf, {91, 24, 288, 21}},    {form.Button3, {383, 0, 21, 21}},
+            {form.Button4, {383, 24, 21, 21}},   {form._semmin, {259, 48, 143, 21}}, {form._cbscale, {91, 48, 74, 21}},
+            {form._datatype, {91, 72, 212, 21}}, {form._keysave, {88, 96, 217, 17}}, {form.GroupBox1, {0, 161, 404, 67}},
+            {form.Label9, {171, 48, 89, 21}},    {form._sqrcode, {225, 16, 73, 21}}};
+        for (const auto& [w, rect] : moved) QCOMPARE(w->geometry(), rect);
+        form.resize(100, 100);
+        QCOMPARE(form.size(), QSize(312, 263)); // never smaller than designed
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "Unit1_test.moc"
