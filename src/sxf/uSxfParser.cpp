@@ -170,6 +170,8 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
     while (pos < size) {
         std::array<std::uint8_t, 32> raw{};
         std::size_t got = Stream->ReadAt(pos, raw.data(), raw.size());
+        if (static_cast<std::int64_t>(got) < std::min<std::int64_t>(32, size - pos))
+            throw SxfFormatError(fileName_, pos, RecordNumber + 1, "the file shrank while it was read");
         detail::ByteCursor cur(raw.data(), got);
         auto head = cur.PeekAt<TSxfRecordHeader>(0);
         bool usable = head && head->Ident == kSxfRecordIdent && head->Length >= 32 &&
