@@ -3,11 +3,16 @@
 
 #include "util/Error.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 int main(int argc, char** argv) {
+    // A file-size limit reached while writing then fails the write (EFBIG),
+    // which is reported and cleaned up like any other write error, instead
+    // of killing the process and leaving its temporary files behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"sxfmif: converts SXF map files to MapInfo MIF/MID pairs and back"};
     app.set_version_flag("--version", std::string("sxfmif ") + SXFMIF_VERSION);
     app.require_subcommand(1);

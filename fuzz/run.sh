@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang and runs each for a bounded time
 # (FUZZ_SECONDS, default 60) under ASan and UBSan with memory limits. Saved
-# crash cases in fuzz/regressions/NAME are replayed first.
+# crash cases in fuzz/regressions/NAME are replayed first. The corpus of a
+# harness NAME_fuzz is fuzz/corpus/NAME, its dictionary fuzz/NAME.dict.
+# New corpus entries stay in build-fuzz/corpus/NAME; crash cases are saved as
+# build-fuzz/NAME-crash-* (keep them in fuzz/regressions/NAME once fixed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
+limits=(-rss_limit_mb=1024 -malloc_limit_mb=512 -timeout=10)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DSXFMIF_FUZZ=ON -DSXFMIF_BUILD_GUI=OFF -DSXFMIF_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 for bin in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$bin" _fuzz)
-  work=$(mktemp -d)
+  work=build-fuzz/corpus/$name
+  mkdir -p "$work"
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+  dict=()
+  [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then
     echo "== $name: replaying saved cases"
-    "$bin" -rss_limit_mb=1024 -malloc_limit_mb=512 fuzz/regressions/$name/* || status=1
+    if ! "$bin" "${limits[@]}" fuzz/regressions/"$name"/* >"build-fuzz/$name-replay.log" 2>&1; then
+      cat "build-fuzz/$name-replay.log"
+      status=1
+    fi
   fi
   echo "== $name: fuzzing for ${seconds}s"
-  "$bin" "$work" -max_total_time="$seconds" -rss_limit_mb=1024 -malloc_limit_mb=512 -timeout=10 \
-    -artifact_prefix="build-fuzz/$name-" -print_final_stats=1 2>&1 | tail -n 15 || status=1
-  rm -rf "$work"
+  if "$bin" "$work" "${dict[@]}" -max_total_time="$seconds" "${limits[@]}" \
+      -artifact_prefix="build-fuzz/$name-" -print_final_stats=1 >"build-fuzz/$name.log" 2>&1; then
+    tail -n 12 "build-fuzz/$name.log"
+  else
+    cat "build-fuzz/$name.log" | grep -v '^#[0-9]' | tail -n 120
+    status=1
+  fi
 done
 exit $status

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace sxfmif;
@@ -50,4 +54,27 @@ TEST(NumText, ParsesOnlyWholeTokens) {
     for (const char* bad : {"", "20 30", "1,5", "abc", "1.5x", "+"}) EXPECT_FALSE(ParseDouble(bad)) << bad;
     EXPECT_EQ(ParseInt("-42"), -42);
     EXPECT_FALSE(ParseInt("4.2"));
+}
+
+// Fixed-point text takes a shortcut for ordinary coordinates; it must write
+// exactly what the general formatter does, halfway cases included.
+TEST(NumText, FixedTextMatchesTheGeneralFormatter) {
+    auto reference = [](double v, int decimals) {
+        char buf[400];
+        auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+        std::string s(buf, res.ptr);
+        if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+        return s;
+    };
+    std::vector<double> values = {0.0, -0.0, 0.125, 0.375, -0.125, 2.5, 0.005, 1.005, 4850000.125, 7500000.994999,
+                                  -0.004, -0.005, 1e-7, 999999.995, 0.1, 123.456, 1e14, 9.99e14, 1e15, 1e300, -1e-300};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> plane(-1e7, 1e7), degrees(-180, 180);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(plane(rng));
+        values.push_back(degrees(rng));
+        values.push_back(std::round(plane(rng) * 1000) / 1000 + 0.0005); // near halfway at 3 decimals
+    }
+    for (double v : values)
+        for (int decimals : {0, 2, 3, 6, 15}) ASSERT_EQ(FormatFixed(v, decimals), reference(v, decimals)) << v;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 namespace sxfmif {
 
@@ -129,24 +130,32 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
     if (codeText) obj.Code = ParseSettingInt(*codeText).value_or(kDefaultObjectCode);
 
     // One contour per distinct Part, in the order the parts first appear:
-    // the first polygon of a region is the main contour.
-    std::vector<std::int32_t> parts;
-    for (const auto& p : m.Points)
-        if (std::find(parts.begin(), parts.end(), p.Part) == parts.end()) parts.push_back(p.Part);
-    obj.Metric.resize(parts.size());
+    // the first polygon of a region is the main contour. A part's points
+    // usually follow each other, so the last part found is tried first.
+    std::unordered_map<std::int32_t, std::int32_t> contourOfPart;
+    std::int32_t lastPart = 0;
+    std::int32_t lastContour = -1;
     for (const auto& p : m.Points) {
-        const auto contour = static_cast<std::int32_t>(std::find(parts.begin(), parts.end(), p.Part) - parts.begin());
-        AddSxfPoint(obj, contour, p.X, p.Y, kNoHeight);
+        if (lastContour < 0 || p.Part != lastPart) {
+            const auto [it, added] = contourOfPart.try_emplace(p.Part, static_cast<std::int32_t>(contourOfPart.size()));
+            if (added) obj.Metric.emplace_back();
+            lastPart = p.Part;
+            lastContour = it->second;
+        }
+        AddSxfPoint(obj, lastContour, p.X, p.Y, kNoHeight);
     }
+    const std::size_t parts = contourOfPart.size();
     if (m.Kind == 1) {
         // Area contours are closed rings.
         for (std::size_t i = 0; i < obj.Metric.size(); ++i) {
-            const auto pts = obj.Metric[i].Points;
-            if (pts.size() > 1 && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y))
-                AddSxfPoint(obj, static_cast<std::int32_t>(i), pts.front().X, pts.front().Y, kNoHeight);
+            const auto& pts = obj.Metric[i].Points;
+            if (pts.size() > 1 && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y)) {
+                const TSxfPoint first = pts.front();
+                AddSxfPoint(obj, static_cast<std::int32_t>(i), first.X, first.Y, kNoHeight);
+            }
         }
     }
-    obj.SubobjectCount = static_cast<std::uint16_t>(parts.empty() ? 0 : std::min<std::size_t>(parts.size() - 1, 0xFFFF));
+    obj.SubobjectCount = static_cast<std::uint16_t>(parts == 0 ? 0 : std::min<std::size_t>(parts - 1, 0xFFFF));
     if (m.Kind == 3 && !obj.Metric.empty()) {
         obj.Metric[0].Text = m.Text;
         if (m.Text.size() > 255) Warning(Describe(m) + ": the label text is cut to 255 bytes");
@@ -159,7 +168,7 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
 
     std::string why;
     if (m.Points.empty()) why = "it has no points";
-    else if (parts.size() > 0x10000) why = "it has more than 65536 parts";
+    else if (parts > 0x10000) why = "it has more than 65536 parts";
     for (std::size_t i = 1; i < obj.Metric.size() && why.empty(); ++i)
         if (obj.Metric[i].Points.size() > 0xFFFF)
             why = "its part " + FormatInt(static_cast<std::int64_t>(i) + 1) + " has " +

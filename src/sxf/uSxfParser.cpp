@@ -174,6 +174,8 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
     while (pos < size) {
         std::array<std::uint8_t, 32> raw{};
         std::size_t got = Stream->ReadAt(pos, raw.data(), raw.size());
+        if (static_cast<std::int64_t>(got) < std::min<std::int64_t>(32, size - pos))
+            throw SxfFormatError(fileName_, pos, RecordNumber + 1, "the file shrank while it was read");
         detail::ByteCursor cur(raw.data(), got);
         auto head = cur.PeekAt<TSxfRecordHeader>(0);
         bool usable = head && head->Ident == kSxfRecordIdent && head->Length >= 32 &&
@@ -440,26 +442,30 @@ namespace {
 
 bool KnownKind(std::uint8_t kind) { return kind == 0 || IsNumericKind(kind) || kind >= 126; }
 
+// Catalogue position of each semantic code, -1 until the code is seen, so
+// that a file with many codes is not searched through once per entry.
+using TCatalogueIndex = std::vector<std::int32_t>;
+
 // Adds one semantic entry to the catalogue. The first occurrence of a code
 // settles its size; every occurrence widens what the column must hold.
-void AddSemanticInfo(TSxfSemanticArray& Catalogue, const TSxfSemantic& Entry, bool NamesEntry) {
+void AddSemanticInfo(TSxfSemanticArray& Catalogue, TCatalogueIndex& Index, const TSxfSemantic& Entry, bool NamesEntry) {
     if (Entry.Code == 0 || !KnownKind(Entry.Kind)) return;
     const bool numeric = IsNumericKind(Entry.Kind);
     std::string s = NamesEntry || !numeric ? Trim(SemanticText(Entry)) : *SemanticNumberText(Entry);
     if (!numeric && s.empty()) return;
-    auto it = std::find_if(Catalogue.begin(), Catalogue.end(),
-                           [&](const TSxfSemanticRec& r) { return r.Code == Entry.Code; });
-    if (it == Catalogue.end()) {
+    std::int32_t& position = Index[Entry.Code];
+    if (position < 0) {
         TSxfSemanticRec rec;
         rec.Code = Entry.Code;
         rec.Size = 10;
         if (Entry.Kind >= 1 && Entry.Kind <= 8) rec.Size = Entry.Kind;
         else if (s.size() > 10) rec.Size = static_cast<std::int32_t>(s.size());
         if (NamesEntry) rec.Name = s;
+        position = static_cast<std::int32_t>(Catalogue.size());
         Catalogue.push_back(std::move(rec));
-        it = Catalogue.end() - 1;
     }
     if (NamesEntry) return;
+    auto it = Catalogue.begin() + position;
     it->HasText = it->HasText || !numeric;
     it->HasNumber = it->HasNumber || numeric;
     it->HasFraction = it->HasFraction || SemanticIsFraction(Entry);
@@ -477,15 +483,16 @@ void TSxfParser::CollectSemantics(TSxfSemanticArray& Catalogue) {
     const bool savedDamaged = RecordDamaged;
     Mode = 0;
     ResetBounds();
+    TCatalogueIndex index(std::size_t{1} << 16, -1);
     if (FirstObject()) {
         // A leading field-names object gives the names; its placeholder point
         // is no part of the map, and the records after it are still scanned.
         const bool names = HasNamesObject();
         if (!names) UpdateBounds(Current.Metric, false);
-        for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, sem, names);
+        for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, names);
         while (NextObject()) {
             UpdateBounds(Current.Metric, false);
-            for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, sem, false);
+            for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, false);
         }
     }
     Mode = savedMode;

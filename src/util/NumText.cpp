@@ -1,13 +1,63 @@
 #include "util/NumText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <system_error>
 
 namespace sxfmif {
 
+namespace {
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// AppendFixed for the common case, without the general fixed-point
+// formatter: value * 10^decimals rounded to a whole number, written with
+// std::to_chars, then given its decimal point. Taken only where that whole
+// number is certainly the correctly rounded one, which is what the general
+// formatter writes: the product (exact but for one rounding, since the power
+// of ten is exact) well below 2^53 and far enough from any halfway point that
+// its rounding error cannot cross one. False, and nothing written, otherwise.
+bool AppendFixedFast(std::string& out, double value, int decimals) {
+    if (decimals < 0 || decimals >= static_cast<int>(std::size(kPow10))) return false;
+    const double scaled = value * kPow10[decimals];
+    if (!(std::fabs(scaled) < 1e15)) return false; // NaN too
+    const double whole = std::round(scaled);
+    const double miss = std::fabs(std::fabs(scaled - whole) - 0.5);
+    if (miss <= std::fabs(scaled) * 1e-15 + 1e-15) return false;
+    std::array<char, 40> buf{};
+    char* const end = buf.data() + buf.size();
+    // The digits, right-aligned with room for the point, zero-padded so that
+    // one digit stands before the point.
+    auto magnitude = static_cast<std::uint64_t>(std::fabs(whole));
+    char* digits = end - 20;
+    const auto res = std::to_chars(digits, end, magnitude);
+    const auto count = static_cast<int>(res.ptr - digits);
+    const auto frac = static_cast<std::size_t>(decimals);
+    std::string_view number(digits, static_cast<std::size_t>(count));
+    std::array<char, 40> padded{};
+    if (count <= decimals) {
+        // 0.0ddd: leading zeros up to one whole digit.
+        const auto zeros = static_cast<std::size_t>(decimals + 1 - count);
+        std::fill_n(padded.data(), zeros, '0');
+        std::copy_n(digits, count, padded.data() + zeros);
+        number = std::string_view(padded.data(), zeros + static_cast<std::size_t>(count));
+    }
+    if (whole < 0) out += '-';
+    out.append(number.substr(0, number.size() - frac));
+    if (frac > 0) {
+        out += '.';
+        out.append(number.substr(number.size() - frac));
+    }
+    return true;
+}
+
+} // namespace
+
 void AppendFixed(std::string& out, double value, int decimals) {
+    if (AppendFixedFast(out, value, decimals)) return;
     std::array<char, 400> buf{};
     auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) {

@@ -37,7 +37,10 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
         ::unlink(temp_.c_str());
         throw FileError(target_, std::string("cannot create: ") + std::strerror(err));
     }
-    std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+    // A buffer of our own: given none, the C library ignores the size asked
+    // for and writes in blocks of a few kilobytes.
+    buffer_ = std::make_unique<char[]>(kBufferSize);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 }
 
 TOutputFile::~TOutputFile() { Discard(); }

@@ -4,6 +4,7 @@
 // dropped without Commit() is removed and the target stays as it was.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,7 @@ private:
     std::string target_;
     std::string temp_;
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_; // the stream's buffer; outlives file_
     std::uint64_t size_ = 0;
     bool atEnd_ = true;
 };

@@ -37,6 +37,9 @@ bool TLineReader::Fill() {
     len_ = std::fread(buf_.data(), 1, buf_.size(), file_);
     if (len_ == 0) {
         if (std::ferror(file_)) throw FileError(path_, std::string("cannot read: ") + std::strerror(errno));
+        // Fewer bytes than the file held when it was opened: it was cut
+        // short while being read.
+        if (consumed_ < size_) throw FileError(path_, "the file shrank while it was read");
         ended_ = true;
         return false;
     }

@@ -11,7 +11,7 @@
 namespace sxfmif::detail {
 
 namespace {
-constexpr std::size_t kWindow = 1 << 20;
+constexpr std::int64_t kWindow = 1 << 20;
 }
 
 FileSource::FileSource(const std::string& path) : path_(path) {
@@ -32,7 +32,8 @@ FileSource::~FileSource() {
 }
 
 bool FileSource::Fill(std::int64_t offset) {
-    if (buf_.empty()) buf_.resize(kWindow);
+    // No bigger than the file: small files cost no megabyte each.
+    if (buf_.empty()) buf_.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(size_, 1, kWindow)));
     if (::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
         throw FileError(path_, std::string("cannot seek: ") + std::strerror(errno));
     bufStart_ = offset;
@@ -49,7 +50,7 @@ std::size_t FileSource::ReadAt(std::int64_t offset, void* dest, std::size_t n) {
         if (at >= size_) break;
         if (at < bufStart_ || at >= bufStart_ + static_cast<std::int64_t>(bufLen_)) {
             std::size_t want = n - done;
-            if (want >= kWindow) {
+            if (want >= static_cast<std::size_t>(kWindow)) {
                 // Large reads go straight to the destination.
                 if (::fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0)
                     throw FileError(path_, std::string("cannot seek: ") + std::strerror(errno));
