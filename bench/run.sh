@@ -89,7 +89,7 @@ measure() {
   echo "  $name: ${best} s, ${M[$name]} MB" >&2
 }
 
-bytes() { stat -c %s "$@" | awk '{s += $1} END {print s}'; }
+bytes() { stat -L -c %s "$@" | awk '{s += $1} END {print s}'; }
 mb() { awk -v b="$1" 'BEGIN {printf "%.0f", b / 1048576}'; }
 
 # The I/O floor of a conversion: read INPUT, write and sync BYTES bytes.
