@@ -1,6 +1,7 @@
 // MIF/MID to SXF: the conversion procedure and the handler that turns each
 // MIF object the reader delivers into one SXF record.
 #include "convert/Convert.h"
+#include "convert/detail/ParserScope.h"
 
 #include "util/CodePage.h"
 #include "util/NumText.h"
@@ -31,32 +32,6 @@ std::string_view TrimControls(std::string_view s) {
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
     return s.substr(b, e - b);
 }
-
-// Sets the owner's parser fields for the length of a conversion and puts
-// back what they held before (nothing, unless the owner started a conversion
-// from inside another one) on every way out, so that the handler never
-// reaches a released parser.
-class TParserScope {
-public:
-    TParserScope(TConvertOwner& owner, TSxfParser& writer, TMidParser& reader)
-        : owner_(owner), sxf_(owner.FSxfParser), mid_(owner.FMidParser) {
-        owner_.FSxfParser = &writer;
-        owner_.FMidParser = &reader;
-        owner_.MifStats = TMifToSxfStats{};
-    }
-    ~TParserScope() {
-        owner_.FSxfParser = sxf_;
-        owner_.FMidParser = mid_;
-    }
-
-    TParserScope(const TParserScope&) = delete;
-    TParserScope& operator=(const TParserScope&) = delete;
-
-private:
-    TConvertOwner& owner_;
-    TSxfParser* sxf_;
-    TMidParser* mid_;
-};
 
 std::string Describe(const TMifObject& m) {
     std::string s = "MIF object " + FormatInt(m.Row);
@@ -196,7 +171,8 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
 
     TMidParser reader(&Owner, 0);
     TSxfParser writer(nullptr, 1);
-    TParserScope scope(Owner, writer, reader);
+    detail::TParserScope scope(Owner, writer, reader);
+    Owner.MifStats = TMifToSxfStats{};
 
     TUserHeader header = DataTypeHeader(Settings.DataTypeIndex);
     const std::array<double, 6> projection{};

@@ -2,6 +2,7 @@
 // the extent, then one pass that writes every record as a MIF object and a
 // MID row.
 #include "convert/Convert.h"
+#include "convert/detail/ParserScope.h"
 
 #include "util/Error.h"
 
@@ -13,24 +14,6 @@
 namespace sxfmif {
 
 namespace {
-
-// The owner sees the parsers only while the conversion runs.
-class TOwnerParsers {
-public:
-    TOwnerParsers(TConvertOwner& owner, TSxfParser& reader, TMidParser& writer) : owner_(owner) {
-        owner_.FSxfParser = &reader;
-        owner_.FMidParser = &writer;
-    }
-    ~TOwnerParsers() {
-        owner_.FSxfParser = nullptr;
-        owner_.FMidParser = nullptr;
-    }
-    TOwnerParsers(const TOwnerParsers&) = delete;
-    TOwnerParsers& operator=(const TOwnerParsers&) = delete;
-
-private:
-    TConvertOwner& owner_;
-};
 
 // The pair is named after the SXF file, its extension replaced, in the output
 // folder (beside the SXF file when none is given).
@@ -65,7 +48,7 @@ constexpr std::int64_t kEventInterval = 256;
 TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner) {
     TSxfParser reader(&Owner, 0);
     TMidParser writer(&Owner, 1);
-    TOwnerParsers attached(Owner, reader, writer);
+    detail::TParserScope attached(Owner, reader, writer);
 
     if (!reader.OpenSxf(SxfPath)) throw Error(reader.FailReason);
     int shown = 0;
