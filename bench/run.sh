@@ -4,7 +4,7 @@
 #   bench/run.sh            build a release, make the inputs if missing, measure
 #
 # Environment: SXF_MB (default 100), MIF_POINTS (default 10000000), RUNS (best
-# of, default 3), SHEET (default ../shared/data/K37007.SXF), RESULTS (a file
+# of, default 3), SHEET (default tests/data/K37007.SXF), RESULTS (a file
 # that receives the table as well).
 #
 # Inputs go to bench/out/ and are made once: an SXF of SXF_MB megabytes by
@@ -27,7 +27,7 @@ root=$(pwd)
 SXF_MB=${SXF_MB:-100}
 MIF_POINTS=${MIF_POINTS:-10000000}
 RUNS=${RUNS:-3}
-SHEET=${SHEET:-$root/../shared/data/K37007.SXF}
+SHEET=${SHEET:-$root/tests/data/K37007.SXF}
 out=$root/bench/out
 mkdir -p "$out"
 

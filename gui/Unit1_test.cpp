@@ -384,7 +384,6 @@ private slots:
     // The real sheet there and back, the bar moving on the way.
     void runRealSheet() {
         const std::string sheet = sxfmif::test::SharedSheet();
-        if (sheet.empty()) QSKIP("the shared sheet is absent");
         TempDir dir;
         TScriptedForm form;
         ShowAndActivate(form);

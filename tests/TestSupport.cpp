@@ -49,10 +49,13 @@ void WriteText(const std::string& path, const std::string& text) {
     WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-std::string SharedSheet() {
-    std::string p = std::string(SXFMIF_SHARED_DATA) + "/K37007.SXF";
-    return std::filesystem::exists(p) ? p : std::string();
+std::string TestData(const std::string& name) {
+    return std::string(SXFMIF_TEST_DATA) + "/" + name;
 }
+
+std::string SharedSheet() { return TestData("K37007.SXF"); }
+std::string V3Sheet() { return TestData("L3710.SXF"); }
+std::string DefaultRsc() { return TestData("default.rsc"); }
 
 int RunCommand(const std::string& command, std::string* out, std::string* err) {
     TempDir dir;

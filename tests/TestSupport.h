@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the tests: temporary folders, small SXF images built in
-// memory, and the shared real sheet when it is present.
+// memory, and the real sheets bundled with the tests.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,8 +27,12 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 
-// The real sheet from the shared data folder; empty when absent.
+// The project's bundled test data (tests/data): a file by name, the real
+// version 4 sheet, the real version 3 sheet and GDAL's default classifier.
+std::string TestData(const std::string& name);
 std::string SharedSheet();
+std::string V3Sheet();
+std::string DefaultRsc();
 
 // Runs a command line, returns its exit code; stdout and stderr captured.
 int RunCommand(const std::string& command, std::string* out = nullptr, std::string* err = nullptr);

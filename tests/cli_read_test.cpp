@@ -11,7 +11,6 @@ std::string Cli() { return std::string("'") + SXFMIF_CLI_PATH + "'"; }
 
 TEST(CliRead, InfoSummarisesTheRealSheet) {
     std::string sheet = SharedSheet();
-    if (sheet.empty()) GTEST_SKIP() << "the shared sheet is not here";
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " info '" + sheet + "'", &out), 0);
     for (const char* want : {"Version:          4.0", "1:100000", "device units, resolution 20000",
@@ -22,7 +21,6 @@ TEST(CliRead, InfoSummarisesTheRealSheet) {
 
 TEST(CliRead, DumpWritesOneJsonLinePerRecord) {
     std::string sheet = SharedSheet();
-    if (sheet.empty()) GTEST_SKIP() << "the shared sheet is not here";
     std::string out;
     ASSERT_EQ(RunCommand(Cli() + " dump '" + sheet + "'", &out), 0);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4067);

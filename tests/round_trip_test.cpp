@@ -123,7 +123,6 @@ INSTANTIATE_TEST_SUITE_P(DataTypes, RoundTrip,
 
 TEST(RoundTripSheet, RealSheetComesBackWithEveryObjectInPlace) {
     std::string sheet = SharedSheet();
-    if (sheet.empty()) GTEST_SKIP() << "the shared sheet is not here";
     TempDir dir;
     TConvertOwner owner;
     TSxfToMifStats mif = ConvertSxfToMif(sheet, dir.Path().string(), owner);

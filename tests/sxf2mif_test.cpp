@@ -323,7 +323,6 @@ TEST(SxfToMifGdal, ReadsEveryObjectOfASmallFile) {
 
 TEST(SxfToMifGdal, RealSheetLandsWhereGdalPutsIt) {
     const std::string sheet = SharedSheet();
-    if (sheet.empty()) GTEST_SKIP() << "the shared sheet is absent";
     if (!HaveProgram("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";
     TempDir dir;
     TRecordingOwner owner;

@@ -432,7 +432,6 @@ TEST(SxfReader, EveryTruncatedPrefixGivesObjectsOrARefusal) {
 
 TEST(SxfReader, RealSheet) {
     std::string sheet = SharedSheet();
-    if (sheet.empty()) GTEST_SKIP() << "the shared sheet is not here";
     TSxfParser p(nullptr, 0);
     ASSERT_TRUE(p.OpenSxf(sheet));
     EXPECT_EQ(p.Version() >> 16, 4u);
@@ -473,7 +472,6 @@ TEST(SxfReader, RealSheet) {
 
 TEST(SxfReader, PrefixesOfTheRealSheetGiveObjectsOrARefusal) {
     std::string sheet = SharedSheet();
-    if (sheet.empty()) GTEST_SKIP() << "the shared sheet is not here";
     const std::vector<std::uint8_t> full = ReadBytes(sheet);
     TempDir dir;
     const std::string path = dir.File("prefix.sxf");
