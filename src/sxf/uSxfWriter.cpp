@@ -100,6 +100,12 @@ bool TSxfParser::CreateSxf(const std::string& Path, const TUserHeader& UserHeade
     HeaderSet<std::uint32_t>(Header, sxfoff::Version, kWriterVersion);
     const std::string date = LocalDateText(); // 8 ASCII digits, zero bytes up to offset 28
     std::memcpy(Header.data() + sxfoff::CreationDate, date.data(), date.size());
+    // The nomenclature stands in the passport and again in the descriptor,
+    // each time ending with a zero byte.
+    const std::size_t nomenclature = std::min<std::size_t>(UserHeader.Nomenclature.size(), 31);
+    std::memcpy(Header.data() + sxfoff::Nomenclature, UserHeader.Nomenclature.data(), nomenclature);
+    std::memcpy(Header.data() + sxfoff::DescriptorNomenclature, UserHeader.Nomenclature.data(), nomenclature);
+    HeaderSet<std::int32_t>(Header, sxfoff::Epsg, UserHeader.Epsg);
     HeaderSet<std::int32_t>(Header, sxfoff::Scale, UserHeader.Scale);
     std::memcpy(Header.data() + sxfoff::SheetName, UserHeader.Name.data(), std::min<std::size_t>(UserHeader.Name.size(), 32));
     const std::uint32_t flags = ((std::uint32_t{UserHeader.InfoFlag0} * 24u) | 7u | (std::uint32_t{UserHeader.InfoFlag1} << 8) |
