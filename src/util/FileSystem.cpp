@@ -217,13 +217,11 @@ std::string ResolveTarget(const std::string& target) {
 void CheckReplaceable(const std::string& target) {
 #ifdef _WIN32
     const DWORD attrs = ::GetFileAttributesW(Wide(target).c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) return;
-    if (attrs & FILE_ATTRIBUTE_DIRECTORY) throw FileError(target, "cannot replace: it is a folder");
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return;
     if (attrs & FILE_ATTRIBUTE_READONLY) throw FileError(target, "cannot replace: " + SystemMessage(ERROR_ACCESS_DENIED));
 #else
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) throw FileError(target, "cannot replace: it is a folder");
+    if (::stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
     // The system's own check first; a file nobody may write is refused even
     // to the superuser, whom the system would let through.
     if (::access(target.c_str(), W_OK) != 0)

@@ -42,7 +42,7 @@ std::string ResolveTarget(const std::string& target);
 
 // Throws FileError naming target when an existing file there may not be
 // replaced: it is write-protected (no write permission for anyone, or none
-// for this user) or a folder. A missing target is fine.
+// for this user). A missing target is fine; a folder fails at the rename.
 void CheckReplaceable(const std::string& target);
 
 // Registered temporary files are removed by RemoveRegisteredFiles(), which
