@@ -25,6 +25,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -181,8 +183,8 @@ TForm1::TForm1(QWidget* Parent, msg::TLanguage Language) : QWidget(Parent), FLan
     CreateControls();
     SetTabOrder();
 
-    setMinimumSize(DesignWidth, DesignHeight + StatusHeight);
-    resize(DesignWidth, DesignHeight + StatusHeight);
+    setMinimumSize(DesignWidth + FExtraWidth, DesignHeight + StatusHeight);
+    resize(DesignWidth + FExtraWidth, DesignHeight + StatusHeight);
     move(255, 117);
     Arrange();
 
@@ -323,11 +325,33 @@ void TForm1::CreateControls() {
     // A double click on a file field shows that file.
     for (QLineEdit* e : {_sxf, _mif, _ssxf}) e->installEventFilter(this);
 
+    // The scale box grows until its longest item shows in full; the
+    // controls to its right and the window move over by as much.
+    FExtraWidth = ScaleBoxShortfall();
+    if (FExtraWidth > 0) {
+        _cbscale->resize(_cbscale->width() + FExtraWidth, _cbscale->height());
+        Label9->move(Label9->x() + FExtraWidth, Label9->y());
+        _semmin->move(_semmin->x() + FExtraWidth, _semmin->y());
+    }
+
     // The controls that follow the width of their page.
     for (QWidget* w : std::initializer_list<QWidget*>{_sxf, _out, _mif, _ssxf, _semmin})
         FAnchored.push_back({w, w->geometry(), true});
     for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4})
         FAnchored.push_back({w, w->geometry(), false});
+}
+
+int TForm1::ScaleBoxShortfall() const {
+    QStyleOptionComboBox option;
+    option.initFrom(_cbscale);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const int room = _cbscale->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, _cbscale).width() -
+                     2 * 2; // the edit's own margins
+    int need = 0;
+    for (int i = 0; i < _cbscale->count(); ++i)
+        need = std::max(need, _cbscale->fontMetrics().horizontalAdvance(_cbscale->itemText(i)) + 1);
+    return std::max(0, need - room);
 }
 
 void TForm1::SetTabOrder() {
@@ -353,7 +377,7 @@ void TForm1::Arrange() {
     const int pageWidth = std::max(0, w - PageLeft - PageRightMargin);
     const int pageHeight = std::max(0, _pc1->height() - PageTop - PageBottomMargin);
     for (int i = 0; i < _pc1->PageCount(); ++i) _pc1->Page(i)->setGeometry(PageLeft, PageTop, pageWidth, pageHeight);
-    const int dx = pageWidth - PageWidth;
+    const int dx = pageWidth - PageWidth - FExtraWidth;
     for (const TAnchored& a : FAnchored) {
         if (a.Stretch) a.Control->setGeometry(a.Design.x(), a.Design.y(), std::max(0, a.Design.width() + dx), a.Design.height());
         else a.Control->setGeometry(a.Design.x() + dx, a.Design.y(), a.Design.width(), a.Design.height());

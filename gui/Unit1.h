@@ -73,7 +73,7 @@ class TForm1 : public QWidget, public TConvertOwner {
 public:
     // Client size at the start and the smallest one allowed: the designed
     // window (312 x 263) with the status line below the bar.
-    static constexpr int DesignWidth = 312;
+    static constexpr int DesignWidth = 312; // plus ExtraWidth() where the scale box needs it
     static constexpr int DesignHeight = 263;
     static constexpr int StatusHeight = 30;
     // Events are processed at least this often during a conversion (and
@@ -153,6 +153,7 @@ public:
     // Shows a file in the preview window (MIF/MID when Mif).
     void PreviewFile(const QString& Path, bool Mif);
     bool Converting() const { return FConverting; }
+    int ExtraWidth() const { return FExtraWidth; }
     msg::TLanguage Language() const { return FLanguage; }
     // What the last conversion left: its warnings and the folder of its output.
     const QStringList& LastWarnings() const { return FLastWarnings; }
@@ -175,6 +176,7 @@ protected:
 private:
     void CreateControls();
     void SetTabOrder();
+    int ScaleBoxShortfall() const;
     void Arrange();
     void RunConversion();
     void BeginRun();
@@ -195,6 +197,8 @@ private:
     std::vector<TAnchored> FAnchored;
 
     msg::TLanguage FLanguage;
+    // How much wider than designed the window is, for the scale box.
+    int FExtraWidth = 0;
     bool FConverting = false;
     bool FCancelRequested = false;
     bool FClosing = false;

@@ -47,7 +47,7 @@ constexpr std::array kTexts{
 // The phrases of the core's messages and their Russian forms, tried in
 // order; $1, $2 ... refer to the groups of the pattern. Longer phrases come
 // before the shorter ones they contain.
-constexpr std::array<std::pair<const char*, const char*>, 57> kPhrases{{
+constexpr std::array<std::pair<const char*, const char*>, 58> kPhrases{{
     // places
     {R"(: byte (\d+): )", ": байт $1: "},
     {R"(: record (\d+): )", ": запись $1: "},
@@ -79,6 +79,7 @@ constexpr std::array<std::pair<const char*, const char*>, 57> kPhrases{{
     {R"(the conversion was cancelled)", "Отменено"},
     // SXF
     {R"(not an SXF file \(it does not begin with "SXF"\))", "это не файл SXF (он не начинается с «SXF»)"},
+    {R"(\((\d+) bytes, no room for a header and a record\))", "($1 байт: не хватает места для заголовка и записи)"},
     {R"(not an SXF file)", "это не файл SXF"},
     {R"(the SXF file holds no records)", "в файле SXF нет записей"},
     {R"(SXF version (\S+) is not supported \(only SXF version 4 is read\))",
