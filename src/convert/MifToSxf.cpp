@@ -5,6 +5,7 @@
 #include "convert/detail/SheetCrs.h"
 
 #include "util/CodePage.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ std::string Describe(const TMifObject& m) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
 }
 
 // The kind of system a passport's codes choose.
