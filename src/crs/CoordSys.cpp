@@ -489,8 +489,6 @@ TMathBasis BasisFromCrs(const TCrs& c) {
     case TKind::TransverseMercator:
         b.PlaneUnit = code::UnitMetre;
         b.Projection = UtmZone(c) ? code::ProjectionUtm : code::ProjectionTransverseMercator;
-        if (b.Projection == code::ProjectionTransverseMercator && !GaussKrugerZone(c) && c.Datum != TDatum::Krassovsky)
-            b.CoordSystem = code::SystemLocal;
         b.CentralMeridian = c.Lon0 * kDeg;
         b.OriginLatitude = c.Lat0 * kDeg;
         b.FalseEasting = c.FalseEasting;
