@@ -9,6 +9,7 @@
 #include "sxf/detail/RecordCodec.h"
 #include "sxf/detail/RecordCursor.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/OutputFile.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ bool TSxfParser::OpenSxf(const std::string& Path) {
         return false;
     }
     std::error_code ec;
-    if (!std::filesystem::exists(Path, ec)) {
+    if (!std::filesystem::exists(PathFromUtf8(Path), ec)) {
         FailReason = Path + ": file not found";
         return false;
     }
