@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <tuple>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -126,6 +127,50 @@ std::vector<std::pair<int, int>> SxfRecords(const std::string& Path) {
         records.emplace_back(reader.Current.Local, reader.Current.Code);
     return records;
 }
+
+// What a test reads back from an SXF file: header facts and every record's
+// kind, code, semantic codes and label text.
+struct TSxfSummary {
+    std::int32_t Scale = 0;
+    std::vector<std::uint8_t> Header; // without its date and checksum
+    bool NamesObject = false;
+    std::vector<std::tuple<int, int, std::vector<int>>> Records; // local, code, semantic codes
+    bool operator==(const TSxfSummary&) const = default;
+};
+
+TSxfSummary ReadSummary(const std::string& Path) {
+    TSxfSummary s;
+    TSxfParser reader(nullptr, 0);
+    if (!reader.OpenSxf(Path)) return s;
+    s.Scale = reader.ScaleDenominator();
+    s.Header.assign(reader.Header.begin(), reader.Header.end());
+    std::fill_n(s.Header.begin() + sxfoff::Checksum, 4, 0);
+    std::fill_n(s.Header.begin() + sxfoff::CreationDate, 8, 0);
+    s.NamesObject = reader.HasNamesObject();
+    for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
+        std::vector<int> codes;
+        for (const auto& sem : reader.Current.Semantics) codes.push_back(sem.Code);
+        s.Records.emplace_back(reader.Current.Local, reader.Current.Code, codes);
+    }
+    return s;
+}
+
+// A pair with one object of each kind and two columns.
+std::string WriteEveryKindMif(const TempDir& Dir) {
+    using sxfmif::test::MifHeader;
+    const std::string mif = MifHeader({"name Char(10)", "kind Char(5)"}) +
+                            "Point 37.5 55.75\n"
+                            "Pline 2\n37.5 55.75\n37.6 55.8\n"
+                            "Region 1\n4\n37.5 55.75\n37.6 55.75\n37.6 55.8\n37.5 55.75\n"
+                            "Text \"Moscow\"\n37.5 55.75 37.6 55.8\n";
+    return sxfmif::test::WritePair(Dir, mif, "a,p\nb,l\nc,r\nd,t\n", "kinds");
+}
+
+// The conversion's own owner with the codes given, for the expected files.
+struct TCodesOwner : TConvertOwner {
+    TObjectCodeTexts Codes;
+    TObjectCodeTexts CodeTexts() override { return Codes; }
+};
 
 void ShowAndActivate(QWidget& Form) {
     Form.show();
@@ -661,6 +706,213 @@ private slots:
         QCOMPARE(form.Errors, QStringList());
         QVERIFY(std::filesystem::exists(dir.File("out.sxf")));
         QCOMPARE(form._datatype->currentIndex(), 1); // the key did not also change the list
+    }
+
+    // Each setting of the MIF/MID to SXF page, changed through its widget,
+    // reaches the SXF file: the file equals what the conversion makes with
+    // that setting and differs from what it makes without it.
+    void mifSettingsReachTheSxf_data() {
+        QTest::addColumn<QString>("setting");
+        for (const char* name : {"scale typed", "scale chosen", "first semantic code", "data type", "field names",
+                                 "line code", "area code", "point code", "label code"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void mifSettingsReachTheSxf() {
+        QFETCH(QString, setting);
+        TempDir dir;
+        const std::string mif = WriteEveryKindMif(dir);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        QTest::mouseClick(form._pc1->Tab(1), Qt::LeftButton);
+        form._mif->setText(Q(mif));
+        form._ssxf->setText(Q(dir.File("window.sxf")));
+
+        TMifToSxfSettings settings;
+        settings.MifPath = mif;
+        TCodesOwner owner;
+        const auto typeInto = [](QWidget* w, const char* text) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w, QString::fromLatin1(text));
+        };
+        const auto code = [&](QLineEdit* e, std::string& field) {
+            typeInto(e, "4242");
+            field = "4242";
+        };
+        if (setting == QStringLiteral("scale typed")) {
+            typeInto(form._cbscale->lineEdit(), "1:25000");
+            settings.ScaleText = "1:25000";
+        } else if (setting == QStringLiteral("scale chosen")) {
+            form._cbscale->setFocus();
+            for (int i = 0; i < 4; ++i) QTest::keyClick(form._cbscale, Qt::Key_Up); // 1:100000 -> 1:5000
+            QCOMPARE(form._cbscale->currentText(), Q("1:5000"));
+            settings.ScaleText = "1:5000";
+        } else if (setting == QStringLiteral("first semantic code")) {
+            typeInto(form._semmin, "2000");
+            settings.FirstSemCodeText = "2000";
+        } else if (setting == QStringLiteral("data type")) {
+            form._datatype->setFocus();
+            QTest::keyClick(form._datatype, Qt::Key_Down);
+            QTest::keyClick(form._datatype, Qt::Key_Down); // item 3, "WGS84 градусы"
+            QCOMPARE(form._datatype->currentIndex(), 3);
+            settings.DataTypeIndex = 3;
+        } else if (setting == QStringLiteral("field names")) {
+            QTest::mouseClick(form._keysave, Qt::LeftButton);
+            QVERIFY(form._keysave->isChecked());
+            settings.KeepFieldNames = true;
+        } else if (setting == QStringLiteral("line code")) {
+            code(form._lncode, owner.Codes.Line);
+        } else if (setting == QStringLiteral("area code")) {
+            code(form._sqrcode, owner.Codes.Area);
+        } else if (setting == QStringLiteral("point code")) {
+            code(form._pntcode, owner.Codes.Point);
+        } else {
+            code(form._mrkcode, owner.Codes.Label);
+        }
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+
+        settings.SxfPath = dir.File("expected.sxf");
+        ConvertMifToSxf(settings, owner);
+        TMifToSxfSettings defaults;
+        defaults.MifPath = mif;
+        defaults.SxfPath = dir.File("default.sxf");
+        TConvertOwner plain;
+        ConvertMifToSxf(defaults, plain);
+
+        const TSxfSummary got = ReadSummary(dir.File("window.sxf"));
+        QCOMPARE(got.Records.size(), std::size_t(settings.KeepFieldNames ? 5 : 4));
+        QVERIFY(got == ReadSummary(dir.File("expected.sxf")));
+        QVERIFY(!(got == ReadSummary(dir.File("default.sxf"))));
+        // A few facts named outright as well.
+        if (setting == QStringLiteral("scale typed")) QCOMPARE(got.Scale, 25000);
+        if (setting == QStringLiteral("scale chosen")) QCOMPARE(got.Scale, 5000);
+        if (setting == QStringLiteral("first semantic code")) QCOMPARE(std::get<2>(got.Records[0]), std::vector<int>({2001, 2002}));
+        if (setting == QStringLiteral("field names")) QVERIFY(got.NamesObject);
+        if (setting == QStringLiteral("point code")) QCOMPARE(std::get<1>(got.Records[0]), 4242);
+    }
+
+    // After a run the status line says what was written (the names open
+    // their folder), how many objects, and links to the warnings; after a
+    // failure, the error in one line, in Russian.
+    void statusLineTellsWhatHappened() {
+        TempDir dir;
+        // one object without points is left out with a warning
+        const std::string mif = sxfmif::test::WritePair(
+            dir, sxfmif::test::MifHeader({"n Char(5)"}) + "Point 37.5 55.75\nPline 0\nPoint 37.6 55.8\n", "a\nb\nc\n", "w");
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(1);
+        form._mif->setText(Q(mif));
+        form._ssxf->setText(Q(dir.File("w.sxf")));
+        form.PB1->setValue(40);
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        const QString text = form._status->text();
+        QVERIFY2(text.contains(Q("w.sxf")) && text.contains(Q("объектов 2")) && text.contains(Q("пропущено 1")),
+                 qPrintable(text));
+        QCOMPARE(form.LastWarnings().size(), 1);
+        QVERIFY2(form.LastWarnings()[0].contains(Q("пропущен")), qPrintable(form.LastWarnings()[0]));
+        emit form._status->linkActivated(QStringLiteral("warnings:"));
+        QCOMPARE(form.ShownWarnings, form.LastWarnings());
+        QVERIFY(text.contains(QStringLiteral("href=\"open:") + Q(dir.Path().string()) + QStringLiteral("\"")));
+        emit form._status->linkActivated(QStringLiteral("open:") + Q(dir.Path().string()));
+        QCOMPARE(form.OpenedFolders, QStringList({Q(dir.Path().string())}));
+
+        // SXF to MIF/MID names both files and its counts.
+        const std::string sxf = WriteSmallSxf(dir, "s.sxf", 3);
+        form._pc1->SetActivePageIndex(0);
+        form._sxf->setText(Q(sxf));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QVERIFY2(form._status->text().contains(Q("s.mif")) && form._status->text().contains(Q("s.mid")) &&
+                     form._status->text().contains(Q("объектов 3")),
+                 qPrintable(form._status->text()));
+        QCOMPARE(form.LastWarnings(), QStringList());
+
+        // a failure: one line in the status, the whole message in the box, both in Russian
+        form._sxf->setText(Q(dir.File("none.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors.size(), 1);
+        QVERIFY2(form.Errors[0].contains(Q("файл не найден")), qPrintable(form.Errors[0]));
+        QVERIFY(form._status->text().startsWith(Q("Ошибка: ")));
+        QCOMPARE(form.PB1->value(), 0);
+    }
+
+    // The preview draws the shared sheet: every record with geometry, the
+    // view fitted, the wheel zooming about the cursor, the cursor's
+    // coordinates shown, a click giving the object's attributes.
+    void previewShowsTheSheet() {
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._sxf->setText(Q(sxfmif::test::SharedSheet()));
+        QTest::mouseClick(form._preview, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        TPreviewForm* preview = form.Preview();
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        const TMapData& data = preview->Data();
+        QVERIFY(data.Objects.size() > 100);
+        QVERIFY(data.Extent.width() > 0 && data.Extent.height() > 0);
+        QVERIFY(!data.Texts.empty()); // the sheet's labels
+        TMapView* view = preview->View();
+        // fitted: the whole extent inside the view
+        const QPointF tl = view->ToScreen(data.Extent.topLeft());
+        const QPointF br = view->ToScreen(data.Extent.bottomRight());
+        QVERIFY(QRectF(view->rect()).contains(tl) && QRectF(view->rect()).contains(br));
+
+        // a point object, clicked where it is drawn
+        int point = -1;
+        for (std::size_t i = 0; i < data.Objects.size() && point < 0; ++i)
+            if (data.Objects[i].Kind == 2) point = static_cast<int>(i);
+        QVERIFY(point >= 0);
+        const TDrawnObject& o = data.Objects[static_cast<std::size_t>(point)];
+        const QPointF at = view->ToScreen(data.Points[data.Parts[o.FirstPart]]);
+        QVERIFY(view->ObjectAt(at) >= 0);
+        QTest::mouseMove(view, at.toPoint());
+        QTest::mouseClick(view, Qt::LeftButton, {}, at.toPoint());
+        QTRY_VERIFY(preview->Attributes()->rowCount() > 0);
+        bool hasCode = false;
+        for (int r = 0; r < preview->Attributes()->rowCount(); ++r)
+            hasCode |= preview->Attributes()->item(r, 0)->text() == QStringLiteral("Code");
+        QVERIFY(hasCode);
+        QVERIFY(preview->Coordinates()->text().startsWith(QStringLiteral("X ")));
+
+        // the wheel zooms in about the cursor: the map point under it stays
+        const double before = view->Scale();
+        const QPointF mapAt = view->ToMap(at);
+        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        QVERIFY(view->Scale() > before);
+        const QPointF back = view->ToScreen(mapAt);
+        QVERIFY(std::abs(back.x() - at.x()) < 0.5 && std::abs(back.y() - at.y()) < 0.5);
+        view->FitToWindow();
+        QCOMPARE(view->ToScreen(data.Extent.center()), QPointF(view->width() / 2.0, view->height() / 2.0));
+        const QString folder = qEnvironmentVariable("SXFMIF_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) QVERIFY(preview->grab().save(folder + QStringLiteral("/preview-K37007.png")));
+    }
+
+    // A MIF/MID pair previews through the MIF reader; a double click on its
+    // field opens it too; an unreadable file is an error, not a window.
+    void previewOfAPair() {
+        TempDir dir;
+        const std::string mif = WriteEveryKindMif(dir);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(1);
+        form._mif->setText(Q(mif));
+        QTest::mouseDClick(form._mif, Qt::LeftButton);
+        QVERIFY(form.Preview());
+        const TMapData& data = form.Preview()->Data();
+        QCOMPARE(data.Objects.size(), std::size_t{4});
+        QCOMPARE(data.Texts, std::vector<QString>({QStringLiteral("Moscow")}));
+        const auto rows = ReadAttributes(data, 3);
+        QVERIFY(std::find(rows.begin(), rows.end(), std::make_pair(QStringLiteral("kind"), QStringLiteral("r"))) != rows.end());
+
+        form._mif->setText(Q(dir.File("none.mif")));
+        QTest::mouseClick(form._preview, Qt::LeftButton);
+        QCOMPARE(form.Errors.size(), 1);
     }
 
     void closingStopsTheConversion_data() {
