@@ -874,7 +874,7 @@ private slots:
         QTRY_VERIFY(preview->Attributes()->rowCount() > 0);
         bool hasCode = false;
         for (int r = 0; r < preview->Attributes()->rowCount(); ++r)
-            hasCode |= preview->Attributes()->item(r, 0)->text() == QStringLiteral("Code");
+            hasCode |= preview->Attributes()->item(r, 0)->text() == Q("Код");
         QVERIFY(hasCode);
         QVERIFY(preview->Coordinates()->text().startsWith(QStringLiteral("X ")));
 
@@ -907,7 +907,7 @@ private slots:
         const TMapData& data = form.Preview()->Data();
         QCOMPARE(data.Objects.size(), std::size_t{4});
         QCOMPARE(data.Texts, std::vector<QString>({QStringLiteral("Moscow")}));
-        const auto rows = ReadAttributes(data, 3);
+        const auto rows = ReadAttributes(data, 3, msg::TLanguage::Russian);
         QVERIFY(std::find(rows.begin(), rows.end(), std::make_pair(QStringLiteral("kind"), QStringLiteral("r"))) != rows.end());
 
         form._mif->setText(Q(dir.File("none.mif")));
