@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "SxfOpen.h"
 
+#include "convert/Convert.h"
+
 #include "util/CodePage.h"
 #include "util/NumText.h"
 
@@ -38,8 +40,10 @@ int RunInfo(const std::string& path) {
     std::map<int, std::int64_t> byLocal;
     std::map<int, std::int64_t> semCount;
     std::int64_t found = 0, damaged = 0;
+    parser.ResetBounds(); // the extent of the points helps place the sheet
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
         ++found;
+        if (found > 1 || !parser.HasNamesObject()) parser.UpdateBounds(parser.Current.Metric, false);
         if (parser.RecordDamaged) ++damaged;
         ++byLocal[RecordLocal(parser.Current)];
         for (const auto& s : parser.Current.Semantics) ++semCount[s.Code];
@@ -64,6 +68,8 @@ int RunInfo(const std::string& path) {
     line("Ellipsoid:        ", FormatInt(parser.EllipsoidKind()));
     line("Projection:       ", FormatInt(parser.Header[sxfoff::ProjectionKind]));
     line("Coordinate system:", " " + FormatInt(parser.Header[sxfoff::CoordSystem]));
+    line("EPSG code:        ", FormatInt(HeaderGet<std::int32_t>(parser.Header, sxfoff::Epsg)));
+    line("Placed in:        ", SheetCoordSysName(parser));
     line("Records:          ", FormatInt(parser.RecordCount()) + " stated, " + FormatInt(found) + " found");
     static const char* names[] = {"lines", "areas", "points", "labels", "vectors", "templates"};
     std::string objects;

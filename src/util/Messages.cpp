@@ -41,6 +41,14 @@ constexpr std::array kTexts{
     TEntry{TText::PreviewAttributes, "Object attributes", "Свойства объекта"},
     TEntry{TText::PreviewNoObject, "no object here", "здесь нет объекта"},
     TEntry{TText::PreviewPick, "Nothing to show: choose a file first", "Нечего показать: сначала выберите файл"},
+    TEntry{TText::AttrRecord, "Record", "Запись"},
+    TEntry{TText::AttrCode, "Code", "Код"},
+    TEntry{TText::AttrLocal, "Kind", "Локализация"},
+    TEntry{TText::AttrNumber, "Number", "Номер"},
+    TEntry{TText::AttrText, "Text", "Текст"},
+    TEntry{TText::AttrSemantic, "Semantic %1", "Семантика %1"},
+    TEntry{TText::AttrMidRow, "MID row", "Строка MID"},
+    TEntry{TText::AttrMifClause, "MIF clause", "Объект MIF"},
     TEntry{TText::UnexpectedError, "unexpected error", "непредвиденная ошибка"},
 };
 

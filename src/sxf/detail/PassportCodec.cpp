@@ -171,6 +171,12 @@ TSxfHeader EncodePassport(const TUserHeader& user, const std::array<double, 6>& 
     HeaderSet<std::uint32_t>(h, sxfoff::PassportLength, static_cast<std::uint32_t>(kSxfHeaderSize));
     HeaderSet<std::uint32_t>(h, sxfoff::Version, kWriterVersion);
     std::memcpy(h.data() + sxfoff::CreationDate, date.data(), std::min<std::size_t>(date.size(), 8));
+    // The nomenclature stands in the passport and again in the descriptor,
+    // each time ending with a zero byte.
+    const std::size_t nomenclature = std::min<std::size_t>(user.Nomenclature.size(), 31);
+    std::memcpy(h.data() + sxfoff::Nomenclature, user.Nomenclature.data(), nomenclature);
+    std::memcpy(h.data() + sxfoff::DescriptorNomenclature, user.Nomenclature.data(), nomenclature);
+    HeaderSet<std::int32_t>(h, sxfoff::Epsg, user.Epsg);
     HeaderSet<std::int32_t>(h, sxfoff::Scale, user.Scale);
     std::memcpy(h.data() + sxfoff::SheetName, user.Name.data(), std::min<std::size_t>(user.Name.size(), 32));
     const std::uint32_t flags = ((std::uint32_t{user.InfoFlag0} * 24u) | 7u | (std::uint32_t{user.InfoFlag1} << 8) |
