@@ -8,11 +8,13 @@
 
 #include "util/CodePage.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <numbers>
 #include <system_error>
 
@@ -138,7 +140,7 @@ std::vector<XY> TraceRoundRect(double x1, double y1, double x2, double y2, doubl
 // any letter case.
 std::string FindMidFile(const std::string& mifPath) {
     namespace fs = std::filesystem;
-    fs::path mif(mifPath);
+    const fs::path mif = PathFromUtf8(mifPath);
     fs::path wanted = mif;
     wanted.replace_extension(".mid");
     std::error_code ec;
@@ -264,6 +266,8 @@ std::string TMidParser::ToText(std::string_view Raw) const {
 void TMidParser::ReadMifHeader(const std::string& FileName) {
     Columns.clear();
     Charset.clear();
+    HeaderCoordSys.clear();
+    HeaderCoordSysLine = 0;
     utf8_ = false;
     neutral_ = true; // until a Charset line names one
     Delimiter = '\t'; // when the header names none
@@ -273,6 +277,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
 
     bool first = true;
     bool data = false;
+    bool inCoordSys = false; // lines of the clause may follow its first one
     while (!data) {
         if (!GetLine()) Fail("the MIF header ends without a Data line");
         std::string_view line = line_;
@@ -281,7 +286,21 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
         line = TrimView(line);
         const std::string word = Upper(FirstWord(line));
         const std::string_view rest = TrimView(line.substr(FirstWord(line).size()));
-        if (word == "DATA") {
+        static const char* const kHeaderWords[] = {"VERSION", "CHARSET", "DELIMITER", "UNIQUE", "INDEX",
+                                                   "COORDSYS", "TRANSFORM", "COLUMNS", "DATA"};
+        const bool headerWord = std::find(std::begin(kHeaderWords), std::end(kHeaderWords), word) !=
+                                std::end(kHeaderWords);
+        if (inCoordSys && !headerWord && !line.empty()) {
+            HeaderCoordSys += ' ';
+            HeaderCoordSys += line;
+            continue;
+        }
+        inCoordSys = false;
+        if (word == "COORDSYS") {
+            HeaderCoordSys = std::string(rest);
+            HeaderCoordSysLine = mifIn_->LineNumber();
+            inCoordSys = true;
+        } else if (word == "DATA") {
             data = true;
         } else if (word == "DELIMITER") {
             if (rest.size() == 1) Delimiter = rest[0];
@@ -320,7 +339,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     if (!MidFileName.empty()) {
         midIn_ = std::make_unique<detail::TLineReader>(MidFileName);
     } else if (!Columns.empty()) {
-        std::filesystem::path mid(FileName);
+        std::filesystem::path mid = PathFromUtf8(FileName);
         mid.replace_extension(".mid");
         throw FileError(mid.string(), "cannot open: the MID file is missing");
     }
