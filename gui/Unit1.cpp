@@ -490,8 +490,8 @@ bool TForm1::RunOnce() {
         message = T(msg::TText::UnexpectedError);
     }
     // Input that came while the conversion ran is dropped, also what is
-    // still waiting in the queue now.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // still on its way from the window system now.
+    QGuiApplication::sync();
     EndRun();
 
     FLastWarnings.clear();
