@@ -263,6 +263,7 @@ std::string TMidParser::ToText(std::string_view Raw) const {
 
 void TMidParser::ReadMifHeader(const std::string& FileName) {
     Columns.clear();
+    ColumnTypes.clear();
     Charset.clear();
     utf8_ = false;
     neutral_ = true; // until a Charset line names one
@@ -311,6 +312,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
                 column.Name = ToText(name);
                 column.Code = static_cast<std::int32_t>(FirstSemCode + i);
                 Columns.push_back(std::move(column));
+                ColumnTypes.push_back(std::string(TrimView(col.substr(name.size()))));
             }
         }
         // Version, Unique, Index, CoordSys and its continuation, Transform:
