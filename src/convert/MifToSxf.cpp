@@ -7,6 +7,7 @@
 #include "rsc/uRscClassifier.h"
 
 #include "util/CodePage.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::string Describe(const TMifObject& m) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
 }
 
 // The owner sees the column roles exactly while the conversion runs.

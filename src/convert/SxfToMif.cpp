@@ -6,6 +6,7 @@
 
 #include "rsc/uRscClassifier.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 #include "util/OutputFile.h"
 
@@ -25,14 +26,16 @@ namespace {
 // folder (beside the SXF file when none is given).
 std::string MifPathFor(const std::string& sxfPath, const std::string& outputFolder) {
     namespace fs = std::filesystem;
-    const fs::path input(sxfPath);
-    const fs::path folder = outputFolder.empty() ? input.parent_path() : fs::path(outputFolder);
-    return (folder / (input.stem().string() + ".mif")).string();
+    const fs::path input = PathFromUtf8(sxfPath);
+    const fs::path folder = outputFolder.empty() ? input.parent_path() : PathFromUtf8(outputFolder);
+    fs::path name = input.stem();
+    name += ".mif";
+    return Utf8FromPath(folder / name);
 }
 
 void RefuseInputAsOutput(const std::string& sxfPath, const std::string& target) {
     std::error_code ec;
-    if (std::filesystem::equivalent(sxfPath, target, ec) && !ec)
+    if (std::filesystem::equivalent(PathFromUtf8(sxfPath), PathFromUtf8(target), ec) && !ec)
         throw Error(target + ": the output would replace the SXF file being converted");
 }
 
@@ -156,10 +159,10 @@ public:
     TMidParser& ForLayer(int key, const std::string& part, const std::string& basePath) {
         auto it = byKey_.find(key);
         if (it != byKey_.end()) return *it->second;
-        namespace fs = std::filesystem;
-        const fs::path base(basePath);
-        std::string name = base.stem().string() + "_" + part;
-        for (int n = 2; usedNames_.count(Lower(name)) != 0; ++n) name = base.stem().string() + "_" + part + "_" + FormatInt(n);
+        const std::filesystem::path base = PathFromUtf8(basePath);
+        const std::string stem = Utf8FromPath(base.stem());
+        std::string name = stem + "_" + part;
+        for (int n = 2; usedNames_.count(Lower(name)) != 0; ++n) name = stem + "_" + part + "_" + FormatInt(n);
         usedNames_.insert(Lower(name));
         TMidParser* writer = &first_;
         if (!firstUsed_) {
@@ -168,7 +171,7 @@ public:
             extra_.push_back(std::make_unique<TMidParser>(&owner_, 1));
             writer = extra_.back().get();
         }
-        Open(*writer, (base.parent_path() / (name + ".mif")).string());
+        Open(*writer, Utf8FromPath(base.parent_path() / PathFromUtf8(name + ".mif")));
         byKey_.emplace(key, writer);
         order_.push_back(writer);
         return *writer;
@@ -190,10 +193,9 @@ public:
                 saved.push_back(w);
             }
         } catch (...) {
-            std::error_code ec;
             for (TMidParser* w : saved) {
-                std::filesystem::remove(w->MifFileName, ec);
-                std::filesystem::remove(w->MidFileName, ec);
+                RemoveFile(w->MifFileName);
+                RemoveFile(w->MidFileName);
             }
             throw;
         }
@@ -268,7 +270,7 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     // the position in the file.
     const std::int64_t stated = reader.RecordCount();
     std::error_code ec;
-    const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(SxfPath, ec));
+    const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(PathFromUtf8(SxfPath), ec));
 
     TSxfToMifStats stats;
     if (rsc) stats.RscPath = rsc->FileName();

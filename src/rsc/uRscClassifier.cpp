@@ -9,6 +9,7 @@
 
 #include "util/CodePage.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/detail/ByteCursor.h"
 
 namespace sxfmif {
@@ -323,8 +324,11 @@ TRscClassifier TRscClassifier::FromBytes(std::span<const std::uint8_t> bytes, co
 }
 
 TRscClassifier TRscClassifier::Load(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) throw FileError(path, "cannot open the classifier");
+    std::uint64_t size = 0;
+    std::string reason;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenRegularFile(path, size, reason), &std::fclose);
+    if (!f) throw FileError(path, "cannot open the classifier: " + reason);
+    if (size > kMaxFileSize) throw FileError(path, "too large for a classifier");
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 65536> chunk;
     for (;;) {
@@ -393,8 +397,8 @@ std::optional<TRscColor> TRscClassifier::DecodeColor(std::uint32_t stored) const
 
 std::string FindClassifierBeside(const std::string& sxfPath) {
     namespace fs = std::filesystem;
-    const fs::path sxf(sxfPath);
-    const std::string stem = sxf.stem().string();
+    const fs::path sxf = PathFromUtf8(sxfPath);
+    const std::string stem = Utf8FromPath(sxf.stem());
     fs::path folder = sxf.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
@@ -402,13 +406,14 @@ std::string FindClassifierBeside(const std::string& sxfPath) {
     std::string exact, loose;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
-        if (!EqualNoCase(p.extension().string(), ".rsc")) continue;
+        if (!EqualNoCase(Utf8FromPath(p.extension()), ".rsc")) continue;
         std::error_code fileEc;
         if (!it->is_regular_file(fileEc)) continue;
-        const std::string s = p.stem().string();
+        const std::string s = Utf8FromPath(p.stem());
+        const std::string full = Utf8FromPath(p);
         // the smallest name wins, so that the choice does not depend on the listing order
-        if (s == stem && (exact.empty() || p.string() < exact)) exact = p.string();
-        else if (EqualNoCase(s, stem) && (loose.empty() || p.string() < loose)) loose = p.string();
+        if (s == stem && (exact.empty() || full < exact)) exact = full;
+        else if (EqualNoCase(s, stem) && (loose.empty() || full < loose)) loose = full;
     }
     return exact.empty() ? loose : exact;
 }
