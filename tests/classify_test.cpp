@@ -347,5 +347,103 @@ TEST(ClassifyRoundTrip, RealSheetKeepsCodesLocalizationsSemanticsAndMetric) {
     }
 }
 
+
+// ---- GDAL's reading of the sheet with the same classifier ----
+
+std::string Ogrinfo(const std::string& args, std::string* err = nullptr) {
+    std::string out;
+    RunCommand("ogrinfo " + args, &out, err);
+    return out;
+}
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+// Layer name -> feature count, as "ogrinfo -so -al" lists them.
+std::map<std::string, std::int64_t> LayerCounts(const std::string& text) {
+    std::map<std::string, std::int64_t> out;
+    std::string layer;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.rfind("Layer name: ", 0) == 0) layer = line.substr(12);
+        else if (line.rfind("Feature Count: ", 0) == 0) out[layer] = ParseInt(line.substr(15)).value_or(-1);
+    }
+    return out;
+}
+
+TEST(ClassifyGdal, NamesAndLayersAgreeWithGdal) {
+    if (!HaveProgram("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";
+    const TRscClassifier rsc = TRscClassifier::Load(DefaultRsc());
+    const std::string gdalRsc = "-oo SXF_RSC_FILENAME=" + Quote(DefaultRsc()) + " ";
+    TempDir dir;
+    TSxfToMifSettings s;
+    s.RscPath = DefaultRsc();
+    TConvertOwner owner;
+    const TSxfToMifStats stats = ConvertSxfToMif(SharedSheet(), dir.Path().string(), owner, s);
+
+    std::string err;
+    const auto ours = ParseOgrinfo(Ogrinfo("-ro -al -q " + Quote(stats.MifPath), &err));
+    EXPECT_EQ(err.find("ERROR"), std::string::npos) << err.substr(0, 500);
+    ASSERT_EQ(ours.size(), 4067u);
+    std::map<std::int64_t, const OgrFeature*> byRecord; // record number -> our feature
+    for (const auto& f : ours) byRecord[ParseInt(f.Fields.at("ID")).value_or(0) - 1] = &f;
+
+    // GDAL numbers its features by record from 0; a code it does not find
+    // in the classifier gets the code as its name.
+    const auto theirs = ParseOgrinfo(Ogrinfo("-ro -al " + gdalRsc + Quote(SharedSheet())));
+    ASSERT_EQ(theirs.size(), 4038u);
+    std::int64_t same = 0, unknown = 0;
+    std::map<std::string, std::int64_t> otherLocal; // code -> records where GDAL named another localization
+    for (const auto& g : theirs) {
+        const auto it = byRecord.find(g.Fid + 1);
+        ASSERT_NE(it, byRecord.end()) << g.Fid;
+        const auto& f = it->second->Fields;
+        const std::string code = g.Fields.at("CLCODE");
+        ASSERT_EQ(f.at("CODE"), code) << "record " << g.Fid + 1;
+        const std::string name = f.count("NAME") ? f.at("NAME") : std::string();
+        const std::string gdalName = g.Fields.at("CLNAME");
+        if (gdalName == code) {
+            EXPECT_TRUE(name.empty() || name == "(null)") << "record " << g.Fid + 1 << ": " << name;
+            ++unknown;
+        } else if (name == gdalName) {
+            ++same;
+        } else {
+            // allowed only where GDAL took the name the classifier holds for
+            // the code under another localization
+            const auto local = static_cast<std::uint8_t>(ParseInt(f.at("LOCAL")).value_or(-1));
+            bool other = false;
+            for (const auto& o : rsc.Objects())
+                other = other || (std::to_string(o.Code) == code && o.Local != local && Cp1251ToUtf8(o.Name) == gdalName);
+            EXPECT_TRUE(other) << "record " << g.Fid + 1 << ": " << name << " vs " << gdalName;
+            ++otherLocal[code];
+        }
+    }
+    EXPECT_EQ(same, 1995);
+    EXPECT_EQ(unknown, 1967);
+    EXPECT_EQ(otherLocal, (std::map<std::string, std::int64_t>{{"31410000", 18}, {"61230000", 58}}));
+
+    // one pair per layer GDAL lists, with its object count; GDAL reads each
+    s.ByLayer = true;
+    TempDir layers;
+    const TSxfToMifStats split = ConvertSxfToMif(SharedSheet(), layers.Path().string(), owner, s);
+    auto gdalLayers = LayerCounts(Ogrinfo("-ro -so -al " + gdalRsc + Quote(SharedSheet())));
+    ASSERT_EQ(gdalLayers.count("Not_Classified"), 1u);
+    gdalLayers["unknown"] = gdalLayers["Not_Classified"];
+    gdalLayers.erase("Not_Classified");
+    std::map<std::string, std::int64_t> pairs;
+    for (const auto& [mifPath, midPath] : split.Pairs) {
+        const std::string stem = fs::path(mifPath).stem().string();
+        std::string pairErr;
+        const auto counts = LayerCounts(Ogrinfo("-ro -so -al " + Quote(mifPath), &pairErr));
+        EXPECT_EQ(pairErr.find("ERROR"), std::string::npos) << mifPath << ": " << pairErr.substr(0, 300);
+        ASSERT_EQ(counts.size(), 1u) << mifPath;
+        pairs[stem.substr(std::string("K37007_").size())] = counts.begin()->second;
+    }
+    EXPECT_EQ(pairs, gdalLayers);
+}
+
 } // namespace
 } // namespace sxfmif

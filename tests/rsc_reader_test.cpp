@@ -62,6 +62,9 @@ TEST(RscReader, ObjectsByCodeAndLocalization) {
         // another localization only: falls back to the code's last object
         {41100000, 0, false, "НЕБОЛЬШОЙ ПОСЕЛОК", 3},
         {61230000, 4, false, "ДОРОГИ (улицы, площади)", 5},
+        // a vector takes its code's point, a template its code's label
+        {62131000, 4, false, "СТАНЦИЯ (station)", 6},
+        {91100000, 5, false, "Город  (уровень 1)", 18},
         {1000000001, 5, false, "ВЫДЕЛЕНИЕ ЛИНЕЙНЫХ", 0},
     };
     for (const auto& c : cases) {

@@ -130,8 +130,9 @@ public:
     const std::vector<TRscColor>& Palette() const { return Palette_; }
 
     // The object with this code and localization; when the code is held only
-    // for other localizations, the code's object of another one; nullptr for
-    // an unknown code. Where one code and localization has several objects
+    // for other localizations, the nearest one's (a vector's point, a
+    // template's label), else the code's last object; nullptr for an
+    // unknown code. Where one code and localization has several objects
     // (variants told apart by a semantic), the last of them answers, as other
     // readers of classifiers have it.
     const TRscObject* FindObject(std::uint32_t code, std::uint8_t local) const;
