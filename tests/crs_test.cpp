@@ -480,6 +480,23 @@ TEST(SheetSystems, FromTheMifFallsBackToTheDefaultDataType) {
     }
 }
 
+// A CoordSys clause may go on over the following lines.
+TEST(SheetSystems, CoordSysOverSeveralLinesIsReadWhole) {
+    TempDir dir;
+    const std::string mif = WritePair(dir,
+                                      "Version 450\nDelimiter \",\"\nCoordSys Earth Projection 8, 1001, \"m\",\n"
+                                      "  39, 0, 1, 7500000, 0\n  Bounds (7000000, 5000000) (8000000, 7000000)\n"
+                                      "Columns 1\n  ID Integer\nData\n\nPoint 7545572.762 6019640.005\n",
+                                      "1\n");
+    TMidParser reader(nullptr, 0);
+    reader.ReadMifHeader(mif);
+    EXPECT_EQ(reader.HeaderCoordSysLine, 3);
+    const auto parsed = crs::ParseCoordSys(reader.HeaderCoordSys);
+    ASSERT_TRUE(parsed.has_value()) << reader.HeaderCoordSys;
+    EXPECT_EQ(crs::Describe(*parsed), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
+    ASSERT_EQ(reader.Columns.size(), 1u);
+}
+
 // The real sheet's math basis survives SXF -> MIF/MID -> SXF.
 TEST(SheetSystems, RealSheetKeepsItsMathBasisThroughMif) {
     TempDir dir;
