@@ -405,28 +405,33 @@ TEST(SheetSystems, MifToSxfKeepsTheCoordSysGdalPlacesRight) {
     }
 }
 
-// A Gauss-Kruger data type without a CoordSys: the zone comes from the
-// eastings, so that GDAL puts the sheet in zone 7, not zone 1.
-TEST(SheetSystems, GaussKrugerDataTypeTakesTheZoneFromTheEastings) {
-    SystemCase s = Systems()[0];
-    s.coordSys = "NonEarth Units \"m\" Bounds (7000000, 5000000) (8000000, 7000000)";
-    TempDir dir;
-    TMifToSxfSettings settings;
-    settings.MifPath = WritePair(dir, MifOf(s), MidOf(s));
-    settings.SxfPath = dir.File("out.sxf");
-    settings.DataTypeIndex = 0;
-    TConvertOwner owner;
-    ConvertMifToSxf(settings, owner);
-    TSxfParser sheet(nullptr, 0);
-    ASSERT_TRUE(sheet.OpenSxf(settings.SxfPath));
-    const crs::TMathBasis b = crs::ReadMathBasis(sheet.Header);
-    EXPECT_EQ(crs::Describe(crs::CrsFromBasis(b, {})), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
-    EXPECT_NEAR(b.CentralMeridian / kDeg, 39, 1e-12);
-    EXPECT_NE(b.GeoFrame[1], 0);
-    sheet.CloseSxf();
-    if (!HaveGdal()) return;
-    EXPECT_NE(GdalEpsg(settings.SxfPath).find("EPSG:28407 "), std::string::npos);
-    ExpectPlaced(s, GdalPoints(settings.SxfPath, "EPSG:28407", dir));
+// The Gauss-Kruger data type chosen: the zone comes from the CoordSys, or
+// without one from the eastings, so that GDAL puts the sheet in zone 7, not
+// zone 1.
+TEST(SheetSystems, GaussKrugerDataTypeGetsItsZone) {
+    for (const char* coordSys : {"Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0",
+                                 "NonEarth Units \"m\" Bounds (7000000, 5000000) (8000000, 7000000)"}) {
+        SCOPED_TRACE(coordSys);
+        SystemCase s = Systems()[0];
+        s.coordSys = coordSys;
+        TempDir dir;
+        TMifToSxfSettings settings;
+        settings.MifPath = WritePair(dir, MifOf(s), MidOf(s));
+        settings.SxfPath = dir.File("out.sxf");
+        settings.DataTypeIndex = 0;
+        TConvertOwner owner;
+        ConvertMifToSxf(settings, owner);
+        TSxfParser sheet(nullptr, 0);
+        ASSERT_TRUE(sheet.OpenSxf(settings.SxfPath));
+        const crs::TMathBasis b = crs::ReadMathBasis(sheet.Header);
+        EXPECT_EQ(crs::Describe(crs::CrsFromBasis(b, {})), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
+        EXPECT_NEAR(b.CentralMeridian / kDeg, 39, 1e-12);
+        EXPECT_NE(b.GeoFrame[1], 0);
+        sheet.CloseSxf();
+        if (!HaveGdal()) continue;
+        EXPECT_NE(GdalEpsg(settings.SxfPath).find("EPSG:28407 "), std::string::npos);
+        ExpectPlaced(s, GdalPoints(settings.SxfPath, "EPSG:28407", dir));
+    }
 }
 
 // "From the MIF" with nothing usable behaves as the default data type; an
@@ -473,6 +478,23 @@ TEST(SheetSystems, FromTheMifFallsBackToTheDefaultDataType) {
         std::fill_n(b.begin() + 12, 4, 0);
         EXPECT_EQ(a, b);
     }
+}
+
+// A CoordSys clause may go on over the following lines.
+TEST(SheetSystems, CoordSysOverSeveralLinesIsReadWhole) {
+    TempDir dir;
+    const std::string mif = WritePair(dir,
+                                      "Version 450\nDelimiter \",\"\nCoordSys Earth Projection 8, 1001, \"m\",\n"
+                                      "  39, 0, 1, 7500000, 0\n  Bounds (7000000, 5000000) (8000000, 7000000)\n"
+                                      "Columns 1\n  ID Integer\nData\n\nPoint 7545572.762 6019640.005\n",
+                                      "1\n");
+    TMidParser reader(nullptr, 0);
+    reader.ReadMifHeader(mif);
+    EXPECT_EQ(reader.HeaderCoordSysLine, 3);
+    const auto parsed = crs::ParseCoordSys(reader.HeaderCoordSys);
+    ASSERT_TRUE(parsed.has_value()) << reader.HeaderCoordSys;
+    EXPECT_EQ(crs::Describe(*parsed), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
+    ASSERT_EQ(reader.Columns.size(), 1u);
 }
 
 // The real sheet's math basis survives SXF -> MIF/MID -> SXF.

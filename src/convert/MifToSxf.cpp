@@ -76,6 +76,29 @@ void ApplyBasis(TUserHeader& h, const crs::TMathBasis& b) {
     h.PlaneUnit = b.PlaneUnit;
 }
 
+// The system of the MIF's CoordSys when it places the new sheet: always
+// "from the MIF", else when the data type chosen is of the same kind and
+// ellipsoid (a data type of another kind was chosen on purpose: it stands).
+// Puts the codes and projection values it gives into the new passport.
+std::optional<crs::TCrs> SystemFromMif(const TMidParser& reader, bool fromMif, TConvertOwner& owner,
+                                       TUserHeader& header, std::array<double, 6>& projection) {
+    if (reader.HeaderCoordSys.empty()) return std::nullopt;
+    const std::optional<crs::TCrs> mif = crs::ParseCoordSys(reader.HeaderCoordSys);
+    if (!mif) {
+        if (fromMif)
+            owner.Warning("line " + FormatInt(reader.HeaderCoordSysLine) + ": the CoordSys \"" +
+                          Cp1251ToUtf8(reader.HeaderCoordSys) + "\" is not a system this converter knows; " +
+                          "the passport is filled from the data type");
+        return std::nullopt;
+    }
+    if (!mif->Known()) return std::nullopt;
+    const crs::TMathBasis b = crs::BasisFromCrs(*mif);
+    if (fromMif) ApplyBasis(header, b);
+    else if (KindOfHeader(header) != mif->Kind || b.Ellipsoid != header.EllipsoidKind) return std::nullopt;
+    projection = crs::CreateSxfProjection(b);
+    return mif;
+}
+
 // The placement a finished sheet gets from its system and the extent of its
 // points: the projection parameters and, for a plane sheet, the geodetic
 // frame (radians) of the rectangular one.
@@ -312,28 +335,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     // that a missing or broken pair is reported before anything is created).
     reader.ReadMifHeader(Settings.MifPath);
 
-    // The system of the MIF's CoordSys: it places the sheet "from the MIF",
-    // and it gives the parameters of a data type of the same kind.
-    std::optional<crs::TCrs> mifCrs;
-    if (!reader.HeaderCoordSys.empty()) {
-        mifCrs = crs::ParseCoordSys(reader.HeaderCoordSys);
-        if (!mifCrs && Settings.DataTypeFromMif)
-            Owner.Warning("line " + FormatInt(reader.HeaderCoordSysLine) + ": the CoordSys \"" +
-                          Cp1251ToUtf8(reader.HeaderCoordSys) + "\" is not a system this converter knows; " +
-                          "the passport is filled from the data type");
-    }
-    const bool placedByMif = mifCrs && mifCrs->Known();
-    bool useMifCrs = false;
-    if (placedByMif && Settings.DataTypeFromMif) {
-        ApplyBasis(header, crs::BasisFromCrs(*mifCrs));
-        projection = crs::CreateSxfProjection(crs::BasisFromCrs(*mifCrs));
-        useMifCrs = true;
-    } else if (placedByMif) {
-        const crs::TMathBasis b = crs::BasisFromCrs(*mifCrs);
-        useMifCrs = KindOfHeader(header) == mifCrs->Kind && b.Ellipsoid == header.EllipsoidKind;
-        // A data type of another kind was chosen on purpose: it stands.
-        if (useMifCrs) projection = crs::CreateSxfProjection(b);
-    }
+    const std::optional<crs::TCrs> mifCrs = SystemFromMif(reader, Settings.DataTypeFromMif, Owner, header, projection);
     reader.ToRadians = header.PlaneUnit == crs::code::UnitRadian;
     if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MID file it is made from");
@@ -364,7 +366,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     writer.CreateSxf(Settings.SxfPath, header, projection, columns);
     reader.ReadMif(Settings.MifPath);
     const bool hasPoints = writer.Bounds.MinX <= writer.Bounds.MaxX;
-    const crs::TCrs placed = useMifCrs ? *mifCrs : detail::SheetCrs(writer);
+    const crs::TCrs placed = mifCrs ? *mifCrs : detail::SheetCrs(writer);
     if (placed.Known()) PlaceSheet(writer.Header, placed, writer.Bounds, hasPoints);
     writer.WriteFrame();
     return Owner.MifStats;
