@@ -700,7 +700,11 @@ void TForm1::SetProgress(int Percent) {
     Percent = std::clamp(Percent, 0, 100);
     if (Percent == FPercent) return;
     FPercent = Percent;
+    // The bar is repainted with the next processing of events, not here:
+    // QProgressBar would repaint at once on every step.
+    PB1->setUpdatesEnabled(false);
     PB1->setValue(Percent);
+    PB1->setUpdatesEnabled(true);
 }
 
 bool TForm1::ProcessPendingEvents() {
