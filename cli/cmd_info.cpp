@@ -37,7 +37,6 @@ std::string PlaneUnitText(std::uint8_t unit) {
 int RunInfo(const std::string& path) {
     TSxfParser parser(nullptr, 0);
     OpenOrThrow(parser, path);
-    const std::uint32_t version = parser.Version();
     std::map<int, std::int64_t> byLocal;
     std::map<int, std::int64_t> semCount;
     std::int64_t found = 0, damaged = 0;
@@ -56,7 +55,7 @@ int RunInfo(const std::string& path) {
         out += '\n';
     };
     line("File:             ", path);
-    line("Version:          ", FormatInt(version >> 16) + "." + FormatInt((version >> 8) & 0xFF));
+    line("Version:          ", parser.VersionText());
     line("Sheet name:       ", HeaderTextUtf8(parser, sxfoff::SheetName, 32));
     line("Nomenclature:     ", HeaderTextUtf8(parser, sxfoff::Nomenclature, 32));
     line("Scale:            ", "1:" + FormatInt(parser.ScaleDenominator()));

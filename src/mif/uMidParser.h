@@ -105,7 +105,8 @@ public:
     // that knows the sheet's system; empty: chosen from the ellipsoid,
     // projection and extent as above.
     std::string CoordSysText;
-    // Gauss-Kruger zone of the CoordSys line written, 0 for none.
+    // Gauss-Kruger zone of the CoordSys line written, 0 for none (and when
+    // the caller gave the line's text).
     std::int32_t GaussKrugerZone = 0;
     // Objects (MID rows) written so far, and how many of them as None.
     std::int64_t ObjectsWritten = 0;
