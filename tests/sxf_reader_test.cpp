@@ -47,6 +47,7 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
     TempDir dir;
     Bytes header = SxfHeaderBytes({});
     WriteBytes(dir.File("header-only.sxf"), header.data);
+    WriteBytes(dir.File("cut-header.sxf"), std::vector<std::uint8_t>(header.data.begin(), header.data.end() - 10));
     Bytes notSxf = header;
     notSxf.data[0] = 'X';
     notSxf.zeros(40);
@@ -61,7 +62,7 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
         std::string file;
         std::string reason;
     } cases[] = {{"missing.sxf", "not found"},
-                 {"header-only.sxf", "holds no records"},
+                 {"cut-header.sxf", "holds no records"},
                  {"not.sxf", "not an SXF file"},
                  {"v5.sxf", "SXF version 0x00050000 is not supported"}};
     for (const auto& c : cases) {
@@ -72,6 +73,11 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
     }
     TSxfParser writer(nullptr, 1);
     EXPECT_FALSE(writer.OpenSxf(dir.File("not.sxf")));
+    // A header and nothing else is an empty sheet.
+    TSxfParser empty(nullptr, 0);
+    ASSERT_TRUE(empty.OpenSxf(dir.File("header-only.sxf"))) << empty.FailReason;
+    EXPECT_FALSE(empty.FirstObject());
+    EXPECT_EQ(empty.SkippedRecords, 0);
 }
 
 TEST(SxfReader, AnExistingFileThatCannotBeOpenedIsAnError) {

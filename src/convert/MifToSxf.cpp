@@ -189,7 +189,11 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
     // Semantic codes are 16 bits; a column whose code does not fit was
     // reported when the conversion started.
     for (const auto& cell : m.Values)
-        if (cell.Code > 0 && cell.Code <= 0xFFFF) AddSxfTextSemantic(obj, cell.Code, cell.Value);
+        if (cell.Code > 0 && cell.Code <= 0xFFFF) {
+            AddSxfTextSemantic(obj, cell.Code, cell.Value);
+            if (cell.Value.size() > kMaxSemanticText)
+                Warning(Describe(m) + ": the value of semantic " + FormatInt(cell.Code) + " is cut to 254 bytes");
+        }
     if (!obj.Semantics.empty()) obj.Flags1 = static_cast<std::uint8_t>(obj.Flags1 | 2);
 
     std::string why;
