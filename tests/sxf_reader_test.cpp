@@ -476,25 +476,31 @@ TEST(SxfReader, RealSheet) {
     EXPECT_TRUE(frameChecked);
 }
 
-TEST(SxfReader, PrefixesOfTheRealSheetGiveObjectsOrARefusal) {
-    std::string sheet = SharedSheet();
-    const std::vector<std::uint8_t> full = ReadBytes(sheet);
-    TempDir dir;
-    const std::string path = dir.File("prefix.sxf");
-    std::size_t previous = 0;
-    // Cuts inside the header, inside records and at odd places in between.
-    for (std::size_t n = 0; n <= full.size(); n += n < 2000 ? 97 : 7919) {
-        WriteBytes(path, std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<long>(n)));
-        TSxfParser p(nullptr, 0);
-        if (!p.OpenSxf(path)) {
-            EXPECT_LE(n, 452u);
-            continue;
+TEST(SxfReader, PrefixesOfTheRealSheetsGiveObjectsOrARefusal) {
+    struct Case {
+        std::string sheet;
+        std::size_t headerSize;
+        std::size_t records;
+    } cases[] = {{SharedSheet(), 452, 4067}, {V3Sheet(), 300, 11771}};
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> full = ReadBytes(c.sheet);
+        TempDir dir;
+        const std::string path = dir.File("prefix.sxf");
+        std::size_t previous = 0;
+        // Cuts inside the header, inside records and at odd places in between.
+        for (std::size_t n = 0; n <= full.size(); n += n < 2000 ? 97 : 7919) {
+            WriteBytes(path, std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<long>(n)));
+            TSxfParser p(nullptr, 0);
+            if (!p.OpenSxf(path)) {
+                EXPECT_LT(n, c.headerSize) << c.sheet;
+                continue;
+            }
+            std::size_t count = 0;
+            for (bool ok = p.FirstObject(); ok; ok = p.NextObject()) ++count;
+            EXPECT_GE(count, previous) << c.sheet; // a longer prefix never yields fewer records
+            EXPECT_LE(count, c.records) << c.sheet;
+            previous = count;
         }
-        std::size_t count = 0;
-        for (bool ok = p.FirstObject(); ok; ok = p.NextObject()) ++count;
-        EXPECT_GE(count, previous); // a longer prefix never yields fewer records
-        EXPECT_LE(count, 4067u);
-        previous = count;
+        EXPECT_GT(previous * 100, c.records * 95) << c.sheet;
     }
-    EXPECT_GT(previous, 4000u);
 }
