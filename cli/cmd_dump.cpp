@@ -11,45 +11,104 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace sxfmif::cli {
 
 namespace {
 
-nlohmann::ordered_json RecordJson(const TSxfParser& p, const TRscClassifier* rsc) {
-    const TSxfObj& obj = p.Current;
-    const bool is3d = RecordHasHeight(obj);
-    nlohmann::ordered_json contours = nlohmann::ordered_json::array();
-    for (const auto& m : obj.Metric) {
-        nlohmann::ordered_json points = nlohmann::ordered_json::array();
-        for (const auto& pt : m.Points) {
-            if (is3d) points.push_back({pt.X, pt.Y, pt.H});
-            else points.push_back({pt.X, pt.Y});
-        }
-        nlohmann::ordered_json c = {{"points", std::move(points)}};
-        if (!m.Text.empty() || RecordHasText(obj)) c["text"] = Cp1251ToUtf8(m.Text);
-        contours.push_back(std::move(c));
+// Standard output in pieces of about a megabyte; a record of any size is
+// written as it is formatted, never held whole.
+class TJsonOut {
+public:
+    ~TJsonOut() = default;
+    template <class T>
+    void Value(const T& v) {
+        buf_ += nlohmann::ordered_json(v).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     }
-    nlohmann::ordered_json sems = nlohmann::ordered_json::array();
-    for (const auto& s : obj.Semantics) {
+    TJsonOut& operator<<(std::string_view text) {
+        buf_ += text;
+        if (buf_.size() > (1u << 20)) Flush();
+        return *this;
+    }
+    void Flush() {
+        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), stdout) != buf_.size())
+            throw Error("cannot write the output");
+        buf_.clear();
+    }
+
+private:
+    std::string buf_;
+};
+
+void WriteContours(const TSxfObj& obj, TJsonOut& out) {
+    const bool is3d = RecordHasHeight(obj);
+    out << "[";
+    for (std::size_t c = 0; c < obj.Metric.size(); ++c) {
+        const TSxfMetric& m = obj.Metric[c];
+        out << (c ? ",{\"points\":[" : "{\"points\":[");
+        for (std::size_t i = 0; i < m.Points.size(); ++i) {
+            const TSxfPoint& pt = m.Points[i];
+            out << (i ? ",[" : "[");
+            out.Value(pt.X);
+            out << ",";
+            out.Value(pt.Y);
+            if (is3d) {
+                out << ",";
+                out.Value(pt.H);
+            }
+            out << "]";
+        }
+        out << "]";
+        if (!m.Text.empty() || RecordHasText(obj)) {
+            out << ",\"text\":";
+            out.Value(Cp1251ToUtf8(m.Text));
+        }
+        out << "}";
+    }
+    out << "]";
+}
+
+void WriteSemantics(const TSxfObj& obj, TJsonOut& out) {
+    out << "[";
+    for (std::size_t i = 0; i < obj.Semantics.size(); ++i) {
+        const TSxfSemantic& s = obj.Semantics[i];
         nlohmann::ordered_json e = {{"code", s.Code}, {"kind", s.Kind}};
         if (auto n = SemanticNumber(s)) e["value"] = *n;
         else e["value"] = Cp1251ToUtf8(SemanticText(s));
-        sems.push_back(std::move(e));
+        if (i) out << ",";
+        out.Value(e);
     }
-    nlohmann::ordered_json r = {{"n", p.RecordNumber}, {"offset", p.RecordOffset}, {"code", obj.Code},
-                                {"local", RecordLocal(obj)}};
+    out << "]";
+}
+
+// One record as a JSON line.
+void WriteRecord(const TSxfParser& p, const TRscClassifier* rsc, TJsonOut& out) {
+    const TSxfObj& obj = p.Current;
+    out << "{\"n\":";
+    out.Value(p.RecordNumber);
+    out << ",\"offset\":";
+    out.Value(p.RecordOffset);
+    out << ",\"code\":";
+    out.Value(obj.Code);
+    out << ",\"local\":";
+    out.Value(RecordLocal(obj));
     if (rsc) {
         // null for a code the classifier does not hold
         const TRscObject* known = rsc->FindObject(static_cast<std::uint32_t>(obj.Code), RecordLocal(obj));
         const TRscLayer* layer = known ? rsc->LayerOf(*known) : nullptr;
-        r["name"] = known ? nlohmann::ordered_json(Cp1251ToUtf8(known->Name)) : nlohmann::ordered_json();
-        r["layer"] = layer ? nlohmann::ordered_json(Cp1251ToUtf8(layer->ShortName)) : nlohmann::ordered_json();
+        out << ",\"name\":";
+        if (known) out.Value(Cp1251ToUtf8(known->Name));
+        else out << "null";
+        out << ",\"layer\":";
+        if (layer) out.Value(Cp1251ToUtf8(layer->ShortName));
+        else out << "null";
     }
-    r["contours"] = std::move(contours);
-    r["semantics"] = std::move(sems);
-    r["damaged"] = p.RecordDamaged;
-    return r;
+    out << ",\"contours\":";
+    WriteContours(obj, out);
+    out << ",\"semantics\":";
+    WriteSemantics(obj, out);
+    out << ",\"damaged\":" << (p.RecordDamaged ? "true" : "false") << "}\n";
 }
 
 int RunDump(const std::string& path, bool raw, const std::string& rscPath) {
@@ -58,16 +117,9 @@ int RunDump(const std::string& path, bool raw, const std::string& rscPath) {
     TSxfParser parser(nullptr, 0);
     parser.RealCoordinates = !raw;
     OpenOrThrow(parser, path);
-    std::string buf;
-    for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
-        buf += RecordJson(parser, rsc.get()).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        buf += '\n';
-        if (buf.size() > (1u << 20)) {
-            std::fwrite(buf.data(), 1, buf.size(), stdout);
-            buf.clear();
-        }
-    }
-    std::fwrite(buf.data(), 1, buf.size(), stdout);
+    TJsonOut out;
+    for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) WriteRecord(parser, rsc.get(), out);
+    out.Flush();
     if (std::fflush(stdout) != 0) throw Error("cannot write the output");
     return 0;
 }

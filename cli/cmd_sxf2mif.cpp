@@ -81,6 +81,7 @@ int RunSxf2Mif(const std::vector<std::string>& files, const std::string& outputF
                                    ", " + stats.CoordSys + ") -> " + stats.MifPath + ", " + stats.MidPath;
                 if (stats.Pairs.size() > 1) line += " and " + FormatInt(static_cast<std::int64_t>(stats.Pairs.size()) - 1) + " more pairs";
                 line += ": " + FormatInt(stats.Objects) + " objects";
+                if (stats.Objects == 0) line += " (nothing was converted)";
                 if (stats.NoneObjects > 0) line += " (" + FormatInt(stats.NoneObjects) + " without geometry)";
                 line += ", " + FormatInt(stats.Damaged) + " damaged records";
                 line += ", " + FormatInt(stats.Skipped) + " records skipped";
@@ -91,6 +92,11 @@ int RunSxf2Mif(const std::vector<std::string>& files, const std::string& outputF
                 line += ", " + FormatFixed(seconds, 2) + " s\n";
                 std::fputs(line.c_str(), stdout);
                 std::fflush(stdout);
+            } else if (stats.Damaged > 0 || stats.Skipped > 0) {
+                // Damage is never silent: one line even when asked to be quiet.
+                const std::string line = "sxfmif: " + path + ": warning: " + FormatInt(stats.Damaged) +
+                                         " damaged records, " + FormatInt(stats.Skipped) + " records skipped\n";
+                std::fputs(line.c_str(), stderr);
             }
         } catch (const std::exception& e) {
             ++failed;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace sxfmif::test;
 
 namespace {
@@ -17,6 +19,32 @@ TEST(CliRead, InfoSummarisesTheRealSheet) {
                              "4067 stated, 4067 found", "643 areas", "1381 lines", "309 points", "416 labels",
                              "1289 vectors", "29 templates", "0 read in part, 0 skipped", "0.K-37-007"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+}
+
+TEST(CliRead, InfoOfTheVersion3Sheet) {
+    std::string out;
+    ASSERT_EQ(RunCommand(Cli() + " info '" + V3Sheet() + "'", &out), 0);
+    for (const char* want : {"Version:          3.0", "1:200000", "РОСТОВ-НА-ДОНУ", "0.L-37-10", "11771 stated, 11771 found",
+                             "855 labels", "0 read in part, 0 skipped"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+}
+
+// A damaged sheet is never converted in silence, and an empty one says so.
+TEST(CliRead, Sxf2MifReportsDamageEvenWhenQuietAndEmptySheets) {
+    TempDir dir;
+    const std::vector<std::uint8_t> full = ReadBytes(SharedSheet());
+    WriteBytes(dir.File("cut.sxf"), std::vector<std::uint8_t>(full.begin(), full.end() - 100));
+    WriteBytes(dir.File("empty.sxf"), std::vector<std::uint8_t>(full.begin(), full.begin() + 452));
+    std::string out, err;
+    EXPECT_EQ(RunCommand(Cli() + " sxf2mif --quiet -o '" + dir.File("") + "' '" + dir.File("cut.sxf") + "'", &out, &err), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("cut.sxf: warning: 0 damaged records, 1 records skipped"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(RunCommand(Cli() + " sxf2mif -o '" + dir.File("") + "' '" + dir.File("cut.sxf") + "'", &out, &err), 0);
+    EXPECT_NE(out.find("4066 objects, 0 damaged records, 1 records skipped"), std::string::npos) << out;
+    EXPECT_EQ(RunCommand(Cli() + " sxf2mif -o '" + dir.File("") + "' '" + dir.File("empty.sxf") + "'", &out, &err), 0);
+    EXPECT_NE(out.find("0 objects (nothing was converted)"), std::string::npos) << out << err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("empty.mif")));
 }
 
 TEST(CliRead, DumpWritesOneJsonLinePerRecord) {

@@ -70,7 +70,7 @@ TEST(Records, AddPointOnlyToExistingContoursAndCountsTheMainOne) {
     EXPECT_EQ(obj.Metric[1].Points.size(), 1u);
 }
 
-TEST(Records, TextSemanticIsCutTo255BytesAndCodeTo16Bits) {
+TEST(Records, TextSemanticIsCutTo254BytesAndCodeTo16Bits) {
     TSxfObj obj;
     InitSxfObj(obj, 2, true, false, false);
     AddSxfTextSemantic(obj, 65536 + 7, std::string(300, 'a'));
@@ -78,9 +78,9 @@ TEST(Records, TextSemanticIsCutTo255BytesAndCodeTo16Bits) {
     const TSxfSemantic& s = obj.Semantics[0];
     EXPECT_EQ(s.Code, 7);
     EXPECT_EQ(s.Kind, 126);
-    EXPECT_EQ(s.Size, 255);
-    EXPECT_EQ(SemanticText(s), std::string(255, 'a'));
-    EXPECT_EQ(s.Value[255], 0);
+    EXPECT_EQ(s.Size, 254);
+    EXPECT_EQ(SemanticText(s), std::string(254, 'a'));
+    EXPECT_EQ(s.Value[254], 0);
     EXPECT_EQ(obj.Semantics[1].Size, 0);
     EXPECT_EQ(SemanticText(obj.Semantics[1]), "");
 }

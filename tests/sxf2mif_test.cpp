@@ -217,7 +217,11 @@ TEST(SxfToMif, FailuresAreReportedAndLeaveTargetsUntouched) {
     const Case cases[] = {
         {"missing file", {}, "file not found"},
         {"not SXF", std::vector<std::uint8_t>(notSxf.begin(), notSxf.end()), "not an SXF file"},
-        {"header alone", FixtureFile({}, {}), "holds no records"},
+        {"header cut short", [] {
+             auto bytes = FixtureFile({}, {});
+             bytes.resize(bytes.size() - 1);
+             return bytes;
+         }(), "holds no records"},
         {"SXF version 5", FixtureFile(v5, MainRecords()), "not supported"},
         {"unknown plane unit", FixtureFile(feet, MainRecords()), "plane unit 1"},
     };

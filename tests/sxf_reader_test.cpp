@@ -47,6 +47,7 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
     TempDir dir;
     Bytes header = SxfHeaderBytes({});
     WriteBytes(dir.File("header-only.sxf"), header.data);
+    WriteBytes(dir.File("cut-header.sxf"), std::vector<std::uint8_t>(header.data.begin(), header.data.end() - 10));
     Bytes notSxf = header;
     notSxf.data[0] = 'X';
     notSxf.zeros(40);
@@ -61,7 +62,7 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
         std::string file;
         std::string reason;
     } cases[] = {{"missing.sxf", "not found"},
-                 {"header-only.sxf", "holds no records"},
+                 {"cut-header.sxf", "holds no records"},
                  {"not.sxf", "not an SXF file"},
                  {"v5.sxf", "SXF version 0x00050000 is not supported"}};
     for (const auto& c : cases) {
@@ -72,6 +73,11 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
     }
     TSxfParser writer(nullptr, 1);
     EXPECT_FALSE(writer.OpenSxf(dir.File("not.sxf")));
+    // A header and nothing else is an empty sheet.
+    TSxfParser empty(nullptr, 0);
+    ASSERT_TRUE(empty.OpenSxf(dir.File("header-only.sxf"))) << empty.FailReason;
+    EXPECT_FALSE(empty.FirstObject());
+    EXPECT_EQ(empty.SkippedRecords, 0);
 }
 
 TEST(SxfReader, AnExistingFileThatCannotBeOpenedIsAnError) {
@@ -470,25 +476,31 @@ TEST(SxfReader, RealSheet) {
     EXPECT_TRUE(frameChecked);
 }
 
-TEST(SxfReader, PrefixesOfTheRealSheetGiveObjectsOrARefusal) {
-    std::string sheet = SharedSheet();
-    const std::vector<std::uint8_t> full = ReadBytes(sheet);
-    TempDir dir;
-    const std::string path = dir.File("prefix.sxf");
-    std::size_t previous = 0;
-    // Cuts inside the header, inside records and at odd places in between.
-    for (std::size_t n = 0; n <= full.size(); n += n < 2000 ? 97 : 7919) {
-        WriteBytes(path, std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<long>(n)));
-        TSxfParser p(nullptr, 0);
-        if (!p.OpenSxf(path)) {
-            EXPECT_LE(n, 452u);
-            continue;
+TEST(SxfReader, PrefixesOfTheRealSheetsGiveObjectsOrARefusal) {
+    struct Case {
+        std::string sheet;
+        std::size_t headerSize;
+        std::size_t records;
+    } cases[] = {{SharedSheet(), 452, 4067}, {V3Sheet(), 300, 11771}};
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> full = ReadBytes(c.sheet);
+        TempDir dir;
+        const std::string path = dir.File("prefix.sxf");
+        std::size_t previous = 0;
+        // Cuts inside the header, inside records and at odd places in between.
+        for (std::size_t n = 0; n <= full.size(); n += n < 2000 ? 97 : 7919) {
+            WriteBytes(path, std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<long>(n)));
+            TSxfParser p(nullptr, 0);
+            if (!p.OpenSxf(path)) {
+                EXPECT_LT(n, c.headerSize) << c.sheet;
+                continue;
+            }
+            std::size_t count = 0;
+            for (bool ok = p.FirstObject(); ok; ok = p.NextObject()) ++count;
+            EXPECT_GE(count, previous) << c.sheet; // a longer prefix never yields fewer records
+            EXPECT_LE(count, c.records) << c.sheet;
+            previous = count;
         }
-        std::size_t count = 0;
-        for (bool ok = p.FirstObject(); ok; ok = p.NextObject()) ++count;
-        EXPECT_GE(count, previous); // a longer prefix never yields fewer records
-        EXPECT_LE(count, 4067u);
-        previous = count;
+        EXPECT_GT(previous * 100, c.records * 95) << c.sheet;
     }
-    EXPECT_GT(previous, 4000u);
 }

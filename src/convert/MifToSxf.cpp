@@ -263,13 +263,23 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
             }
             const detail::TColumnRole& role = table->Columns[j];
             if (role.Kind != detail::TColumnRole::Other && role.Kind != detail::TColumnRole::Semantic) continue;
-            if (role.SemCode > 0 && role.SemCode <= 0xFFFF) detail::AddCellSemantic(obj, role, cell.Value);
-            else lost = true;
+            if (role.SemCode > 0 && role.SemCode <= 0xFFFF) {
+                detail::AddCellSemantic(obj, role, cell.Value);
+                if (cell.Value.size() > kMaxSemanticText)
+                    Warning(Describe(m) + ": the value of semantic " + FormatInt(role.SemCode) + " is cut to 254 bytes");
+            } else {
+                lost = true;
+            }
         }
     } else {
         for (const auto& cell : m.Values) {
-            if (cell.Code > 0 && cell.Code <= 0xFFFF) AddSxfTextSemantic(obj, cell.Code, cell.Value);
-            else if (!cell.Value.empty()) lost = true;
+            if (cell.Code > 0 && cell.Code <= 0xFFFF) {
+                AddSxfTextSemantic(obj, cell.Code, cell.Value);
+                if (cell.Value.size() > kMaxSemanticText)
+                    Warning(Describe(m) + ": the value of semantic " + FormatInt(cell.Code) + " is cut to 254 bytes");
+            } else if (!cell.Value.empty()) {
+                lost = true;
+            }
         }
     }
     if (lost) ++MifStats.LostSemantics;

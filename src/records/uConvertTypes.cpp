@@ -59,7 +59,7 @@ void AddSxfSemantic(TSxfObj& Obj, std::uint16_t Code) {
 void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text) {
     AddSxfSemantic(Obj, static_cast<std::uint16_t>(static_cast<std::uint32_t>(Code) & 0xFFFF));
     TSxfSemantic& sem = Obj.Semantics.back();
-    std::size_t size = std::min<std::size_t>(Text.size(), 255);
+    std::size_t size = std::min(Text.size(), kMaxSemanticText);
     sem.Size = static_cast<std::uint8_t>(size);
     sem.Kind = sxfcode::SemString1251;
     std::memcpy(sem.Value.data(), Text.data(), size);

@@ -133,6 +133,10 @@ void InitSxfObj(TSxfObj& Obj, std::int32_t Local, bool HasSemantics, bool Unicod
 void AddPointCount(TSxfObj& Obj, std::uint32_t Delta);
 bool AddSxfPoint(TSxfObj& Obj, std::int32_t Contour, double X, double Y, double H);
 void AddSxfSemantic(TSxfObj& Obj, std::uint16_t Code);
+// A text semantic (code page 1251) holds at most kMaxSemanticText bytes: its
+// size byte stays below 255, which readers that take it as a signed number
+// (GDAL's among them) need.
+inline constexpr std::size_t kMaxSemanticText = 254;
 void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text);
 
 // The point count of the main contour as the header states it.

@@ -55,7 +55,7 @@ constexpr std::array kTexts{
 // The phrases of the core's messages and their Russian forms, tried in
 // order; $1, $2 ... refer to the groups of the pattern. Longer phrases come
 // before the shorter ones they contain.
-constexpr std::array<std::pair<const char*, const char*>, 58> kPhrases{{
+constexpr std::array<std::pair<const char*, const char*>, 59> kPhrases{{
     // places
     {R"(: byte (\d+): )", ": байт $1: "},
     {R"(: record (\d+): )", ": запись $1: "},
@@ -120,6 +120,7 @@ constexpr std::array<std::pair<const char*, const char*>, 58> kPhrases{{
      "в его части $1 точек $2, больше, чем вмещает подобъект SXF (65535)"},
     {R"(it does not fit an SXF record)", "он не помещается в запись SXF"},
     {R"(: the label text is cut to 255 bytes)", ": текст подписи обрезан до 255 байт"},
+    {R"(: the value of semantic (\d+) is cut to 254 bytes)", ": значение семантики $1 обрезано до 254 байт"},
     {R"(column (.*) would take the semantic code (\d+), beyond 65535: its values are left out)",
      "столбец $1 получил бы код семантики $2, больше 65535: его значения пропущены"},
     // the system's own error texts

@@ -125,7 +125,8 @@ TPassport ReadPassport(FileSource& source) {
     const bool sxf = got >= 4 && HeaderGet<std::uint32_t>(p.Header, sxfoff::Ident) == kSxfIdent;
     p.Version = got >= sxfoff::Version + 4 ? HeaderGet<std::uint32_t>(p.Header, sxfoff::Version) : 0;
     const std::size_t headerSize = IsVersion3(p.Version) ? v3off::FirstRecord : kSxfHeaderSize;
-    if (source.Size() <= static_cast<std::int64_t>(headerSize)) {
+    // A header and nothing else is an empty sheet; a shorter file is refused.
+    if (source.Size() < static_cast<std::int64_t>(headerSize) || (!sxf && source.Size() == static_cast<std::int64_t>(headerSize))) {
         p.FailReason = path + (sxf ? ": the SXF file holds no records"
                                    : ": not an SXF file (" + FormatInt(source.Size()) +
                                          " bytes, no room for a header and a record)");

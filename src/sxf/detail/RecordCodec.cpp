@@ -221,6 +221,7 @@ void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Ob
 
 void DecodeRecordSemantics(RecordCursor cur, TSxfObj& Obj) {
     while (!cur.AtEnd()) {
+        if (Obj.Semantics.size() >= kMaxSemanticEntries) throw RecordEnd{};
         TSxfSemantic sem;
         sem.Code = cur.Read<std::uint16_t>();
         sem.Kind = cur.Read<std::uint8_t>();

@@ -11,6 +11,12 @@
 
 namespace sxfmif::detail {
 
+// Limits that keep the memory of reading bounded whatever the file says: a
+// longer record is passed over like an unreadable one, and a record keeps
+// at most this many semantic entries (it counts as read in part beyond).
+inline constexpr std::int64_t kMaxRecordLength = std::int64_t{4} << 20;
+inline constexpr std::size_t kMaxSemanticEntries = 16384;
+
 // Device units to real coordinates: real = real0 + (device - device0) * unit.
 struct TDeviceTransform {
     double DevX0 = 0, DevY0 = 0, RealX0 = 0, RealY0 = 0, Unit = 1;
@@ -39,7 +45,7 @@ void DecodeRecordMetric(RecordCursor metric, const TRecordContext& ctx, TSxfObj&
 
 // Fills Obj.Semantics from the semantics part of a body; the entries read
 // before the part ends are kept. Throws RecordEnd when it ends inside an
-// entry.
+// entry or holds more than kMaxSemanticEntries.
 void DecodeRecordSemantics(RecordCursor semantics, TSxfObj& Obj);
 
 // ---- writing ----
