@@ -97,7 +97,8 @@ std::string Summary(const std::string& input, const std::string& output, const T
         }
         s += ")";
     }
-    s += ", " + FormatInt(stats.LeftOut) + " left out, " + FormatFixed(seconds, 2) + " s";
+    s += ", " + FormatInt(stats.LeftOut) + " left out, placed in " + stats.CoordSys + ", " + FormatFixed(seconds, 2) +
+         " s";
     return s;
 }
 
