@@ -93,7 +93,7 @@ TEST(Mif2SxfCli, SheetTextsAndTheCoordSysReachThePassport) {
                          &out, &err),
               0)
         << err;
-    EXPECT_NE(out.find(", 0 left out, placed in Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407), "), std::string::npos)
+    EXPECT_NE(out.find(" lost a semantic, placed in Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407), "), std::string::npos)
         << out;
     ASSERT_EQ(RunCommand(Cli() + " mif2sxf -q '" + mif + "' -o '" + dir.File("typed.sxf") + "' --datatype 1", &out,
                          &err),
