@@ -100,7 +100,8 @@ std::string Summary(const std::string& input, const std::string& output, const T
         s += ")";
     }
     s += ", " + FormatInt(stats.LeftOut) + " left out, " + FormatInt(stats.CodeChanged) + " changed code, " +
-         FormatInt(stats.LostSemantics) + " lost a semantic, " + FormatFixed(seconds, 2) + " s";
+         FormatInt(stats.LostSemantics) + " lost a semantic, placed in " + stats.CoordSys + ", " +
+         FormatFixed(seconds, 2) + " s";
     return s;
 }
 

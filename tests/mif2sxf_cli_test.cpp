@@ -89,10 +89,12 @@ TEST(Mif2SxfCli, SheetTextsAndTheCoordSysReachThePassport) {
                                       "Columns 1\n  n Integer\nData\n\nPoint 7545572.762 6019640.005\n",
                                       "1\n", "a");
     std::string out, err;
-    ASSERT_EQ(RunCommand(Cli() + " mif2sxf -q '" + mif + "' --sheet N-37-001 --name '\xD0\x9B\xD0\xB5\xD1\x81'",
+    ASSERT_EQ(RunCommand(Cli() + " mif2sxf '" + mif + "' --sheet N-37-001 --name '\xD0\x9B\xD0\xB5\xD1\x81'",
                          &out, &err),
               0)
         << err;
+    EXPECT_NE(out.find(" lost a semantic, placed in Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407), "), std::string::npos)
+        << out;
     ASSERT_EQ(RunCommand(Cli() + " mif2sxf -q '" + mif + "' -o '" + dir.File("typed.sxf") + "' --datatype 1", &out,
                          &err),
               0)

@@ -104,6 +104,7 @@ struct TMifToSxfStats {
     std::map<std::string, std::int64_t> PerClause; // converted MIF objects by clause ("POINT", "PLINE", ...)
     std::int64_t LeftOut = 0;                      // MIF objects that could not be stored
     std::vector<std::string> Warnings;
+    std::string CoordSys; // the coordinate system the passport names, as a short name
 };
 
 // The owner of a running conversion: the window or the command line. It

@@ -379,6 +379,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     const crs::TCrs placed = mifCrs ? *mifCrs : detail::SheetCrs(writer);
     if (placed.Known()) PlaceSheet(writer.Header, placed, writer.Bounds, hasPoints);
     writer.WriteFrame();
+    Owner.MifStats.CoordSys = crs::Describe(placed);
     return Owner.MifStats;
 }
 
