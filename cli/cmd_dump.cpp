@@ -18,7 +18,7 @@ namespace {
 
 nlohmann::ordered_json RecordJson(const TSxfParser& p, const TRscClassifier* rsc) {
     const TSxfObj& obj = p.Current;
-    const bool is3d = (obj.Flags2 & 2) != 0;
+    const bool is3d = RecordHasHeight(obj);
     nlohmann::ordered_json contours = nlohmann::ordered_json::array();
     for (const auto& m : obj.Metric) {
         nlohmann::ordered_json points = nlohmann::ordered_json::array();
@@ -27,7 +27,7 @@ nlohmann::ordered_json RecordJson(const TSxfParser& p, const TRscClassifier* rsc
             else points.push_back({pt.X, pt.Y});
         }
         nlohmann::ordered_json c = {{"points", std::move(points)}};
-        if (!m.Text.empty() || (obj.Flags2 & 8)) c["text"] = Cp1251ToUtf8(m.Text);
+        if (!m.Text.empty() || RecordHasText(obj)) c["text"] = Cp1251ToUtf8(m.Text);
         contours.push_back(std::move(c));
     }
     nlohmann::ordered_json sems = nlohmann::ordered_json::array();
@@ -38,10 +38,10 @@ nlohmann::ordered_json RecordJson(const TSxfParser& p, const TRscClassifier* rsc
         sems.push_back(std::move(e));
     }
     nlohmann::ordered_json r = {{"n", p.RecordNumber}, {"offset", p.RecordOffset}, {"code", obj.Code},
-                                {"local", obj.Local & 15}};
+                                {"local", RecordLocal(obj)}};
     if (rsc) {
         // null for a code the classifier does not hold
-        const TRscObject* known = rsc->FindObject(static_cast<std::uint32_t>(obj.Code), obj.Local & 15);
+        const TRscObject* known = rsc->FindObject(static_cast<std::uint32_t>(obj.Code), RecordLocal(obj));
         const TRscLayer* layer = known ? rsc->LayerOf(*known) : nullptr;
         r["name"] = known ? nlohmann::ordered_json(Cp1251ToUtf8(known->Name)) : nlohmann::ordered_json();
         r["layer"] = layer ? nlohmann::ordered_json(Cp1251ToUtf8(layer->ShortName)) : nlohmann::ordered_json();

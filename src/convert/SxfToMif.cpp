@@ -3,8 +3,10 @@
 // MID row.
 #include "convert/Convert.h"
 #include "convert/detail/ParserScope.h"
+#include "convert/detail/SheetCrs.h"
 
 #include "rsc/uRscClassifier.h"
+#include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
@@ -145,8 +147,9 @@ bool LosesSemantic(const TSxfObj& obj) {
 class TPairs {
 public:
     TPairs(TConvertOwner& owner, TMidParser& first, const TSxfParser& reader, const TSxfSemanticArray& catalogue,
-           std::vector<std::pair<std::string, std::string>> lead)
-        : owner_(owner), first_(first), reader_(reader), catalogue_(catalogue), lead_(std::move(lead)) {}
+           std::vector<std::pair<std::string, std::string>> lead, std::string coordSys)
+        : owner_(owner), first_(first), reader_(reader), catalogue_(catalogue), lead_(std::move(lead)),
+          coordSys_(std::move(coordSys)) {}
 
     // The writer of the single pair.
     TMidParser& Single(const std::string& mifPath) {
@@ -215,6 +218,7 @@ private:
         w.SxfEllipsoid = reader_.EllipsoidKind();
         w.SxfProjection = reader_.Header[sxfoff::ProjectionKind];
         w.LeadColumns = lead_;
+        w.CoordSysText = coordSys_;
         w.WriteMifHeader(mifPath, reader_.EllipsoidKind() == 9, reader_.PlaneUnit(), reader_.Bounds, catalogue_);
         RefuseInputAsOutput(reader_.FileName(), w.MifFileName);
         RefuseInputAsOutput(reader_.FileName(), w.MidFileName);
@@ -225,6 +229,7 @@ private:
     const TSxfParser& reader_;
     const TSxfSemanticArray& catalogue_;
     std::vector<std::pair<std::string, std::string>> lead_;
+    std::string coordSys_;
     bool firstUsed_ = false;
     std::vector<std::unique_ptr<TMidParser>> extra_;
     std::map<int, TMidParser*> byKey_;
@@ -232,7 +237,21 @@ private:
     std::set<std::string> usedNames_;
 };
 
+// A passport text as UTF-8: code page 866 where the passport says DOS text,
+// KOI8-R where it says so, else 1251.
+std::string PassportText(const TSxfHeader& h, std::size_t offset, std::size_t width) {
+    std::string raw = HeaderText(h, offset, width);
+    switch (h[sxfoff::TextEncoding]) {
+    case 0: raw = Cp866ToCp1251(raw); break;
+    case 2: raw = Koi8rToCp1251(raw); break;
+    default: break;
+    }
+    return Cp1251ToUtf8(raw);
+}
+
 } // namespace
+
+std::string SheetCoordSysName(const TSxfParser& Reader) { return crs::Describe(detail::SheetCrs(Reader)); }
 
 TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner,
                                const TSxfToMifSettings& Settings) {
@@ -262,7 +281,8 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
         if (rsc) lead.insert(lead.end(), {{"NAME", "Char(32)"}, {"LAYER", "Char(32)"}});
     }
 
-    TPairs pairs(Owner, writer, reader, catalogue, lead);
+    const crs::TCrs sheetCrs = detail::SheetCrs(reader);
+    TPairs pairs(Owner, writer, reader, catalogue, lead, crs::CoordSysText(sheetCrs, detail::ExtentOf(reader.Bounds)));
     const std::string mifPath = MifPathFor(SxfPath, OutputFolder);
     if (!Settings.ByLayer) pairs.Single(mifPath);
 
@@ -274,6 +294,9 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
 
     TSxfToMifStats stats;
     if (rsc) stats.RscPath = rsc->FileName();
+    stats.Nomenclature = PassportText(reader.Header, sxfoff::Nomenclature, 32);
+    stats.SheetName = PassportText(reader.Header, sxfoff::SheetName, 32);
+    stats.CoordSys = crs::Describe(sheetCrs);
     TSxfObj scratch;
     std::vector<std::string> cells;
     std::int64_t k = 0;

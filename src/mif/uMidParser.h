@@ -67,6 +67,10 @@ public:
     // The MIF type of each column of Columns as the header writes it
     // ("Integer", "Char(20)", "Decimal(10,0)" ...).
     std::vector<std::string> ColumnTypes;
+    // The header's CoordSys clause (the text after the word, continuation
+    // lines appended) and its line number; empty and 0 when it has none.
+    std::string HeaderCoordSys;
+    std::int64_t HeaderCoordSysLine = 0;
 
 private:
     bool GetLine();
@@ -101,6 +105,10 @@ public:
     // Gauss-Kruger sheet on the 1942 datum.
     std::uint8_t SxfEllipsoid = 0;
     std::uint8_t SxfProjection = 0;
+    // The text after "CoordSys " for the next header, set by the caller
+    // that knows the sheet's system; empty: chosen from the ellipsoid,
+    // projection and extent as above.
+    std::string CoordSysText;
     // Gauss-Kruger zone of the CoordSys line written, 0 for none.
     std::int32_t GaussKrugerZone = 0;
     // Columns written between ID and the semantic columns, as (name, MIF
