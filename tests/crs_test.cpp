@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 
 namespace sxfmif {
@@ -120,6 +121,8 @@ TEST(CoordSysText, TellsNonEarthFromFormsItDoesNotKnow) {
              "Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000",           // a parameter short
              "Earth Projection 8, 9999, 3, 1, 2, 3, \"m\", 39, 0, 1, 7500000, 0", // a shift cut short
              "Earth Projection 1, 9999, 7, 0, 0, 0, 0, 0, 0, 0, 0",          // another ellipsoid
+             "Earth Projection 8, 1e300, \"m\", 39, 0, 1, 7500000, 0",      // no datum number
+             "Earth Projection 8, 1001, \"m\", 1e300, 0, 1, 7500000, 0",    // no meridian
              "Earth Projection", "Earth", "Table x", ""}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(crs::ParseCoordSys(text).has_value());
@@ -157,6 +160,10 @@ TEST(PassportBasis, NamesTheSystemFromWhatThePassportGives) {
     local.FalseNorthing = -5512900.563;
     crs::TMathBasis south = withMeridian(basis(9, 17, 2, 0), 39);
     south.FalseNorthing = 1e7;
+    crs::TMathBasis wild = basis(1, 1, 1, 0);
+    wild.CentralMeridian = std::nan("");
+    wild.FalseEasting = 1e300;
+    wild.OriginLatitude = -std::numeric_limits<double>::infinity();
     crs::TMathBasis byEpsg = basis(1, 1, 1, 0);
     byEpsg.Epsg = 32637;
     const Case cases[] = {
@@ -183,6 +190,7 @@ TEST(PassportBasis, NamesTheSystemFromWhatThePassportGives) {
         {"SK-63, whose parameters the passport lacks", basis(1, 1, 5, 0), prefixed,
          "none (plane coordinates without a placement)"},
         {"no ellipsoid nor projection", basis(0, 0, 4, 0), prefixed, "none (plane coordinates without a placement)"},
+        {"numbers out of every range", wild, none, "none (plane coordinates without a placement)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -109,7 +109,8 @@ public:
     // that knows the sheet's system; empty: chosen from the ellipsoid,
     // projection and extent as above.
     std::string CoordSysText;
-    // Gauss-Kruger zone of the CoordSys line written, 0 for none.
+    // Gauss-Kruger zone of the CoordSys line written, 0 for none (and when
+    // the caller gave the line's text).
     std::int32_t GaussKrugerZone = 0;
     // Columns written between ID and the semantic columns, as (name, MIF
     // type); set before WriteMifHeader. Semantic columns never take their
