@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <span>
 
+// A classifier is half a megabyte of many small names: the sanitizer's
+// default quarantine of freed memory (256 MB) alone would pass a 256 MB
+// memory limit, so it is kept smaller here.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         const auto rsc = sxfmif::TRscClassifier::FromBytes(std::span<const std::uint8_t>(data, size), "fuzz.rsc");

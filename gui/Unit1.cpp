@@ -600,9 +600,15 @@ void TForm1::EndRun() {
 
 void TForm1::RunConversion() {
     switch (_pc1->ActivePageIndex()) {
-    case 0:
-        FSxfStats = ConvertSxfToMif(_sxf->text().toStdString(), _out->text().toStdString(), *this);
+    case 0: {
+        // The window's pages have no controls for codes and classifiers yet:
+        // they convert with today's columns and codes.
+        TSxfToMifSettings plain;
+        plain.Plain = true;
+        plain.FindRscBeside = false;
+        FSxfStats = ConvertSxfToMif(_sxf->text().toStdString(), _out->text().toStdString(), *this, plain);
         break;
+    }
     case 1: {
         TMifToSxfSettings settings;
         settings.MifPath = _mif->text().toStdString();
@@ -612,6 +618,7 @@ void TForm1::RunConversion() {
         settings.DataTypeFromMif = _datatype->currentIndex() == 0;
         if (!settings.DataTypeFromMif) settings.DataTypeIndex = _datatype->currentIndex() - 1;
         settings.KeepFieldNames = _keysave->isChecked();
+        settings.CodesFromTable = false;
         FMifResult = ConvertMifToSxf(settings, *this);
         break;
     }
