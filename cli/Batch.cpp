@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "util/FileSystem.h"
+#include "util/Messages.h"
 #include "util/NumText.h"
 
 #include <algorithm>
@@ -223,7 +224,8 @@ void TBatchOwner::SetProgress(int Percent) { progress_.Update(job_, Percent); }
 void TBatchOwner::Warning(const std::string& Text) {
     TConvertOwner::Warning(Text);
     if (quiet_) return;
-    progress_.Print("sxfmif: " + label_ + ": warning: " + Text + "\n", stderr);
+    progress_.Print("sxfmif: " + label_ + ": warning: " + msg::Translate(Text, msg::LanguageFromEnvironment()) + "\n",
+                    stderr);
 }
 
 int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert) {
@@ -249,7 +251,7 @@ int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const 
                 line = convert(job, owner);
             } catch (const std::exception& e) {
                 ok = false;
-                line = FailureLine(job.Input, e.what());
+                line = FailureLine(job.Input, msg::Translate(e.what(), msg::LanguageFromEnvironment()));
             }
             progress.Finished(i);
             if (!ok) {

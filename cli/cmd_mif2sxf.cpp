@@ -106,11 +106,6 @@ bool OutputIsFolder(const Mif2SxfOptions& options) {
 // The -o given fits the inputs: checked before anything is converted.
 void CheckOutput(const Mif2SxfOptions& options) {
     if (options.output.empty() || OutputIsFolder(options)) return;
-    // A folder given as the output file would fail only after the
-    // conversion, at the rename.
-    if (IsFolder(options.output))
-        throw CLI::ValidationError("-o", options.output + " is a folder; give " + options.output +
-                                             "/ to write the SXF file into it under the MIF file's name");
     const bool anyFolder = std::any_of(options.inputs.begin(), options.inputs.end(), IsFolder);
     if (options.inputs.size() > 1 || anyFolder)
         throw CLI::ValidationError("-o", "an output file can be given for one input only (a folder ends with /)");
@@ -120,6 +115,11 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
     std::vector<TBatchJob> jobs = ListInputs(options.inputs, ".mif", options.recursive);
     if (jobs.empty()) throw Error("no MIF files found");
     const bool outputIsFolder = OutputIsFolder(options);
+    // A folder given as the output file would fail only after the
+    // conversion, at the rename: it is refused before anything is read.
+    if (!options.output.empty() && !outputIsFolder && IsFolder(options.output))
+        throw FileError(options.output, "is a folder; give " + options.output +
+                                            "/ to write the SXF file into it under the MIF file's name");
     for (auto& job : jobs) job.Output = SxfOutput(job, options.output, outputIsFolder);
     RefuseSharedOutputs(jobs);
     auto convert = [&](const TBatchJob& job, TBatchOwner& base) {

@@ -3,6 +3,7 @@
 
 #include "util/Error.h"
 #include "util/FileSystem.h"
+#include "util/Messages.h"
 
 #include <cerrno>
 #include <csignal>
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
     try {
         code = action ? action() : 2;
     } catch (const std::exception& e) {
-        std::fputs((std::string("sxfmif: ") + e.what() + "\n").c_str(), stderr);
+        std::fputs((std::string("sxfmif: ") + sxfmif::msg::Translate(e.what(), sxfmif::msg::LanguageFromEnvironment()) + "\n").c_str(),
+                   stderr);
         return 1;
     }
     if (!StdoutWritten()) return 1;

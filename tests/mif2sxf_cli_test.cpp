@@ -73,7 +73,7 @@ TEST(Mif2SxfCli, BadUsage) {
     std::filesystem::create_directory(dir.File("folder"));
     for (const std::string& args :
          {"mif2sxf '" + mif + "' '" + mif + "' -o '" + dir.File("x.sxf") + "'", "mif2sxf '" + mif + "' --datatype 7",
-          std::string("mif2sxf"), "mif2sxf '" + mif + "' -o '" + dir.File("folder") + "'",
+          std::string("mif2sxf"),
           "mif2sxf '" + mif + "' --first-code 70000", "mif2sxf '" + mif + "' --first-code -1",
           "mif2sxf '" + mif + "' --first-code x", "mif2sxf '" + dir.Path().string() + "' -o '" + dir.File("x.sxf") + "'"}) {
         std::string err;
