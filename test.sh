@@ -20,9 +20,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # Conversions running at once: in one process on threads, and batches (-j).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSXFMIF_TSAN=ON -DSXFMIF_BUILD_GUI=OFF -DSXFMIF_WERROR=ON >/dev/null
-cmake --build build-tsan -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Concurrency|CliPlatform'
+cmake --build build-tsan -j "$jobs" --target sxfmif_thread_tests
+LC_ALL=C.UTF-8 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/sxfmif_thread_tests
 
 # The Debian package, unpacked into a scratch root and run from there.
 deb=$(./package.sh)

@@ -12,6 +12,8 @@ cmake --build build-win
 exe=$(realpath build-win/cli/sxfmif.exe)
 wine=$(command -v wine64 || command -v wine)
 export WINEPREFIX=$PWD/build-win/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns the Unix arguments and names into Unicode by the locale.
+export LC_ALL=C.UTF-8
 # The SXF writer stamps this date instead of today's: both runs agree.
 export SOURCE_DATE_EPOCH=1700000000
 work=$PWD/build-win/check

@@ -115,18 +115,14 @@ std::FILE* OpenRegularFile(const std::string& path, std::uint64_t& size, std::st
         reason = std::strerror(errno);
         return nullptr;
     }
-    if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)))) != FILE_TYPE_DISK) {
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)));
+    LARGE_INTEGER bytes{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &bytes)) {
         std::fclose(f);
         reason = "not a regular file";
         return nullptr;
     }
-    struct _stat64 st {};
-    if (::_fstat64(::_fileno(f), &st) != 0) {
-        reason = std::strerror(errno);
-        std::fclose(f);
-        return nullptr;
-    }
-    size = static_cast<std::uint64_t>(st.st_size);
+    size = static_cast<std::uint64_t>(bytes.QuadPart);
     return f;
 #else
     // Without O_NONBLOCK, opening a FIFO waits until something writes to it.
