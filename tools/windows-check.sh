@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 linux=$(realpath "$1")
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+cmake --no-warn-unused-cli -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DSXFMIF_BUILD_GUI=OFF -DSXFMIF_BUILD_TESTS=OFF -DSXFMIF_WERROR=ON >/dev/null
 cmake --build build-win
 exe=$(realpath build-win/cli/sxfmif.exe)
@@ -33,8 +33,11 @@ for sheet in K37007 L3710; do
     continue
   fi
   "$linux" mif2sxf -q "$work/linux/$name.mif" -o "$work/linux/$name.back.sxf"
-  "$wine" "$exe" sxf2mif -q "$(win "$work/карты/листы/$name.SXF")" -o "$(win "$work/карты")"
-  "$wine" "$exe" mif2sxf -q "$(win "$work/карты/$name.mif")" -o "$(win "$work/карты/$name.back.sxf")"
+  # Twice each: the second run replaces the outputs of the first.
+  for run in 1 2; do
+    "$wine" "$exe" sxf2mif -q "$(win "$work/карты/листы/$name.SXF")" -o "$(win "$work/карты")"
+    "$wine" "$exe" mif2sxf -q "$(win "$work/карты/$name.mif")" -o "$(win "$work/карты/$name.back.sxf")"
+  done
   for ext in mif mid back.sxf; do
     if cmp -s "$work/linux/$name.$ext" "$work/карты/$name.$ext"; then
       echo "== $sheet: $ext identical"
