@@ -24,7 +24,9 @@ struct Mif2SxfOptions {
     std::string output;
     std::string scale = "1:100000";
     std::string firstCode = "1000";
-    int dataType = 1;
+    int dataType = -1; // none given: from the MIF's CoordSys
+    std::string sheet;
+    std::string name;
     TObjectCodeTexts codes;
     bool keepNames = false;
     bool quiet = false;
@@ -128,7 +130,10 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
         settings.SxfPath = job.Output;
         settings.ScaleText = options.scale;
         settings.FirstSemCodeText = options.firstCode;
-        settings.DataTypeIndex = options.dataType;
+        settings.DataTypeFromMif = options.dataType < 0;
+        settings.DataTypeIndex = options.dataType < 0 ? kDefaultDataTypeIndex : options.dataType;
+        settings.SheetNomenclature = options.sheet;
+        settings.SheetName = options.name;
         settings.KeepFieldNames = options.keepNames;
         if (outputIsFolder) {
             std::error_code ec;
@@ -164,9 +169,11 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
     cmd->add_option("--first-code", opt->firstCode, "semantic code before the first column's (0-65535)")
         ->check(CLI::Validator(CheckFirstCode, "CODE"))
         ->capture_default_str();
-    cmd->add_option("--datatype", opt->dataType, "data type of the coordinates, 0-6 (see below)")
-        ->check(CLI::Range(0, kDataTypeCount - 1))
-        ->capture_default_str();
+    cmd->add_option("--datatype", opt->dataType,
+                    "data type of the coordinates, 0-6 (see below); default: from the MIF's CoordSys")
+        ->check(CLI::Range(0, kDataTypeCount - 1));
+    cmd->add_option("--sheet", opt->sheet, "sheet nomenclature for the passport");
+    cmd->add_option("--name", opt->name, "sheet name for the passport (default: the MIF file's name and /mid)");
     cmd->add_option("--line-code", opt->codes.Line, "classification code of lines")->capture_default_str();
     cmd->add_option("--area-code", opt->codes.Area, "classification code of areas")->capture_default_str();
     cmd->add_option("--point-code", opt->codes.Point, "classification code of points")->capture_default_str();
@@ -182,7 +189,9 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
         const bool radians = DataTypeHeader(i).PlaneUnit == 64;
         footer += "  " + FormatInt(i) + "  " + DataTypeItem(i)->Caption + (radians ? " (radians)" : " (metres)") + "\n";
     }
-    footer += "Coordinates are taken as degrees and stored as radians for the data types in radians,\n"
+    footer += "Without --datatype the MIF's CoordSys sets the passport's coordinate system; a MIF without\n"
+              "one this program knows is converted as with data type " + FormatInt(kDefaultDataTypeIndex) + ".\n"
+              "Coordinates are taken as degrees and stored as radians for the data types in radians,\n"
               "and taken as they are (metres) for the others.";
     cmd->footer(footer);
 

@@ -42,8 +42,9 @@ std::string Convert(const TBatchJob& job, const std::string& root, TBatchOwner& 
     const std::string folder = MirrorFolder(root, job.RelativeFolder);
     TSxfToMifStats stats = ConvertSxfToMif(job.Input, folder, owner);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::string line = job.Input + " -> " + stats.MifPath + ", " + stats.MidPath + ": " + FormatInt(stats.Objects) +
-                       " objects";
+    std::string line = job.Input + " (" + (stats.Nomenclature.empty() ? "no nomenclature" : stats.Nomenclature) + ", " +
+                       (stats.SheetName.empty() ? "no name" : "\"" + stats.SheetName + "\"") + ", " + stats.CoordSys +
+                       ") -> " + stats.MifPath + ", " + stats.MidPath + ": " + FormatInt(stats.Objects) + " objects";
     if (stats.NoneObjects > 0) line += " (" + FormatInt(stats.NoneObjects) + " without geometry)";
     line += ", " + FormatInt(stats.Damaged) + " damaged records";
     line += ", " + FormatInt(stats.Skipped) + " records skipped";

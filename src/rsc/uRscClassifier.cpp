@@ -9,6 +9,7 @@
 
 #include "util/CodePage.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/detail/ByteCursor.h"
 
 namespace sxfmif {
@@ -323,8 +324,10 @@ TRscClassifier TRscClassifier::FromBytes(std::span<const std::uint8_t> bytes, co
 }
 
 TRscClassifier TRscClassifier::Load(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) throw FileError(path, "cannot open the classifier");
+    std::uint64_t size = 0;
+    std::string reason;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenRegularFile(path, size, reason), &std::fclose);
+    if (!f) throw FileError(path, "cannot open the classifier: " + reason);
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 65536> chunk;
     for (;;) {
