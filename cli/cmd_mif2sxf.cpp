@@ -32,6 +32,8 @@ struct Mif2SxfOptions {
     bool quiet = false;
     bool recursive = false;
     int jobs = 0;
+    bool fixedCodes = false;
+    std::string rsc;
 };
 
 // The conversion's owner: the batch's progress and warnings, and the
@@ -78,7 +80,8 @@ std::string Summary(const std::string& input, const std::string& output, const T
         }
         s += ")";
     }
-    s += ", " + FormatInt(stats.LeftOut) + " left out, " + FormatFixed(seconds, 2) + " s";
+    s += ", " + FormatInt(stats.LeftOut) + " left out, " + FormatInt(stats.CodeChanged) + " changed code, " +
+         FormatInt(stats.LostSemantics) + " lost a semantic, " + FormatFixed(seconds, 2) + " s";
     return s;
 }
 
@@ -135,6 +138,8 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
         settings.SheetNomenclature = options.sheet;
         settings.SheetName = options.name;
         settings.KeepFieldNames = options.keepNames;
+        settings.CodesFromTable = !options.fixedCodes;
+        settings.RscPath = options.rsc;
         if (outputIsFolder) {
             std::error_code ec;
             std::filesystem::create_directories(PathFromUtf8(job.Output).parent_path(), ec);
@@ -178,6 +183,12 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
     cmd->add_option("--area-code", opt->codes.Area, "classification code of areas")->capture_default_str();
     cmd->add_option("--point-code", opt->codes.Point, "classification code of points")->capture_default_str();
     cmd->add_option("--label-code", opt->codes.Label, "classification code of labels")->capture_default_str();
+    cmd->add_flag("--fixed-codes", opt->fixedCodes,
+                  "every object takes the code of its kind and every column a code from --first-code, "
+                  "even when the table has CODE, LOCAL or SEMn columns");
+    cmd->add_option("--rsc", opt->rsc, "classifier (.rsc): its semantic short names name columns, its coded value "
+                                       "names turn back into codes")
+        ->check(CLI::ExistingFile);
     cmd->add_flag("--keep-names", opt->keepNames, "write the column names as a field-names object first");
     cmd->add_flag("-r,--recursive", opt->recursive, "take the MIF files in the subfolders of a folder given too");
     cmd->add_option("-j,--jobs", opt->jobs, "files converted at once (default: the number of cores)")

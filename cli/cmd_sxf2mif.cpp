@@ -22,6 +22,7 @@ struct Sxf2MifOptions {
     bool quiet = false;
     bool recursive = false;
     int jobs = 0;
+    TSxfToMifSettings settings;
 };
 
 // The MIF file a conversion writes: the input's name with .mif, in the
@@ -37,17 +38,23 @@ std::string MifOutput(const TBatchJob& job, const std::string& root) {
     return Utf8FromPath(folder / name);
 }
 
-std::string Convert(const TBatchJob& job, const std::string& root, TBatchOwner& owner) {
+std::string Convert(const TBatchJob& job, const std::string& root, const TSxfToMifSettings& settings,
+                    TBatchOwner& owner) {
     const auto start = std::chrono::steady_clock::now();
     const std::string folder = MirrorFolder(root, job.RelativeFolder);
-    TSxfToMifStats stats = ConvertSxfToMif(job.Input, folder, owner);
+    TSxfToMifStats stats = ConvertSxfToMif(job.Input, folder, owner, settings);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string line = job.Input + " (" + (stats.Nomenclature.empty() ? "no nomenclature" : stats.Nomenclature) + ", " +
                        (stats.SheetName.empty() ? "no name" : "\"" + stats.SheetName + "\"") + ", " + stats.CoordSys +
-                       ") -> " + stats.MifPath + ", " + stats.MidPath + ": " + FormatInt(stats.Objects) + " objects";
+                       ") -> " + stats.MifPath + ", " + stats.MidPath;
+    if (stats.Pairs.size() > 1) line += " and " + FormatInt(static_cast<std::int64_t>(stats.Pairs.size()) - 1) + " more pairs";
+    line += ": " + FormatInt(stats.Objects) + " objects";
     if (stats.NoneObjects > 0) line += " (" + FormatInt(stats.NoneObjects) + " without geometry)";
     line += ", " + FormatInt(stats.Damaged) + " damaged records";
     line += ", " + FormatInt(stats.Skipped) + " records skipped";
+    if (!stats.RscPath.empty())
+        line += ", classifier " + stats.RscPath + " (" + FormatInt(stats.UnknownCodes) + " records of codes it lacks)";
+    line += ", " + FormatInt(stats.CodeChanged) + " changed code, " + FormatInt(stats.LostSemantics) + " lost a semantic";
     line += ", " + FormatFixed(seconds, 2) + " s";
     return line;
 }
@@ -58,7 +65,7 @@ int RunSxf2Mif(const Sxf2MifOptions& options) {
     RefuseSharedOutputs(jobs);
     if (jobs.empty()) throw Error("no SXF files found");
     return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet,
-                    [&options](const TBatchJob& job, TBatchOwner& owner) { return Convert(job, options.folder, owner); });
+                    [&options](const TBatchJob& job, TBatchOwner& owner) { return Convert(job, options.folder, options.settings, owner); });
 }
 
 } // namespace
@@ -82,7 +89,16 @@ void RegisterSxf2Mif(CLI::App& app, Action& action) {
     cmd->add_option("-j,--jobs", opt->jobs, "Files converted at once (default: the number of cores)")
         ->check(CLI::Range(1, 256));
     cmd->add_flag("-q,--quiet", opt->quiet, "Print nothing but failures");
-    cmd->callback([&action, opt] { action = [opt] { return RunSxf2Mif(*opt); }; });
+    cmd->add_option("--rsc", opt->settings.RscPath,
+                    "Classifier (.rsc) for NAME, LAYER and semantic column names (default: FILE's stem with .rsc beside it)")
+        ->check(CLI::ExistingFile);
+    cmd->add_flag("--plain", opt->settings.Plain, "Only the ID and semantic columns (no CODE, LOCAL, NAME, LAYER)");
+    cmd->add_flag("--codes", opt->settings.CodedAsNumbers, "Coded semantic values as numbers, not their classifier names");
+    cmd->add_flag("--by-layer", opt->settings.ByLayer, "One pair per classifier layer: STEM_LAYER.mif/.mid");
+    cmd->callback([&action, opt] {
+        if (opt->settings.Plain && opt->settings.ByLayer) throw CLI::ValidationError("--by-layer", "cannot go with --plain");
+        action = [opt] { return RunSxf2Mif(*opt); };
+    });
 }
 
 } // namespace sxfmif::cli
