@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in a normal build and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: in a normal build, under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the conversions on threads
+# under ThreadSanitizer, the Debian package installed into a scratch root,
+# sxfmif.exe under Wine against the Linux outputs, and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
@@ -15,6 +17,18 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSXFMIF_SANITIZE=ON 
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Conversions running at once: in one process on threads, and batches (-j).
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSXFMIF_TSAN=ON -DSXFMIF_BUILD_GUI=OFF -DSXFMIF_WERROR=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target sxfmif_thread_tests
+LC_ALL=C.UTF-8 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/sxfmif_thread_tests
+
+# The Debian package, unpacked into a scratch root and run from there.
+deb=$(./package.sh)
+tools/check-package.sh "$deb"
+
+# sxfmif.exe under Wine, byte for byte against the Linux build.
+tools/windows-check.sh build/cli/sxfmif
 
 # The fuzz harnesses, a bounded time each (saved crash cases replayed first).
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} fuzz/run.sh

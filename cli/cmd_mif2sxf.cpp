@@ -1,19 +1,19 @@
 // sxfmif mif2sxf FILE.mif... [-o OUT.sxf] [settings]: converts MIF/MID pairs
 // to SXF files.
+#include "Batch.h"
 #include "Commands.h"
 
 #include "convert/Convert.h"
-#include "util/Messages.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace sxfmif::cli {
 
@@ -30,54 +30,35 @@ struct Mif2SxfOptions {
     TObjectCodeTexts codes;
     bool keepNames = false;
     bool quiet = false;
+    bool recursive = false;
+    int jobs = 0;
     bool fixedCodes = false;
     std::string rsc;
 };
 
-// The command line as the owner of a conversion: a progress bar on stderr
-// when it is a terminal, warnings printed as they come.
-class CliOwner : public TConvertOwner {
+// The conversion's owner: the batch's progress and warnings, and the
+// classification codes of the command line.
+class CliOwner : public TBatchOwner {
 public:
-    CliOwner(const Mif2SxfOptions& options, std::string label)
-        : options_(options), label_(std::move(label)), bar_(!options.quiet && ::isatty(::fileno(stderr)) != 0) {}
-
-    void SetProgress(int Percent) override {
-        if (!bar_ || Percent == shown_) return;
-        shown_ = Percent;
-        constexpr int kWidth = 30;
-        const int filled = Percent * kWidth / 100;
-        std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                           std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] " + FormatInt(Percent) +
-                           "% " + label_;
-        std::fputs(line.c_str(), stderr);
-        drawn_ = true;
-    }
-    TObjectCodeTexts CodeTexts() override { return options_.codes; }
-    void Warning(const std::string& Text) override {
-        TConvertOwner::Warning(Text);
-        if (options_.quiet) return;
-        ClearBar();
-        std::fputs(("sxfmif: " + label_ + ": warning: " + msg::Translate(Text, msg::LanguageFromEnvironment()) + "\n").c_str(), stderr);
-    }
-    void ClearBar() {
-        if (!drawn_) return;
-        std::fputs("\r\033[K", stderr);
-        drawn_ = false;
-        shown_ = -1;
-    }
+    CliOwner(TBatchOwner& base, const TObjectCodeTexts& codes) : TBatchOwner(base), codes_(codes) {}
+    TObjectCodeTexts CodeTexts() override { return codes_; }
 
 private:
-    const Mif2SxfOptions& options_;
-    std::string label_;
-    bool bar_;
-    bool drawn_ = false;
-    int shown_ = -1;
+    const TObjectCodeTexts& codes_;
 };
 
-std::string DefaultOutput(const std::string& input) {
-    std::filesystem::path p(input);
-    p.replace_extension(".sxf");
-    return p.string();
+bool EndsWithSeparator(const std::string& name) {
+    if (name.empty()) return false;
+#ifdef _WIN32
+    return name.back() == '/' || name.back() == '\\';
+#else
+    return name.back() == '/';
+#endif
+}
+
+bool IsFolder(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_directory(PathFromUtf8(name), ec);
 }
 
 std::string Lower(std::string s) {
@@ -105,12 +86,52 @@ std::string Summary(const std::string& input, const std::string& output, const T
     return s;
 }
 
+// The SXF file a job writes: the one -o names, or the input's name with
+// .sxf in the output folder (mirroring the input's place below a folder
+// given), or beside the input.
+std::string SxfOutput(const TBatchJob& job, const std::string& output, bool outputIsFolder) {
+    namespace fs = std::filesystem;
+    if (!output.empty() && !outputIsFolder) return output;
+    const fs::path input = PathFromUtf8(job.Input);
+    fs::path name = input.stem();
+    name += ".sxf";
+    if (output.empty()) return Utf8FromPath(input.parent_path() / name);
+    fs::path folder = PathFromUtf8(output);
+    if (!job.RelativeFolder.empty()) folder /= PathFromUtf8(job.RelativeFolder);
+    return Utf8FromPath(folder / name);
+}
+
+// Whether -o names a folder: written with a trailing separator, or an
+// existing folder when more than one input or a folder is given.
+bool OutputIsFolder(const Mif2SxfOptions& options) {
+    const bool anyFolder = std::any_of(options.inputs.begin(), options.inputs.end(), IsFolder);
+    return EndsWithSeparator(options.output) ||
+           (IsFolder(options.output) && (anyFolder || options.inputs.size() > 1));
+}
+
+// The -o given fits the inputs: checked before anything is converted.
+void CheckOutput(const Mif2SxfOptions& options) {
+    if (options.output.empty() || OutputIsFolder(options)) return;
+    const bool anyFolder = std::any_of(options.inputs.begin(), options.inputs.end(), IsFolder);
+    if (options.inputs.size() > 1 || anyFolder)
+        throw CLI::ValidationError("-o", "an output file can be given for one input only (a folder ends with /)");
+}
+
 int RunMif2Sxf(const Mif2SxfOptions& options) {
-    int failures = 0;
-    for (const auto& input : options.inputs) {
+    std::vector<TBatchJob> jobs = ListInputs(options.inputs, ".mif", options.recursive);
+    if (jobs.empty()) throw Error("no MIF files found");
+    const bool outputIsFolder = OutputIsFolder(options);
+    // A folder given as the output file would fail only after the
+    // conversion, at the rename: it is refused before anything is read.
+    if (!options.output.empty() && !outputIsFolder && IsFolder(options.output))
+        throw FileError(options.output, "is a folder; give " + options.output +
+                                            "/ to write the SXF file into it under the MIF file's name");
+    for (auto& job : jobs) job.Output = SxfOutput(job, options.output, outputIsFolder);
+    RefuseSharedOutputs(jobs);
+    auto convert = [&](const TBatchJob& job, TBatchOwner& base) {
         TMifToSxfSettings settings;
-        settings.MifPath = input;
-        settings.SxfPath = options.output.empty() ? DefaultOutput(input) : options.output;
+        settings.MifPath = job.Input;
+        settings.SxfPath = job.Output;
         settings.ScaleText = options.scale;
         settings.FirstSemCodeText = options.firstCode;
         settings.DataTypeFromMif = options.dataType < 0;
@@ -120,22 +141,25 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
         settings.KeepFieldNames = options.keepNames;
         settings.CodesFromTable = !options.fixedCodes;
         settings.RscPath = options.rsc;
-        CliOwner owner(options, input);
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
-            owner.ClearBar();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (!options.quiet)
-                std::fputs((Summary(input, settings.SxfPath, stats, seconds) + "\n").c_str(), stdout);
-        } catch (const std::exception& e) {
-            owner.ClearBar();
-            std::fputs((std::string("sxfmif: ") + msg::Translate(e.what(), msg::LanguageFromEnvironment()) + "\n").c_str(), stderr);
-            ++failures;
+        if (outputIsFolder) {
+            std::error_code ec;
+            std::filesystem::create_directories(PathFromUtf8(job.Output).parent_path(), ec);
         }
-        std::fflush(stdout);
-    }
-    return failures == 0 ? 0 : 1;
+        CliOwner owner(base, options.codes);
+        const auto start = std::chrono::steady_clock::now();
+        TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return Summary(job.Input, settings.SxfPath, stats, seconds);
+    };
+    return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert);
+}
+
+// The first semantic code: a whole number from 0 to 65535 (a larger one
+// would wrap around in the two bytes an SXF code has).
+std::string CheckFirstCode(const std::string& text) {
+    const auto value = ParseSettingInt(text);
+    if (!value || *value < 0 || *value > 65535) return "the first semantic code must be a number from 0 to 65535: " + text;
+    return {};
 }
 
 } // namespace
@@ -143,10 +167,14 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
 void RegisterMif2Sxf(CLI::App& app, Action& action) {
     auto* cmd = app.add_subcommand("mif2sxf", "Convert MIF/MID pairs to SXF files");
     auto opt = std::make_shared<Mif2SxfOptions>();
-    cmd->add_option("FILE", opt->inputs, "MIF files (each with its MID file beside it)")->required();
-    cmd->add_option("-o,--output", opt->output, "the SXF file to write (one input only; default: beside the MIF file)");
+    cmd->add_option("FILE", opt->inputs, "MIF files (each with its MID file beside it), or folders of them")->required();
+    cmd->add_option("-o,--output", opt->output,
+                    "the SXF file to write (one input only), or with a trailing / the folder for the SXF files "
+                    "(an existing folder when several inputs or a folder are given); default: beside each MIF file");
     cmd->add_option("--scale", opt->scale, "map scale as 1:N")->capture_default_str();
-    cmd->add_option("--first-code", opt->firstCode, "semantic code before the first column's")->capture_default_str();
+    cmd->add_option("--first-code", opt->firstCode, "semantic code before the first column's (0-65535)")
+        ->check(CLI::Validator(CheckFirstCode, "CODE"))
+        ->capture_default_str();
     cmd->add_option("--datatype", opt->dataType,
                     "data type of the coordinates, 0-6 (see below); default: from the MIF's CoordSys")
         ->check(CLI::Range(0, kDataTypeCount - 1));
@@ -156,14 +184,17 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
     cmd->add_option("--area-code", opt->codes.Area, "classification code of areas")->capture_default_str();
     cmd->add_option("--point-code", opt->codes.Point, "classification code of points")->capture_default_str();
     cmd->add_option("--label-code", opt->codes.Label, "classification code of labels")->capture_default_str();
-    cmd->add_flag("--keep-names", opt->keepNames, "write the column names as a field-names object first");
-    cmd->add_flag("-q,--quiet", opt->quiet, "no progress bar, summary or warnings");
     cmd->add_flag("--fixed-codes", opt->fixedCodes,
                   "every object takes the code of its kind and every column a code from --first-code, "
                   "even when the table has CODE, LOCAL or SEMn columns");
     cmd->add_option("--rsc", opt->rsc, "classifier (.rsc): its semantic short names name columns, its coded value "
                                        "names turn back into codes")
         ->check(CLI::ExistingFile);
+    cmd->add_flag("--keep-names", opt->keepNames, "write the column names as a field-names object first");
+    cmd->add_flag("-r,--recursive", opt->recursive, "take the MIF files in the subfolders of a folder given too");
+    cmd->add_option("-j,--jobs", opt->jobs, "files converted at once (default: the number of cores)")
+        ->check(CLI::Range(1, 256));
+    cmd->add_flag("-q,--quiet", opt->quiet, "no progress bar, summary or warnings");
 
     std::string footer = "Data types (--datatype):\n";
     for (int i = 0; i < kDataTypeCount; ++i) {
@@ -177,8 +208,7 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
     cmd->footer(footer);
 
     cmd->callback([&action, opt] {
-        if (!opt->output.empty() && opt->inputs.size() > 1)
-            throw CLI::ValidationError("-o", "an output file can be given for one input only");
+        CheckOutput(*opt);
         action = [opt] { return RunMif2Sxf(*opt); };
     });
 }

@@ -1,132 +1,107 @@
-// sxfmif sxf2mif FILE.sxf... [-o DIR] [--rsc FILE] [--plain] [--codes]
-// [--by-layer] [--quiet]: each SXF file to a MIF/MID pair named after it (or
-// one pair per classifier layer).
+// sxfmif sxf2mif FILE.sxf|FOLDER... [-o DIR] [-r] [-j N] [--quiet]: each SXF
+// file to a MIF/MID pair named after it.
+#include "Batch.h"
 #include "Commands.h"
 
-#include "convert/Convert.h"
-#include "util/Messages.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <chrono>
-#include <cstdio>
-#include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace sxfmif::cli {
 
 namespace {
 
-// Draws a progress bar on stderr (only when it is a terminal).
-class TBarOwner : public TConvertOwner {
-public:
-    TBarOwner(std::string name, bool draw) : name_(std::move(name)), draw_(draw) {}
-    ~TBarOwner() override { Clear(); }
-    TBarOwner(const TBarOwner&) = delete;
-    TBarOwner& operator=(const TBarOwner&) = delete;
-
-    void SetProgress(int Percent) override {
-        if (!draw_) return;
-        constexpr int kWidth = 30;
-        const int filled = Percent * kWidth / 100;
-        std::string line = "\r" + name_ + " [";
-        line.append(static_cast<std::size_t>(filled), '#');
-        line.append(static_cast<std::size_t>(kWidth - filled), ' ');
-        line += "] ";
-        line += FormatInt(Percent);
-        line += "%";
-        std::fputs(line.c_str(), stderr);
-        std::fflush(stderr);
-        shown_ = line.size();
-    }
-
-    void Clear() {
-        if (!draw_ || shown_ == 0) return;
-        std::string blank = "\r" + std::string(shown_, ' ') + "\r";
-        std::fputs(blank.c_str(), stderr);
-        std::fflush(stderr);
-        shown_ = 0;
-    }
-
-private:
-    std::string name_;
-    bool draw_;
-    std::size_t shown_ = 0;
+struct Sxf2MifOptions {
+    std::vector<std::string> inputs;
+    std::string folder;
+    bool quiet = false;
+    bool recursive = false;
+    int jobs = 0;
+    TSxfToMifSettings settings;
 };
 
-// "a.sxf: what" unless the reason already starts with the file's name.
-std::string FailureLine(const std::string& path, const std::string& what) {
-    std::string line = "sxfmif: ";
-    if (what.compare(0, path.size(), path) != 0) line += path + ": ";
-    return line + what + "\n";
+// The MIF file a conversion writes: the input's name with .mif, in the
+// output folder (mirroring the input's place below a folder given), or
+// beside the input.
+std::string MifOutput(const TBatchJob& job, const std::string& root) {
+    namespace fs = std::filesystem;
+    const fs::path input = PathFromUtf8(job.Input);
+    fs::path folder = root.empty() ? input.parent_path() : PathFromUtf8(root);
+    if (!root.empty() && !job.RelativeFolder.empty()) folder /= PathFromUtf8(job.RelativeFolder);
+    fs::path name = input.stem();
+    name += ".mif";
+    return Utf8FromPath(folder / name);
 }
 
-int RunSxf2Mif(const std::vector<std::string>& files, const std::string& outputFolder, bool quiet,
-               const TSxfToMifSettings& settings) {
-    const bool bar = !quiet && ::isatty(::fileno(stderr)) != 0;
-    int failed = 0;
-    for (const auto& path : files) {
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            TBarOwner owner(path, bar);
-            TSxfToMifStats stats = ConvertSxfToMif(path, outputFolder, owner, settings);
-            owner.Clear();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (!quiet) {
-                std::string line = path + " (" + (stats.Nomenclature.empty() ? "no nomenclature" : stats.Nomenclature) +
-                                   ", " + (stats.SheetName.empty() ? "no name" : "\"" + stats.SheetName + "\"") +
-                                   ", " + stats.CoordSys + ") -> " + stats.MifPath + ", " + stats.MidPath;
-                if (stats.Pairs.size() > 1) line += " and " + FormatInt(static_cast<std::int64_t>(stats.Pairs.size()) - 1) + " more pairs";
-                line += ": " + FormatInt(stats.Objects) + " objects";
-                if (stats.Objects == 0) line += " (nothing was converted)";
-                if (stats.NoneObjects > 0) line += " (" + FormatInt(stats.NoneObjects) + " without geometry)";
-                line += ", " + FormatInt(stats.Damaged) + " damaged records";
-                line += ", " + FormatInt(stats.Skipped) + " records skipped";
-                if (!stats.RscPath.empty())
-                    line += ", classifier " + stats.RscPath + " (" + FormatInt(stats.UnknownCodes) + " records of codes it lacks)";
-                line += ", " + FormatInt(stats.CodeChanged) + " changed code, " + FormatInt(stats.LostSemantics) +
-                        " lost a semantic";
-                line += ", " + FormatFixed(seconds, 2) + " s\n";
-                std::fputs(line.c_str(), stdout);
-                std::fflush(stdout);
-            } else if (stats.Damaged > 0 || stats.Skipped > 0) {
-                // Damage is never silent: one line even when asked to be quiet.
-                const std::string line = "sxfmif: " + path + ": warning: " + FormatInt(stats.Damaged) +
-                                         " damaged records, " + FormatInt(stats.Skipped) + " records skipped\n";
-                std::fputs(line.c_str(), stderr);
-            }
-        } catch (const std::exception& e) {
-            ++failed;
-            std::fputs(FailureLine(path, msg::Translate(e.what(), msg::LanguageFromEnvironment())).c_str(), stderr);
-        }
-    }
-    return failed == 0 ? 0 : 1;
+std::string Convert(const TBatchJob& job, const std::string& root, const TSxfToMifSettings& settings,
+                    TBatchOwner& owner) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string folder = MirrorFolder(root, job.RelativeFolder);
+    TSxfToMifStats stats = ConvertSxfToMif(job.Input, folder, owner, settings);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string line = job.Input + " (" + (stats.Nomenclature.empty() ? "no nomenclature" : stats.Nomenclature) + ", " +
+                       (stats.SheetName.empty() ? "no name" : "\"" + stats.SheetName + "\"") + ", " + stats.CoordSys +
+                       ") -> " + stats.MifPath + ", " + stats.MidPath;
+    if (stats.Pairs.size() > 1) line += " and " + FormatInt(static_cast<std::int64_t>(stats.Pairs.size()) - 1) + " more pairs";
+    line += ": " + FormatInt(stats.Objects) + " objects";
+    if (stats.Objects == 0) line += " (nothing was converted)";
+    if (stats.NoneObjects > 0) line += " (" + FormatInt(stats.NoneObjects) + " without geometry)";
+    line += ", " + FormatInt(stats.Damaged) + " damaged records";
+    line += ", " + FormatInt(stats.Skipped) + " records skipped";
+    if (!stats.RscPath.empty())
+        line += ", classifier " + stats.RscPath + " (" + FormatInt(stats.UnknownCodes) + " records of codes it lacks)";
+    line += ", " + FormatInt(stats.CodeChanged) + " changed code, " + FormatInt(stats.LostSemantics) + " lost a semantic";
+    line += ", " + FormatFixed(seconds, 2) + " s";
+    // Damage is never silent: one line even when asked to be quiet.
+    if (owner.Quiet() && (stats.Damaged > 0 || stats.Skipped > 0))
+        owner.Notice(FormatInt(stats.Damaged) + " damaged records, " + FormatInt(stats.Skipped) + " records skipped");
+    return line;
+}
+
+int RunSxf2Mif(const Sxf2MifOptions& options) {
+    std::vector<TBatchJob> jobs = ListInputs(options.inputs, ".sxf", options.recursive);
+    for (auto& job : jobs) job.Output = MifOutput(job, options.folder);
+    RefuseSharedOutputs(jobs);
+    if (jobs.empty()) throw Error("no SXF files found");
+    return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet,
+                    [&options](const TBatchJob& job, TBatchOwner& owner) { return Convert(job, options.folder, options.settings, owner); });
 }
 
 } // namespace
 
+// An existing folder, named in UTF-8.
+std::string CheckFolder(const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(PathFromUtf8(name), ec)) return "Directory does not exist: " + name;
+    return {};
+}
+
 void RegisterSxf2Mif(CLI::App& app, Action& action) {
     auto* cmd = app.add_subcommand("sxf2mif", "Convert SXF files to MapInfo MIF/MID pairs");
-    auto files = std::make_shared<std::vector<std::string>>();
-    auto folder = std::make_shared<std::string>();
-    auto quiet = std::make_shared<bool>(false);
-    cmd->add_option("FILE", *files, "SXF files to convert")->required();
-    cmd->add_option("-o,--output", *folder, "Folder for the MIF/MID pairs (default: beside each SXF file)")
-        ->check(CLI::ExistingDirectory);
-    cmd->add_flag("-q,--quiet", *quiet, "Print nothing but failures");
-    auto settings = std::make_shared<TSxfToMifSettings>();
-    cmd->add_option("--rsc", settings->RscPath,
+    auto opt = std::make_shared<Sxf2MifOptions>();
+    cmd->add_option("FILE", opt->inputs, "SXF files, or folders of them, to convert")->required();
+    cmd->add_option("-o,--output", opt->folder,
+                    "Folder for the MIF/MID pairs (default: beside each SXF file); the files of a folder given "
+                    "go to the same places below it")
+        ->check(CLI::Validator(CheckFolder, "DIR"));
+    cmd->add_flag("-r,--recursive", opt->recursive, "Take the SXF files in the subfolders of a folder given too");
+    cmd->add_option("-j,--jobs", opt->jobs, "Files converted at once (default: the number of cores)")
+        ->check(CLI::Range(1, 256));
+    cmd->add_flag("-q,--quiet", opt->quiet, "Print nothing but failures");
+    cmd->add_option("--rsc", opt->settings.RscPath,
                     "Classifier (.rsc) for NAME, LAYER and semantic column names (default: FILE's stem with .rsc beside it)")
         ->check(CLI::ExistingFile);
-    cmd->add_flag("--plain", settings->Plain, "Only the ID and semantic columns (no CODE, LOCAL, NAME, LAYER)");
-    cmd->add_flag("--codes", settings->CodedAsNumbers, "Coded semantic values as numbers, not their classifier names");
-    cmd->add_flag("--by-layer", settings->ByLayer, "One pair per classifier layer: STEM_LAYER.mif/.mid");
-    cmd->callback([&action, files, folder, quiet, settings] {
-        if (settings->Plain && settings->ByLayer) throw CLI::ValidationError("--by-layer", "cannot go with --plain");
-        action = [files, folder, quiet, settings] { return RunSxf2Mif(*files, *folder, *quiet, *settings); };
+    cmd->add_flag("--plain", opt->settings.Plain, "Only the ID and semantic columns (no CODE, LOCAL, NAME, LAYER)");
+    cmd->add_flag("--codes", opt->settings.CodedAsNumbers, "Coded semantic values as numbers, not their classifier names");
+    cmd->add_flag("--by-layer", opt->settings.ByLayer, "One pair per classifier layer: STEM_LAYER.mif/.mid");
+    cmd->callback([&action, opt] {
+        if (opt->settings.Plain && opt->settings.ByLayer) throw CLI::ValidationError("--by-layer", "cannot go with --plain");
+        action = [opt] { return RunSxf2Mif(*opt); };
     });
 }
 

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang and runs each for a bounded time
-# (FUZZ_SECONDS, default 60) under ASan and UBSan with memory limits. Saved
+# under ASan and UBSan, with 256 MB of memory at most. The time per harness
+# comes from the environment: FUZZ_SECONDS, 60 by default (what the test
+# script and CI use); the longer run is
+#   FUZZ_SECONDS=1500 fuzz/run.sh
+# (25 minutes per harness). Saved
 # crash cases in fuzz/regressions/NAME are replayed first. The corpus of a
 # harness NAME_fuzz is fuzz/corpus/NAME (plus the files fuzz/NAME.seeds
 # lists), its dictionary fuzz/NAME.dict.
@@ -9,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-limits=(-rss_limit_mb=1024 -malloc_limit_mb=512 -timeout=10)
+limits=(-rss_limit_mb=256 -malloc_limit_mb=256 -timeout=10)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DSXFMIF_FUZZ=ON -DSXFMIF_BUILD_GUI=OFF -DSXFMIF_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz

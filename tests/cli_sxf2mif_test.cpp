@@ -41,8 +41,9 @@ TEST(CliSxf2Mif, ConvertsEachFileAndSummarisesIt) {
               0)
         << err;
     EXPECT_EQ(err, "");
-    EXPECT_EQ(Lines(out), 2u) << out;
+    EXPECT_EQ(Lines(out), 3u) << out;
     EXPECT_NE(out.find("2 objects, 0 damaged records"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n2 files: 2 converted, 0 failed, "), std::string::npos) << out;
     EXPECT_NE(out.find(" s\n"), std::string::npos) << out;
     for (const char* name : {"out/a.mif", "out/a.mid", "out/b.mif", "out/b.mid"}) EXPECT_TRUE(fs::exists(dir.File(name)));
 
@@ -68,7 +69,8 @@ TEST(CliSxf2Mif, FailuresGiveOneLineEachAndTouchNothing) {
     EXPECT_NE(err.find("missing.sxf: file not found"), std::string::npos) << err;
     EXPECT_NE(err.find("plane unit 1"), std::string::npos) << err;
     EXPECT_NE(err.find("text.sxf: not an SXF file"), std::string::npos) << err;
-    EXPECT_EQ(Lines(out), 1u) << out;
+    EXPECT_EQ(Lines(out), 2u) << out;
+    EXPECT_NE(out.find("\n4 files: 1 converted, 3 failed, "), std::string::npos) << out;
     EXPECT_EQ(ReadText(dir.File("out/feet.mif")), "OLD");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.Path() / "out")) names.push_back(e.path().filename().string());

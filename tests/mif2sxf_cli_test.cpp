@@ -70,13 +70,24 @@ TEST(Mif2SxfCli, SettingsAndOutputFile) {
 TEST(Mif2SxfCli, BadUsage) {
     TempDir dir;
     const std::string mif = WritePair(dir, MifHeader({}) + "Point 1 2\n", "");
-    for (const std::string& args : {"mif2sxf '" + mif + "' '" + mif + "' -o '" + dir.File("x.sxf") + "'",
-                                   "mif2sxf '" + mif + "' --datatype 7", std::string("mif2sxf")}) {
+    std::filesystem::create_directory(dir.File("folder"));
+    for (const std::string& args :
+         {"mif2sxf '" + mif + "' '" + mif + "' -o '" + dir.File("x.sxf") + "'", "mif2sxf '" + mif + "' --datatype 7",
+          std::string("mif2sxf"),
+          "mif2sxf '" + mif + "' --first-code 70000", "mif2sxf '" + mif + "' --first-code -1",
+          "mif2sxf '" + mif + "' --first-code x", "mif2sxf '" + dir.Path().string() + "' -o '" + dir.File("x.sxf") + "'"}) {
         std::string err;
         EXPECT_EQ(RunCommand(Cli() + " " + args, nullptr, &err), 2) << args;
         EXPECT_FALSE(err.empty()) << args;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.sxf")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t.sxf")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
+
+    // A folder named with a trailing slash takes the SXF file under the MIF
+    // file's name; the largest first code is fine.
+    EXPECT_EQ(RunCommand(Cli() + " mif2sxf -q --first-code 65535 '" + mif + "' -o '" + dir.File("folder") + "/'"), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("folder/t.sxf")));
 }
 
 // Without --datatype the MIF's CoordSys places the sheet; --sheet and --name

@@ -15,22 +15,50 @@
 #include "util/OutputFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <type_traits>
 
 namespace sxfmif {
 
 namespace {
 
-// Today's local date as "YYYYMMDD".
+// Today's local date as "YYYYMMDD"; with SOURCE_DATE_EPOCH set (seconds
+// since 1970), that moment's date in UTC, so that the same input always gives
+// the same bytes.
 std::string LocalDateText() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
-    if (!::localtime_r(&now, &local)) return "19700101";
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    std::int64_t seconds = 0;
+    if (epoch && *epoch &&
+        std::from_chars(epoch, epoch + std::strlen(epoch), seconds).ec == std::errc() && seconds >= 0) {
+        // Days to a civil date (proleptic Gregorian calendar).
+        const std::int64_t z = seconds / 86400 + 719468;
+        const std::int64_t era = z / 146097;
+        const std::int64_t doe = z - era * 146097;
+        const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const std::int64_t mp = (5 * doy + 2) / 153;
+        const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+        const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+        const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+        local.tm_year = static_cast<int>(std::min<std::int64_t>(year, 9999) - 1900);
+        local.tm_mon = static_cast<int>(month - 1);
+        local.tm_mday = static_cast<int>(day);
+    } else {
+        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+#ifdef _WIN32
+        if (::localtime_s(&local, &now) != 0) return "19700101";
+#else
+        if (!::localtime_r(&now, &local)) return "19700101";
+#endif
+    }
     const int parts[3] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
     const int widths[3] = {4, 2, 2};
     std::string text;

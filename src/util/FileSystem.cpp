@@ -115,18 +115,14 @@ std::FILE* OpenRegularFile(const std::string& path, std::uint64_t& size, std::st
         reason = std::strerror(errno);
         return nullptr;
     }
-    if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)))) != FILE_TYPE_DISK) {
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)));
+    LARGE_INTEGER bytes{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileSizeEx(h, &bytes)) {
         std::fclose(f);
         reason = "not a regular file";
         return nullptr;
     }
-    struct _stat64 st {};
-    if (::_fstat64(::_fileno(f), &st) != 0) {
-        reason = std::strerror(errno);
-        std::fclose(f);
-        return nullptr;
-    }
-    size = static_cast<std::uint64_t>(st.st_size);
+    size = static_cast<std::uint64_t>(bytes.QuadPart);
     return f;
 #else
     // Without O_NONBLOCK, opening a FIFO waits until something writes to it.
@@ -183,10 +179,19 @@ void RemoveFile(const std::string& path) noexcept {
 std::string SiblingName(const std::string& target, std::string_view tag, std::uint32_t random) {
     const std::size_t sep = LastSeparator(target);
     const std::size_t baseLen = sep == std::string::npos ? target.size() : target.size() - sep - 1;
-    const std::string suffix = "." + std::string(tag) + "-" + Hex6(random);
-    if (baseLen + suffix.size() <= kNameMax) return target + suffix;
-    const std::string folder = sep == std::string::npos ? std::string() : target.substr(0, sep + 1);
-    return folder + ".sxfmif-" + Hex6(random) + "." + std::string(tag);
+    // Built by appending (one expression of + draws a false warning from some compilers).
+    std::string name = target;
+    name += '.';
+    name += tag;
+    name += '-';
+    name += Hex6(random);
+    if (baseLen + name.size() - target.size() <= kNameMax) return name;
+    name = sep == std::string::npos ? std::string() : target.substr(0, sep + 1);
+    name += ".sxfmif-";
+    name += Hex6(random);
+    name += '.';
+    name += tag;
+    return name;
 }
 
 std::string ResolveTarget(const std::string& target) {

@@ -1,0 +1,291 @@
+#include "Batch.h"
+
+#include "util/FileSystem.h"
+#include "util/Messages.h"
+#include "util/NumText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace sxfmif::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The key two names of one file share: absolute, without "." and "..", and
+// on Windows in one letter case.
+std::string NameKey(const std::string& name) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(PathFromUtf8(name), ec);
+    if (ec) p = fs::absolute(PathFromUtf8(name), ec).lexically_normal();
+    std::string key = Utf8FromPath(p);
+#ifdef _WIN32
+    key = Lower(key);
+#endif
+    return key;
+}
+
+bool ErrIsTerminal() {
+#ifdef _WIN32
+    return ::_isatty(::_fileno(stderr)) != 0;
+#else
+    return ::isatty(::fileno(stderr)) != 0;
+#endif
+}
+
+} // namespace
+
+std::string FailureLine(const std::string& path, const std::string& what) {
+    std::string line = "sxfmif: ";
+    if (what.compare(0, path.size(), path) != 0) line += path + ": ";
+    return line + what + "\n";
+}
+
+std::vector<TBatchJob> ListInputs(const std::vector<std::string>& inputs, const std::string& ext, bool recursive) {
+    std::vector<TBatchJob> jobs;
+    std::set<std::string> seen;
+    const std::string wanted = Lower(ext);
+    auto add = [&](TBatchJob job) {
+        if (!seen.insert(NameKey(job.Input)).second) return;
+        std::error_code ec;
+        const auto size = fs::file_size(PathFromUtf8(job.Input), ec);
+        job.Size = ec ? 0 : static_cast<std::uint64_t>(size);
+        jobs.push_back(std::move(job));
+    };
+    for (const auto& input : inputs) {
+        const fs::path root = PathFromUtf8(input);
+        std::error_code ec;
+        if (!fs::is_directory(root, ec)) {
+            add({input, {}, {}, 0, {}});
+            continue;
+        }
+        std::vector<fs::path> found;
+        auto take = [&](const fs::directory_entry& e) {
+            std::error_code fec;
+            if (e.is_regular_file(fec) && Lower(Utf8FromPath(e.path().extension())) == wanted) found.push_back(e.path());
+        };
+        const auto options = fs::directory_options::skip_permission_denied;
+        if (recursive) {
+            for (fs::recursive_directory_iterator it(root, options, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+        } else {
+            for (fs::directory_iterator it(root, options, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+        }
+        if (ec) {
+            TBatchJob job{input, {}, {}, 0, "cannot list the folder: " + ec.message()};
+            jobs.push_back(std::move(job));
+            continue;
+        }
+        std::sort(found.begin(), found.end());
+        for (const auto& f : found) {
+            const fs::path rel = f.lexically_relative(root).parent_path();
+            add({Utf8FromPath(f), rel.empty() || rel == "." ? std::string() : Utf8FromPath(rel), {}, 0, {}});
+        }
+    }
+    return jobs;
+}
+
+void RefuseSharedOutputs(std::vector<TBatchJob>& jobs) {
+    std::map<std::string, std::vector<std::size_t>> byOutput;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (jobs[i].Refusal.empty() && !jobs[i].Output.empty()) byOutput[NameKey(jobs[i].Output)].push_back(i);
+    for (const auto& [key, list] : byOutput) {
+        if (list.size() < 2) continue;
+        for (std::size_t i : list) {
+            std::string others;
+            for (std::size_t j : list)
+                if (j != i) others += (others.empty() ? "" : ", ") + jobs[j].Input;
+            jobs[i].Refusal = "not converted: " + others + " would write the same output " + jobs[i].Output;
+        }
+    }
+}
+
+std::string MirrorFolder(const std::string& root, const std::string& relative) {
+    if (root.empty() || relative.empty()) return root;
+    const fs::path folder = PathFromUtf8(root) / PathFromUtf8(relative);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return Utf8FromPath(folder);
+}
+
+int DefaultJobs() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
+}
+
+// One bar for the whole batch on a terminal: files done of the total and
+// the bytes of the inputs converted so far. Lines printed through it appear
+// above the bar.
+class TBatchProgress {
+public:
+    TBatchProgress(bool draw, const std::vector<TBatchJob>& jobs) : draw_(draw), jobs_(jobs), percent_(jobs.size(), 0) {
+        for (const auto& j : jobs)
+            if (j.Refusal.empty()) {
+                ++files_;
+                bytes_ += j.Size;
+            }
+    }
+
+    void Update(std::size_t job, int percent) {
+        if (!draw_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        percent = std::clamp(percent, 0, 100);
+        const int before = percent_[job];
+        if (percent == before) return;
+        percent_[job] = percent;
+        doneScaled_ += (static_cast<double>(percent) - before) * static_cast<double>(jobs_[job].Size);
+        Draw();
+    }
+
+    void Finished(std::size_t job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++filesDone_;
+        doneScaled_ += (100.0 - percent_[job]) * static_cast<double>(jobs_[job].Size);
+        percent_[job] = 100;
+        if (draw_) Draw();
+    }
+
+    void Print(const std::string& line, std::FILE* stream) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearLocked();
+        std::fputs(line.c_str(), stream);
+        std::fflush(stream);
+        if (draw_ && filesDone_ < files_) Draw();
+    }
+
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearLocked();
+    }
+
+private:
+    void ClearLocked() {
+        if (shown_.empty()) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        shown_.clear();
+    }
+
+    void Draw() {
+        const double fraction =
+            bytes_ > 0 ? doneScaled_ / (100.0 * static_cast<double>(bytes_)) : (files_ ? double(filesDone_) / double(files_) : 1.0);
+        const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
+        constexpr int kWidth = 30;
+        const int filled = percent * kWidth / 100;
+        std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                           std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] " + FormatInt(percent) + "% ";
+        if (files_ == 1) {
+            for (const auto& j : jobs_)
+                if (j.Refusal.empty()) line += j.Input;
+        } else {
+            const double mb = 1024.0 * 1024.0;
+            line += FormatInt(static_cast<std::int64_t>(filesDone_)) + "/" + FormatInt(static_cast<std::int64_t>(files_)) +
+                    " files, " + FormatFixed(doneScaled_ / 100.0 / mb, 1) + "/" +
+                    FormatFixed(static_cast<double>(bytes_) / mb, 1) + " MB";
+        }
+        if (line == shown_) return;
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        shown_ = line;
+    }
+
+    bool draw_;
+    const std::vector<TBatchJob>& jobs_;
+    std::vector<int> percent_;
+    std::size_t files_ = 0;
+    std::size_t filesDone_ = 0;
+    std::uint64_t bytes_ = 0;
+    double doneScaled_ = 0; // bytes converted, times 100
+    std::string shown_;
+    std::mutex mutex_;
+};
+
+void TBatchOwner::SetProgress(int Percent) { progress_.Update(job_, Percent); }
+
+void TBatchOwner::Warning(const std::string& Text) {
+    TConvertOwner::Warning(Text);
+    if (quiet_) return;
+    progress_.Print("sxfmif: " + label_ + ": warning: " + msg::Translate(Text, msg::LanguageFromEnvironment()) + "\n",
+                    stderr);
+}
+
+void TBatchOwner::Notice(const std::string& Text) {
+    progress_.Print("sxfmif: " + label_ + ": warning: " + msg::Translate(Text, msg::LanguageFromEnvironment()) + "\n",
+                    stderr);
+}
+
+int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert) {
+    const auto start = std::chrono::steady_clock::now();
+    TBatchProgress progress(!quiet && ErrIsTerminal(), jobs);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> failed{0};
+    for (const auto& job : jobs) {
+        if (job.Refusal.empty()) continue;
+        ++failed;
+        progress.Print(FailureLine(job.Input, job.Refusal), stderr);
+    }
+    auto work = [&] {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= jobs.size()) return;
+            const TBatchJob& job = jobs[i];
+            if (!job.Refusal.empty()) continue;
+            std::string line;
+            bool ok = true;
+            try {
+                TBatchOwner owner(progress, i, quiet, job.Input);
+                line = convert(job, owner);
+            } catch (const std::exception& e) {
+                ok = false;
+                line = FailureLine(job.Input, msg::Translate(e.what(), msg::LanguageFromEnvironment()));
+            }
+            progress.Finished(i);
+            if (!ok) {
+                ++failed;
+                progress.Print(line, stderr);
+            } else if (!quiet) {
+                progress.Print(line + "\n", stdout);
+            }
+        }
+    };
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), jobs.size());
+    if (workers <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(work);
+        for (auto& t : pool) t.join();
+    }
+    progress.Clear();
+    if (!quiet && jobs.size() > 1) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::size_t bad = failed.load();
+        std::string total = FormatInt(static_cast<std::int64_t>(jobs.size())) + " files: " +
+                            FormatInt(static_cast<std::int64_t>(jobs.size() - bad)) + " converted, " +
+                            FormatInt(static_cast<std::int64_t>(bad)) + " failed, " + FormatFixed(seconds, 2) + " s\n";
+        std::fputs(total.c_str(), stdout);
+    }
+    std::fflush(stdout);
+    return failed.load() == 0 ? 0 : 1;
+}
+
+} // namespace sxfmif::cli

@@ -1,0 +1,299 @@
+// The command line against its environment: interrupted runs, standard output
+// that cannot be written, inputs that are not files, targets that are
+// write-protected, linked or have long names, two runs saving one pair, and
+// batches of folders.
+#include "TestSupport.h"
+
+#include "util/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace sxfmif {
+namespace {
+
+using namespace sxfmif::test;
+namespace fs = std::filesystem;
+
+std::string Cli(const std::string& args) { return std::string(SXFMIF_CLI_PATH) + " " + args; }
+std::string Q(const std::string& path) { return "'" + path + "'"; }
+
+// The program started in the background, its output going to files.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+    std::vector<std::string> all{SXFMIF_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int ExitCode(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Waits until the folder holds n files of the running conversion's own
+// (temporary ones); false when the process ended first.
+bool WaitForTemps(pid_t pid, const fs::path& dir, std::size_t n) {
+    for (;;) {
+        std::size_t temps = 0;
+        for (const auto& name : Names(dir))
+            if (name.find(".tmp-") != std::string::npos) ++temps;
+        if (temps >= n) return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+TEST(CliPlatform, SignalsRemoveTemporaryFilesAndExit130) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir dir;
+        fs::create_directory(dir.Path() / "out");
+        // The pair's commit waits for this lock: the run is still going
+        // when the signal comes, whatever the machine's speed.
+        auto lock = std::make_unique<TCommitLock>(dir.File("out/K37007.mif"));
+        const pid_t pid = Spawn({"sxf2mif", SharedSheet(), "-o", dir.File("out")}, dir.File("o"), dir.File("e"));
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForTemps(pid, dir.Path() / "out", 2)) << ReadText(dir.File("e"));
+        ::kill(pid, sig);
+        EXPECT_EQ(ExitCode(pid), 130) << sig;
+        EXPECT_EQ(ReadText(dir.File("e")), "sxfmif: interrupted\n") << sig;
+        lock.reset();
+        EXPECT_EQ(Names(dir.Path() / "out"), std::vector<std::string>{}) << sig;
+    }
+}
+
+TEST(CliPlatform, TwoRunsSavingOnePairNeverMixIt) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "out");
+    fs::create_directory(dir.Path() / "b");
+    fs::copy_file(SharedSheet(), dir.File("b/K37007.SXF"));
+    // While another run holds the pair's commit, this one may write its
+    // temporary files but must not put either name in place.
+    auto lock = std::make_unique<TCommitLock>(dir.File("out/K37007.mif"));
+    const pid_t pid = Spawn({"sxf2mif", "-q", SharedSheet(), "-o", dir.File("out")}, dir.File("o"), dir.File("e"));
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForTemps(pid, dir.Path() / "out", 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(dir.File("out/K37007.mif")));
+    EXPECT_FALSE(fs::exists(dir.File("out/K37007.mid")));
+    lock.reset();
+    EXPECT_EQ(ExitCode(pid), 0) << ReadText(dir.File("e"));
+    EXPECT_EQ(Names(dir.Path() / "out"), (std::vector<std::string>{"K37007.mid", "K37007.mif"}));
+
+    // Many runs at once into one pair: every pair left behind is whole.
+    const std::string mif = ReadText(dir.File("out/K37007.mif")), mid = ReadText(dir.File("out/K37007.mid"));
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 6; ++i)
+        pids.push_back(Spawn({"sxf2mif", "-q", i % 2 ? SharedSheet() : dir.File("b/K37007.SXF"), "-o", dir.File("out")},
+                             dir.File("o" + std::to_string(i)), dir.File("e" + std::to_string(i))));
+    for (pid_t p : pids) EXPECT_EQ(ExitCode(p), 0);
+    EXPECT_EQ(ReadText(dir.File("out/K37007.mif")), mif);
+    EXPECT_EQ(ReadText(dir.File("out/K37007.mid")), mid);
+    EXPECT_EQ(Names(dir.Path() / "out"), (std::vector<std::string>{"K37007.mid", "K37007.mif"}));
+}
+
+TEST(CliPlatform, UnwritableStandardOutputIsAnError) {
+    const std::string sheet = Q(SharedSheet());
+    for (const std::string& command : {"dump " + sheet + " >/dev/full", "info " + sheet + " >/dev/full",
+                                       "dump " + sheet + " >&-", "info " + sheet + " >&-", std::string("--help >/dev/full")}) {
+        TempDir dir;
+        const int status = std::system((Cli(command) + " 2>" + Q(dir.File("e"))).c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+        const std::string err = ReadText(dir.File("e"));
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << command << ": " << err;
+        EXPECT_NE(err.find("cannot write"), std::string::npos) << command << ": " << err;
+    }
+}
+
+TEST(CliPlatform, InputsThatAreNotFilesAreRefusedAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("pipe.sxf").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(dir.File("pipe.mif").c_str(), 0644), 0);
+    fs::create_directory(dir.Path() / "folder.mif");
+    for (const std::string& args : {"info " + Q(dir.File("pipe.sxf")), "dump " + Q(dir.File("pipe.sxf")),
+                                    "sxf2mif " + Q(dir.File("pipe.sxf")), "mif2sxf " + Q(dir.File("pipe.mif")),
+                                    std::string("sxf2mif /dev/zero"), std::string("mif2sxf /dev/null")}) {
+        std::string err;
+        EXPECT_EQ(RunCommand(Cli(args), nullptr, &err), 1) << args;
+        EXPECT_NE(err.find("not a regular file"), std::string::npos) << args << ": " << err;
+    }
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder.mif", "pipe.mif", "pipe.sxf"}));
+}
+
+TEST(CliPlatform, WriteProtectedTargetIsRefusedWithTheReason) {
+    TempDir dir;
+    WriteText(dir.File("K37007.mif"), "OLD");
+    ::chmod(dir.File("K37007.mif").c_str(), 0444);
+    fs::copy_file(SharedSheet(), dir.File("K37007.SXF"));
+    std::string err;
+    EXPECT_EQ(RunCommand(Cli("sxf2mif " + Q(dir.File("K37007.SXF"))), nullptr, &err), 1);
+    EXPECT_NE(err.find("K37007.mif: cannot replace: Permission denied"), std::string::npos) << err;
+    EXPECT_EQ(ReadText(dir.File("K37007.mif")), "OLD");
+    struct stat st {};
+    ::stat(dir.File("K37007.mif").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"K37007.SXF", "K37007.mif"}));
+
+    // The same for an SXF target.
+    WriteText(dir.File("t.mif"), "Version 300\nColumns 0\nData\nPoint 1 2\n");
+    WriteText(dir.File("t.sxf"), "OLD");
+    ::chmod(dir.File("t.sxf").c_str(), 0444);
+    EXPECT_EQ(RunCommand(Cli("mif2sxf " + Q(dir.File("t.mif"))), nullptr, &err), 1);
+    EXPECT_NE(err.find("t.sxf: cannot replace: Permission denied"), std::string::npos) << err;
+    EXPECT_EQ(ReadText(dir.File("t.sxf")), "OLD");
+}
+
+TEST(CliPlatform, LinkedTargetsAreWrittenThroughTheLink) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "real");
+    fs::create_directory(dir.Path() / "out");
+    WriteText(dir.File("real/a.mif"), "OLD");
+    WriteText(dir.File("real/a.mid"), "OLD");
+    ::chmod(dir.File("real/a.mid").c_str(), 0640);
+    fs::create_symlink("../real/a.mif", dir.File("out/K37007.mif"));
+    fs::create_symlink(dir.File("real/a.mid"), dir.File("out/K37007.mid"));
+    std::string err;
+    ASSERT_EQ(RunCommand(Cli("sxf2mif -q " + Q(SharedSheet()) + " -o " + Q(dir.File("out"))), nullptr, &err), 0) << err;
+    EXPECT_TRUE(fs::is_symlink(dir.File("out/K37007.mif")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("out/K37007.mid")));
+    EXPECT_EQ(ReadText(dir.File("real/a.mif")).rfind("Version", 0), 0u);
+    EXPECT_NE(ReadText(dir.File("real/a.mid")), "OLD");
+    struct stat st {};
+    ::stat(dir.File("real/a.mid").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // the replaced file keeps its permissions
+    EXPECT_EQ(Names(dir.Path() / "real"), (std::vector<std::string>{"a.mid", "a.mif"}));
+    EXPECT_EQ(Names(dir.Path() / "out"), (std::vector<std::string>{"K37007.mid", "K37007.mif"}));
+}
+
+TEST(CliPlatform, TargetNamesUpTo255Bytes) {
+    for (std::size_t stem : {240u, 245u, 248u, 251u}) {
+        TempDir dir;
+        const std::string name(stem, 'n');
+        fs::copy_file(SharedSheet(), dir.File(name + ".sxf"));
+        // An older pair is there to be replaced (its previous MID is kept
+        // beside it while the pair is saved).
+        WriteText(dir.File(name + ".mif"), "OLD");
+        WriteText(dir.File(name + ".mid"), "OLD");
+        std::string err;
+        ASSERT_EQ(RunCommand(Cli("sxf2mif -q " + Q(dir.File(name + ".sxf"))), nullptr, &err), 0) << stem << ": " << err;
+        EXPECT_NE(ReadText(dir.File(name + ".mid")), "OLD");
+        ASSERT_EQ(RunCommand(Cli("mif2sxf -q " + Q(dir.File(name + ".mif")) + " -o " + Q(dir.File(name + ".sxf"))),
+                             nullptr, &err),
+                  0)
+            << stem << ": " << err;
+        EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{name + ".mid", name + ".mif", name + ".sxf"}));
+    }
+}
+
+// A tree of sheets: a/K.sxf, a/b/K.sxf, a/b/c/L.sxf and a text that is no sheet.
+void MakeTree(const TempDir& dir) {
+    fs::create_directories(dir.Path() / "in/b/c");
+    fs::copy_file(SharedSheet(), dir.File("in/K.sxf"));
+    fs::copy_file(SharedSheet(), dir.File("in/b/K.SXF"));
+    fs::copy_file(SharedSheet(), dir.File("in/b/c/L.sxf"));
+    WriteText(dir.File("in/b/notes.txt"), "not a sheet");
+}
+
+TEST(CliPlatform, FoldersConvertAsSingleRunsWouldAndMirrorTheTree) {
+    TempDir dir;
+    MakeTree(dir);
+    std::string out, err;
+    ASSERT_EQ(RunCommand(Cli("sxf2mif -q " + Q(SharedSheet()) + " -o " + Q(dir.Path().string())), nullptr, &err), 0);
+    const std::string mif = ReadText(dir.File("K37007.mif")), mid = ReadText(dir.File("K37007.mid"));
+
+    for (const char* jobs : {"1", "2", "3"}) {
+        fs::remove_all(dir.Path() / "out");
+        fs::create_directory(dir.Path() / "out");
+        ASSERT_EQ(RunCommand(Cli("sxf2mif -r -j " + std::string(jobs) + " " + Q(dir.File("in")) + " -o " +
+                                 Q(dir.File("out"))),
+                             &out, &err),
+                  0)
+            << err;
+        EXPECT_EQ(err, "");
+        EXPECT_NE(out.find("3 files: 3 converted, 0 failed"), std::string::npos) << out;
+        for (const char* name : {"out/K", "out/b/K", "out/b/c/L"}) {
+            EXPECT_EQ(ReadText(dir.File(std::string(name) + ".mif")), mif) << name;
+            EXPECT_EQ(ReadText(dir.File(std::string(name) + ".mid")), mid) << name;
+        }
+        EXPECT_EQ(Names(dir.Path() / "out"), (std::vector<std::string>{"K.mid", "K.mif", "b"}));
+    }
+
+    // Without -r only the folder's own files; back to SXF the same way.
+    fs::remove_all(dir.Path() / "out");
+    fs::create_directory(dir.Path() / "out");
+    ASSERT_EQ(RunCommand(Cli("sxf2mif -q " + Q(dir.File("in")) + " -o " + Q(dir.File("out"))), nullptr, &err), 0);
+    EXPECT_EQ(Names(dir.Path() / "out"), (std::vector<std::string>{"K.mid", "K.mif"}));
+    ASSERT_EQ(RunCommand(Cli("sxf2mif -q -r " + Q(dir.File("in")) + " -o " + Q(dir.File("mifs"))), nullptr, &err), 2)
+        << "the output folder of sxf2mif must exist";
+    ASSERT_EQ(RunCommand(Cli("sxf2mif -q -r " + Q(dir.File("in"))), nullptr, &err), 0) << err;
+    for (const char* name : {"K", "b/c/L"})
+        ASSERT_EQ(RunCommand(Cli("mif2sxf -q " + Q(dir.File("in/" + std::string(name) + ".mif")) + " -o " +
+                                 Q(dir.File(fs::path(name).filename().string() + "-single.sxf"))),
+                             nullptr, &err),
+                  0);
+    ASSERT_EQ(RunCommand(Cli("mif2sxf -q -r -j 2 " + Q(dir.File("in")) + " -o " + Q(dir.File("sxf/"))), nullptr, &err), 0)
+        << err;
+    const std::map<std::string, std::string> single{{"sxf/K.sxf", "K-single.sxf"}, {"sxf/b/K.sxf", "K-single.sxf"},
+                                                    {"sxf/b/c/L.sxf", "L-single.sxf"}};
+    for (const auto& [batch, one] : single) EXPECT_EQ(ReadBytes(dir.File(batch)), ReadBytes(dir.File(one))) << batch;
+}
+
+TEST(CliPlatform, InputsWritingOneOutputAreBothRefused) {
+    TempDir dir;
+    MakeTree(dir);
+    fs::copy_file(SharedSheet(), dir.File("in/b/K.sxf"));
+    fs::create_directory(dir.Path() / "out");
+    std::string out, err;
+    // in/b/K.sxf and in/b/K.SXF both make K.mif; in/K.sxf and in/b/K.sxf
+    // given as files (not below a folder) both make out/K.mif.
+    EXPECT_EQ(RunCommand(Cli("sxf2mif -j 2 " + Q(dir.File("in/b")) + " " + Q(dir.File("in/K.sxf")) + " " +
+                             Q(dir.File("in/b/c/L.sxf")) + " -o " + Q(dir.File("out"))),
+                         &out, &err),
+              1);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
+    for (const char* name : {"in/b/K.SXF: not converted", "in/b/K.sxf: not converted", "in/K.sxf: not converted"})
+        EXPECT_NE(err.find(name), std::string::npos) << name << ": " << err;
+    EXPECT_NE(err.find("would write the same output " + dir.File("out/K.mif")), std::string::npos) << err;
+    EXPECT_NE(out.find("4 files: 1 converted, 3 failed"), std::string::npos) << out;
+    EXPECT_EQ(Names(dir.Path() / "out"), (std::vector<std::string>{"L.mid", "L.mif"}));
+    // The same file named twice is converted once.
+    EXPECT_EQ(RunCommand(Cli("sxf2mif " + Q(dir.File("in/K.sxf")) + " " + Q(dir.File("in/../in/K.sxf"))), &out, &err), 0);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+} // namespace
+} // namespace sxfmif
