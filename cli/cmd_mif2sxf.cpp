@@ -94,7 +94,19 @@ std::string Summary(const std::string& input, const std::string& output, const T
         }
         s += ")";
     }
-    s += ", " + FormatInt(stats.LeftOut) + " left out, " + FormatFixed(seconds, 2) + " s";
+    s += ", " + FormatInt(stats.LeftOut) + " left out";
+    // The reasons: "3 left out: no geometry".
+    bool firstWhy = true;
+    for (const auto& [why, n] : stats.LeftOutWhy) {
+        s += firstWhy ? ": " : "; ";
+        if (stats.LeftOutWhy.size() > 1) s += FormatInt(n) + " ";
+        s += why;
+        firstWhy = false;
+    }
+    if (!stats.Warnings.empty())
+        s += ", " + FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
+             (stats.Warnings.size() == 1 ? "" : "s");
+    s += ", " + FormatFixed(seconds, 2) + " s";
     return s;
 }
 
@@ -116,6 +128,12 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!options.quiet)
                 std::fputs((Summary(input, settings.SxfPath, stats, seconds) + "\n").c_str(), stdout);
+            else if (!stats.Warnings.empty())
+                // Quiet, but never silent about damage: one line.
+                std::fputs(("sxfmif: " + input + ": " + FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) +
+                            " warning" + (stats.Warnings.size() == 1 ? "" : "s") + "\n")
+                               .c_str(),
+                           stderr);
         } catch (const std::exception& e) {
             owner.ClearBar();
             std::fputs((std::string("sxfmif: ") + e.what() + "\n").c_str(), stderr);

@@ -78,3 +78,17 @@ TEST(Mif2SxfCli, BadUsage) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.sxf")));
 }
+
+// Objects without geometry are counted and named in the summary; warnings are
+// counted there, and stay one line even with --quiet.
+TEST(Mif2SxfCli, SummaryNamesWhatWasLeftOut) {
+    TempDir dir;
+    const std::string mif = WritePair(dir, MifHeader({"n Char(5)"}) + "NONE\nNONE\nPoint 1 2\nNONE\n", "a\nb\nc\nd\ne\n");
+    std::string out, err;
+    ASSERT_EQ(RunCommand(Cli() + " mif2sxf '" + mif + "'", &out, &err), 0) << err;
+    EXPECT_NE(out.find(": 1 object (1 point), 3 left out: no geometry, 1 warning, "), std::string::npos) << out;
+    EXPECT_NE(err.find("t.mid:5: 1 row beyond the last MIF object"), std::string::npos) << err;
+    ASSERT_EQ(RunCommand(Cli() + " mif2sxf -q '" + mif + "'", &out, &err), 0) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "sxfmif: " + mif + ": 1 warning\n");
+}

@@ -1,6 +1,7 @@
 // MIF/MID to SXF: the conversion procedure and the handler that turns each
 // MIF object the reader delivers into one SXF record.
 #include "convert/Convert.h"
+#include "convert/detail/MifObjectBuilder.h"
 #include "convert/detail/ParserScope.h"
 
 #include "util/CodePage.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <unordered_map>
 
 namespace sxfmif {
 
@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::int32_t kDefaultScale = 100000;
 constexpr std::int32_t kDefaultFirstSemCode = 1000;
-constexpr std::int32_t kDefaultObjectCode = 10000000;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -31,12 +30,6 @@ std::string_view TrimControls(std::string_view s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
     return s.substr(b, e - b);
-}
-
-std::string Describe(const TMifObject& m) {
-    std::string s = "MIF object " + FormatInt(m.Row);
-    if (!m.Clause.empty()) s += " (" + m.Clause + " at line " + FormatInt(m.Line) + ")";
-    return s;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -90,79 +83,27 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
         return;
     }
     const TMifObject& m = *reinterpret_cast<const TMifObject*>(LParam);
-
-    TSxfObj obj;
-    InitSxfObj(obj, m.Kind, false, false, false);
-    const TObjectCodeTexts codes = CodeTexts();
-    const std::string* codeText = nullptr;
-    switch (m.Kind) {
-    case 0: codeText = &codes.Line; break;
-    case 1: codeText = &codes.Area; break;
-    case 2: codeText = &codes.Point; break;
-    case 3: codeText = &codes.Label; break;
-    default: break;
-    }
-    if (codeText) obj.Code = ParseSettingInt(*codeText).value_or(kDefaultObjectCode);
-
-    // One contour per distinct Part, in the order the parts first appear:
-    // the first polygon of a region is the main contour. A part's points
-    // usually follow each other, so the last part found is tried first.
-    std::unordered_map<std::int32_t, std::int32_t> contourOfPart;
-    std::int32_t lastPart = 0;
-    std::int32_t lastContour = -1;
-    for (const auto& p : m.Points) {
-        if (lastContour < 0 || p.Part != lastPart) {
-            const auto [it, added] = contourOfPart.try_emplace(p.Part, static_cast<std::int32_t>(contourOfPart.size()));
-            if (added) obj.Metric.emplace_back();
-            lastPart = p.Part;
-            lastContour = it->second;
-        }
-        AddSxfPoint(obj, lastContour, p.X, p.Y, kNoHeight);
-    }
-    const std::size_t parts = contourOfPart.size();
-    if (m.Kind == 1) {
-        // Area contours are closed rings.
-        for (std::size_t i = 0; i < obj.Metric.size(); ++i) {
-            const auto& pts = obj.Metric[i].Points;
-            if (pts.size() > 1 && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y)) {
-                const TSxfPoint first = pts.front();
-                AddSxfPoint(obj, static_cast<std::int32_t>(i), first.X, first.Y, kNoHeight);
-            }
-        }
-    }
-    obj.SubobjectCount = static_cast<std::uint16_t>(parts == 0 ? 0 : std::min<std::size_t>(parts - 1, 0xFFFF));
-    if (m.Kind == 3 && !obj.Metric.empty()) {
-        obj.Metric[0].Text = m.Text;
-        if (m.Text.size() > 255) Warning(Describe(m) + ": the label text is cut to 255 bytes");
-    }
-    // Semantic codes are 16 bits; a column whose code does not fit was
-    // reported when the conversion started.
-    for (const auto& cell : m.Values)
-        if (cell.Code > 0 && cell.Code <= 0xFFFF) AddSxfTextSemantic(obj, cell.Code, cell.Value);
-    if (!obj.Semantics.empty()) obj.Flags1 = static_cast<std::uint8_t>(obj.Flags1 | 2);
-
-    std::string why;
-    if (m.Points.empty()) why = "it has no points";
-    else if (parts > 0x10000) why = "it has more than 65536 parts";
-    for (std::size_t i = 1; i < obj.Metric.size() && why.empty(); ++i)
-        if (obj.Metric[i].Points.size() > 0xFFFF)
-            why = "its part " + FormatInt(static_cast<std::int64_t>(i) + 1) + " has " +
-                  FormatInt(static_cast<std::int64_t>(obj.Metric[i].Points.size())) +
-                  " points, more than an SXF subobject can hold (65535)";
-    if (why.empty() && FSxfParser) {
-        if (FSxfParser->WriteObject(obj)) {
+    detail::TBuiltSxfObject built = detail::BuildSxfObject(m, CodeTexts());
+    for (const auto& w : built.Warnings) Warning(w);
+    if (built.LeftOutWhy.empty() && FSxfParser) {
+        if (FSxfParser->WriteObject(built.Obj)) {
             ++MifStats.Objects;
             ++MifStats.PerClause[m.Clause];
         } else {
-            why = "it does not fit an SXF record";
+            built.LeftOutKind = "too large";
+            built.LeftOutWhy = "it does not fit an SXF record";
         }
     }
-    if (!why.empty()) {
+    if (!built.LeftOutWhy.empty()) {
         ++MifStats.LeftOut;
-        Warning(Describe(m) + " is left out: " + why);
+        ++MifStats.LeftOutWhy[built.LeftOutKind];
+        // Objects without geometry are only counted: a pair may hold many.
+        if (m.Kind >= 0) Warning(detail::DescribeMifObject(m) + " is left out: " + built.LeftOutWhy);
     }
     if (!ProcessPendingEvents()) throw TCancelled();
 }
+
+void TConvertOwner::MifWarning(const std::string& Text) { Warning(Text); }
 
 TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner& Owner) {
     if (Settings.MifPath.empty()) throw FileError("(empty name)", "no MIF file given");
