@@ -5,6 +5,7 @@
 #include "convert/detail/ParserScope.h"
 
 #include "util/CodePage.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ std::string_view TrimControls(std::string_view s) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "mif/detail/MifTokenizer.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ bool StartsLikeNumber(std::string_view word) {
 // any letter case.
 std::string FindMidFile(const std::string& mifPath) {
     namespace fs = std::filesystem;
-    fs::path mif(mifPath);
+    const fs::path mif = PathFromUtf8(mifPath);
     fs::path wanted = mif;
     wanted.replace_extension(".mid");
     std::error_code ec;
@@ -249,7 +250,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     if (!MidFileName.empty()) {
         midIn_ = std::make_unique<detail::TMidRowReader>(MidFileName, Delimiter);
     } else if (!Columns.empty()) {
-        std::filesystem::path mid(FileName);
+        std::filesystem::path mid = PathFromUtf8(FileName);
         mid.replace_extension(".mid");
         Warn(mid.string() + ": the MID file is missing; every object is read with empty values");
     }

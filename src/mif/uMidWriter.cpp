@@ -8,6 +8,7 @@
 
 #include "util/CodePage.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 #include "util/OutputFile.h"
 
@@ -120,18 +121,20 @@ std::string_view TrimView(std::string_view s) {
 std::string KeepPrevious(const std::string& target) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    auto st = fs::symlink_status(target, ec);
+    const fs::path targetPath = PathFromUtf8(target);
+    auto st = fs::symlink_status(targetPath, ec);
     // A folder cannot be renamed over, so there is nothing to keep.
     if (ec || !fs::exists(st) || fs::is_directory(st)) return {};
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = target + ".old-" + FormatInt(rd() & 0xFFFFFF);
-        fs::create_hard_link(target, name, ec);
+        std::string name = SiblingName(target, "old", rd());
+        const fs::path namePath = PathFromUtf8(name);
+        fs::create_hard_link(targetPath, namePath, ec);
         if (!ec) return name;
         if (ec == std::errc::file_exists) continue;
         // A file system without hard links: a copy does as well.
         ec.clear();
-        if (fs::copy_file(target, name, fs::copy_options::none, ec)) return name;
+        if (fs::copy_file(targetPath, namePath, fs::copy_options::none, ec)) return name;
         if (ec == std::errc::file_exists) continue;
         throw FileError(target, "cannot keep the previous file while saving: " + ec.message());
     }
@@ -139,11 +142,11 @@ std::string KeepPrevious(const std::string& target) {
 }
 
 std::string MidNameFor(const std::string& mifName) {
-    std::filesystem::path p(mifName);
-    std::string ext = p.extension().string();
+    std::filesystem::path p = PathFromUtf8(mifName);
+    std::string ext = Utf8FromPath(p.extension());
     bool upper = ext.size() > 1 && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     p.replace_extension(upper ? ".MID" : ".mid");
-    return p.string();
+    return Utf8FromPath(p);
 }
 
 // An extent usable as MIF Bounds: easting first, never empty or flat.
@@ -291,22 +294,28 @@ void TMidParser::SaveFiles() {
         // second rename fail, the first target is put back as it was.
         MifOut->Flush();
         MidOut->Flush();
-        const std::string previous = KeepPrevious(MidFileName);
+        // Another run saving the same pair waits until this one has both
+        // names in place, so that a pair is never half one run's.
+        TCommitLock lock(MifFileName);
+        // A linked MID is replaced at the file the link leads to: that file
+        // is the one to put back.
+        const std::string midReal = ResolveTarget(MidFileName);
+        const std::string previous = KeepPrevious(midReal);
         std::error_code ec;
         try {
             MidOut->Commit();
         } catch (...) {
-            if (!previous.empty()) std::filesystem::remove(previous, ec);
+            if (!previous.empty()) std::filesystem::remove(PathFromUtf8(previous), ec);
             throw;
         }
         try {
             MifOut->Commit();
         } catch (...) {
-            if (!previous.empty()) std::filesystem::rename(previous, MidFileName, ec);
-            else std::filesystem::remove(MidFileName, ec);
+            if (!previous.empty()) std::filesystem::rename(PathFromUtf8(previous), PathFromUtf8(midReal), ec);
+            else std::filesystem::remove(PathFromUtf8(midReal), ec);
             throw;
         }
-        if (!previous.empty()) std::filesystem::remove(previous, ec);
+        if (!previous.empty()) std::filesystem::remove(PathFromUtf8(previous), ec);
     } catch (...) {
         MifOut.reset();
         MidOut.reset();

@@ -4,6 +4,7 @@
 #include "sxf/detail/FileSource.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/OutputFile.h"
 #include "util/detail/ByteCursor.h"
 
@@ -60,7 +61,7 @@ bool TSxfParser::OpenSxf(const std::string& Path) {
         return false;
     }
     std::error_code ec;
-    if (!std::filesystem::exists(Path, ec)) {
+    if (!std::filesystem::exists(PathFromUtf8(Path), ec)) {
         FailReason = Path + ": file not found";
         return false;
     }
