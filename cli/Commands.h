@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <string>
 
 namespace sxfmif::cli {
 
@@ -13,5 +14,10 @@ void RegisterInfo(CLI::App& app, Action& action);
 void RegisterDump(CLI::App& app, Action& action);
 void RegisterSxf2Mif(CLI::App& app, Action& action);
 void RegisterMif2Sxf(CLI::App& app, Action& action);
+
+// info and dump of a MIF/MID pair (a FILE ending in .mif, in any case).
+bool IsMifPath(const std::string& path);
+int RunMifInfo(const std::string& path);
+int RunMifDump(const std::string& path);
 
 } // namespace sxfmif::cli

@@ -60,12 +60,12 @@ int RunDump(const std::string& path, bool raw) {
 } // namespace
 
 void RegisterDump(CLI::App& app, Action& action) {
-    auto* cmd = app.add_subcommand("dump", "Print every record of an SXF file as a JSON line");
+    auto* cmd = app.add_subcommand("dump", "Print every record of an SXF file, or every object of a MIF/MID pair, as a JSON line");
     auto path = std::make_shared<std::string>();
     auto raw = std::make_shared<bool>(false);
     cmd->add_option("FILE", *path, "SXF file")->required();
     cmd->add_flag("--raw", *raw, "coordinates exactly as stored (device units are not converted)");
-    cmd->callback([&action, path, raw] { action = [path, raw] { return RunDump(*path, *raw); }; });
+    cmd->callback([&action, path, raw] { action = [path, raw] { return IsMifPath(*path) ? RunMifDump(*path) : RunDump(*path, *raw); }; });
 }
 
 } // namespace sxfmif::cli

@@ -88,10 +88,10 @@ int RunInfo(const std::string& path) {
 } // namespace
 
 void RegisterInfo(CLI::App& app, Action& action) {
-    auto* cmd = app.add_subcommand("info", "Print a short summary of an SXF file");
+    auto* cmd = app.add_subcommand("info", "Print a short summary of an SXF file or a MIF/MID pair");
     auto path = std::make_shared<std::string>();
-    cmd->add_option("FILE", *path, "SXF file")->required();
-    cmd->callback([&action, path] { action = [path] { return RunInfo(*path); }; });
+    cmd->add_option("FILE", *path, "SXF file, or MIF file (with its MID file beside it)")->required();
+    cmd->callback([&action, path] { action = [path] { return IsMifPath(*path) ? RunMifInfo(*path) : RunInfo(*path); }; });
 }
 
 } // namespace sxfmif::cli
