@@ -115,6 +115,7 @@ private:
     std::int64_t notUtf8_ = 0;
     std::string notUtf8Place_;
     std::string textPlace_; // where the text being converted comes from
+    bool reading_ = false;  // inside ReadMif: warnings go to the receiver
 
 public:
 

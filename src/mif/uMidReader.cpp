@@ -135,7 +135,7 @@ TMifColumn ParseMifColumnType(std::string_view TypeText) {
 void TMidParser::Warn(const std::string& Text) {
     ++WarningCount;
     if (Warnings.size() < kKeptWarnings) Warnings.push_back(Text);
-    if (OwnerWnd) OwnerWnd->MifWarning(Text);
+    if (OwnerWnd && reading_) OwnerWnd->MifWarning(Text);
 }
 
 // Text of the pair in code page 1251. A "Neutral" charset (or none) names no
@@ -177,6 +177,8 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     bool first = true;
     bool data = false;
     bool inCoordSys = false;
+    std::int64_t unknownTypes = 0;
+    std::string firstUnknown;
     while (!data) {
         if (!in.NextLine()) in.Fail("the MIF header ends without a Data line");
         std::string_view token;
@@ -236,16 +238,19 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
                 column.Code = static_cast<std::int32_t>(FirstSemCode + i);
                 TMifColumn type = ParseMifColumnType(in.RestOfLine());
                 type.Name = column.Name;
-                if (type.Kind == TMifColumnKind::Unknown)
-                    Warn(FileName + ":" + FormatInt(in.LineNumber()) + ": column " + Cp1251ToUtf8(column.Name) +
-                         " has the unknown type " + detail::QuoteForMessage(type.TypeText) +
-                         "; its values are read as text");
+                if (type.Kind == TMifColumnKind::Unknown && unknownTypes++ == 0)
+                    firstUnknown = FileName + ":" + FormatInt(in.LineNumber()) + ": column " +
+                                   Cp1251ToUtf8(column.Name) + " has the unknown type " +
+                                   detail::QuoteForMessage(type.TypeText);
                 Columns.push_back(std::move(column));
                 ColumnTypes.push_back(std::move(type));
             }
         }
         // Unique, Index, Transform: nothing this reader needs.
     }
+    if (unknownTypes > 0)
+        Warn(firstUnknown + (unknownTypes > 1 ? " (and " + FormatInt(unknownTypes - 1) + " more columns)" : "") +
+             "; the values are read as text");
     MidFileName = FindMidFile(FileName);
     if (!MidFileName.empty()) {
         midIn_ = std::make_unique<detail::TMidRowReader>(MidFileName, Delimiter);
@@ -340,7 +345,13 @@ void TMidParser::FinishReading() {
 
 void TMidParser::ReadMif(const std::string& FileName) {
     if (Mode == 1) return;
+    reading_ = false;
     ReadMifHeader(FileName);
+    // The header's warnings reach the receiver once, however often the
+    // header was read.
+    reading_ = true;
+    if (OwnerWnd)
+        for (const auto& w : Warnings) OwnerWnd->MifWarning(w);
     ResetObject();
     RowsRead = 0;
     shortRows_ = longRows_ = cutCells_ = notUtf8_ = 0;
@@ -388,6 +399,7 @@ void TMidParser::ReadMif(const std::string& FileName) {
         }
     }
     FinishReading();
+    reading_ = false;
     Columns.clear();
     mifIn_.reset();
     midIn_.reset();
