@@ -71,7 +71,7 @@ int RunMifInfo(const std::string& path) {
     line("Charset:          ", reader.Charset.empty() ? "not given" : reader.Charset);
     line("Delimiter:        ", DelimiterText(reader.Delimiter));
     line("CoordSys:         ", reader.CoordSysText.empty() ? "not given" : Cp1251ToUtf8(reader.CoordSysText));
-    std::string columns = FormatInt(static_cast<std::int64_t>(reader.ColumnTypes.size()));
+    std::string columns = FormatInt(reader.DeclaredColumns);
     for (std::size_t i = 0; i < reader.ColumnTypes.size(); ++i) {
         const auto& c = reader.ColumnTypes[i];
         columns += i == 0 ? ": " : ", ";

@@ -86,6 +86,9 @@ public:
     // written (with the lines it continues on), empty when there is none.
     std::string Version;
     std::string CoordSysText;
+    // Columns the header declares; those whose semantic code would pass
+    // 65535 are not kept in Columns.
+    std::int64_t DeclaredColumns = 0;
     // The declared type of each column, in the order of Columns.
     std::vector<TMifColumn> ColumnTypes;
     // What was read with a guess or left out, in the words the receiver's

@@ -177,8 +177,9 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     bool first = true;
     bool data = false;
     bool inCoordSys = false;
-    std::int64_t unknownTypes = 0;
-    std::string firstUnknown;
+    std::int64_t unknownTypes = 0, beyondCodes = 0;
+    std::string firstUnknown, firstBeyond;
+    DeclaredColumns = 0;
     while (!data) {
         if (!in.NextLine()) in.Fail("the MIF header ends without a Data line");
         std::string_view token;
@@ -233,9 +234,20 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
                     data = true; // fewer columns than announced
                     break;
                 }
+                ++DeclaredColumns;
+                const std::int64_t code = std::int64_t{FirstSemCode} + i;
+                if (code > 0xFFFF) {
+                    // Beyond the 16-bit semantic codes: its values have no
+                    // code to be stored under, so the column is not kept.
+                    if (beyondCodes++ == 0)
+                        firstBeyond = FileName + ":" + FormatInt(in.LineNumber()) + ": column " +
+                                      Cp1251ToUtf8(ToText(name)) + " would take the semantic code " +
+                                      FormatInt(code) + ", beyond 65535";
+                    continue;
+                }
                 TSiteSem column;
                 column.Name = ToText(name);
-                column.Code = static_cast<std::int32_t>(FirstSemCode + i);
+                column.Code = static_cast<std::int32_t>(code);
                 TMifColumn type = ParseMifColumnType(in.RestOfLine());
                 type.Name = column.Name;
                 if (type.Kind == TMifColumnKind::Unknown && unknownTypes++ == 0)
@@ -248,13 +260,16 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
         }
         // Unique, Index, Transform: nothing this reader needs.
     }
+    if (beyondCodes > 0)
+        Warn(firstBeyond + (beyondCodes > 1 ? " (and " + FormatInt(beyondCodes - 1) + " more columns)" : "") +
+             ": the values are left out");
     if (unknownTypes > 0)
         Warn(firstUnknown + (unknownTypes > 1 ? " (and " + FormatInt(unknownTypes - 1) + " more columns)" : "") +
              "; the values are read as text");
     MidFileName = FindMidFile(FileName);
     if (!MidFileName.empty()) {
         midIn_ = std::make_unique<detail::TMidRowReader>(MidFileName, Delimiter);
-    } else if (!Columns.empty()) {
+    } else if (DeclaredColumns > 0) {
         std::filesystem::path mid = PathFromUtf8(FileName);
         mid.replace_extension(".mid");
         Warn(mid.string() + ": the MID file is missing; every object is read with empty values");
@@ -280,15 +295,16 @@ void TMidParser::ReadRow(TMifObject& Obj, std::int64_t Row) {
     if (!midIn_) return; // no MID file: the rows are empty (and that was reported)
     detail::TMidRow row;
     if (!midIn_->Next(row, Columns.size())) {
-        if (Columns.empty()) return; // no columns: rows are empty, the MID file may be short
+        if (DeclaredColumns == 0) return; // no columns: rows are empty, the MID file may be short
         throw MifFormatError(MidFileName, midIn_->LineNumber(),
                              "no row for object " + FormatInt(Row) + " (MIF line " + FormatInt(Obj.Line) + ")");
     }
     ++RowsRead;
     // A blank line is one empty cell.
-    const std::size_t cells = std::max<std::size_t>(row.CellCount, Columns.empty() ? 0 : 1);
-    if (cells < Columns.size() && shortRows_++ == 0) shortLine_ = row.Line;
-    if (cells > Columns.size() && longRows_++ == 0) longLine_ = row.Line;
+    const auto declared = static_cast<std::size_t>(DeclaredColumns);
+    const std::size_t cells = std::max<std::size_t>(row.CellCount, declared == 0 ? 0 : 1);
+    if (cells < declared && shortRows_++ == 0) shortLine_ = row.Line;
+    if (cells > declared && longRows_++ == 0) longLine_ = row.Line;
     if (row.CellCut && cutCells_++ == 0) cutLine_ = row.Line;
     if (row.Unterminated)
         Warn(MidFileName + ":" + FormatInt(row.Line) + ": the text ends inside a quoted cell of this row");
@@ -315,8 +331,7 @@ void TMidParser::Deliver(TMifObject& Obj, bool& Announced) {
 
 // The warnings that sum up the whole pair, once each.
 void TMidParser::FinishReading() {
-    const std::string columns = FormatInt(static_cast<std::int64_t>(Columns.size())) + " column" +
-                                (Columns.size() == 1 ? "" : "s");
+    const std::string columns = FormatInt(DeclaredColumns) + " column" + (DeclaredColumns == 1 ? "" : "s");
     if (shortRows_ > 0)
         Warn(MidFileName + ":" + FormatInt(shortLine_) + ": " + FormatInt(shortRows_) + " row" +
              (shortRows_ == 1 ? " has" : "s have") + " fewer cells than the " + columns +
