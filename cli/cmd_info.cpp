@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "SxfOpen.h"
 
+#include "convert/Convert.h"
+
 #include "util/CodePage.h"
 #include "util/NumText.h"
 
@@ -16,8 +18,8 @@ namespace {
 std::string HeaderTextUtf8(const TSxfParser& p, std::size_t offset, std::size_t width) {
     std::string raw = HeaderText(p.Header, offset, width);
     switch (p.Header[sxfoff::TextEncoding]) {
-    case 0: raw = Cp866ToCp1251(raw); break;
-    case 2: raw = Koi8rToCp1251(raw); break;
+    case sxfcode::TextCp866: raw = Cp866ToCp1251(raw); break;
+    case sxfcode::TextKoi8r: raw = Koi8rToCp1251(raw); break;
     default: break;
     }
     return Cp1251ToUtf8(raw);
@@ -25,9 +27,9 @@ std::string HeaderTextUtf8(const TSxfParser& p, std::size_t offset, std::size_t 
 
 std::string PlaneUnitText(std::uint8_t unit) {
     switch (unit) {
-    case 0: return "0 (metres)";
-    case 64: return "64 (radians)";
-    case 65: return "65 (degrees)";
+    case sxfcode::PlaneMetres: return "0 (metres)";
+    case sxfcode::PlaneRadians: return "64 (radians)";
+    case sxfcode::PlaneDegrees: return "65 (degrees)";
     default: return FormatInt(unit) + " (unknown)";
     }
 }
@@ -35,14 +37,15 @@ std::string PlaneUnitText(std::uint8_t unit) {
 int RunInfo(const std::string& path) {
     TSxfParser parser(nullptr, 0);
     OpenOrThrow(parser, path);
-    const std::uint32_t version = parser.Version();
     std::map<int, std::int64_t> byLocal;
     std::map<int, std::int64_t> semCount;
     std::int64_t found = 0, damaged = 0;
+    parser.ResetBounds(); // the extent of the points helps place the sheet
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
         ++found;
+        if (found > 1 || !parser.HasNamesObject()) parser.UpdateBounds(parser.Current.Metric, false);
         if (parser.RecordDamaged) ++damaged;
-        ++byLocal[parser.Current.Local & 15];
+        ++byLocal[RecordLocal(parser.Current)];
         for (const auto& s : parser.Current.Semantics) ++semCount[s.Code];
     }
     std::string out;
@@ -52,7 +55,7 @@ int RunInfo(const std::string& path) {
         out += '\n';
     };
     line("File:             ", path);
-    line("Version:          ", FormatInt(version >> 16) + "." + FormatInt((version >> 8) & 0xFF));
+    line("Version:          ", parser.VersionText());
     line("Sheet name:       ", HeaderTextUtf8(parser, sxfoff::SheetName, 32));
     line("Nomenclature:     ", HeaderTextUtf8(parser, sxfoff::Nomenclature, 32));
     line("Scale:            ", "1:" + FormatInt(parser.ScaleDenominator()));
@@ -65,6 +68,8 @@ int RunInfo(const std::string& path) {
     line("Ellipsoid:        ", FormatInt(parser.EllipsoidKind()));
     line("Projection:       ", FormatInt(parser.Header[sxfoff::ProjectionKind]));
     line("Coordinate system:", " " + FormatInt(parser.Header[sxfoff::CoordSystem]));
+    line("EPSG code:        ", FormatInt(HeaderGet<std::int32_t>(parser.Header, sxfoff::Epsg)));
+    line("Placed in:        ", SheetCoordSysName(parser));
     line("Records:          ", FormatInt(parser.RecordCount()) + " stated, " + FormatInt(found) + " found");
     static const char* names[] = {"lines", "areas", "points", "labels", "vectors", "templates"};
     std::string objects;

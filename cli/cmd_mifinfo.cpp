@@ -3,6 +3,7 @@
 // why before it is converted.
 #include "Commands.h"
 
+#include "mif/MifSummary.h"
 #include "mif/uMidParser.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
@@ -11,37 +12,16 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace sxfmif::cli {
 
 namespace {
 
-// Counts the objects by clause.
-class TMifCounter : public TMifObjectReceiver {
-public:
-    std::map<std::string, std::int64_t> PerClause;
-    std::int64_t Objects = 0;
-    std::int64_t WithoutGeometry = 0;
-    void WMMifObject(std::int32_t, std::intptr_t LParam) override {
-        if (LParam == -1) return;
-        const auto& m = *reinterpret_cast<const TMifObject*>(LParam);
-        ++Objects;
-        ++PerClause[m.Clause];
-        if (m.Kind < 0 || m.Points.empty()) ++WithoutGeometry;
-    }
-};
-
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
-}
-
-std::string DelimiterText(char d) {
-    if (d == '\t') return "\"\\t\" (tab)";
-    return std::string("\"") + d + "\"";
 }
 
 } // namespace
@@ -51,54 +31,10 @@ bool IsMifPath(const std::string& path) {
 }
 
 int RunMifInfo(const std::string& path) {
-    TMifCounter counter;
-    TMidParser reader(&counter, 0);
-    std::string failure;
-    try {
-        reader.ReadMif(path);
-    } catch (const Error& e) {
-        failure = e.what();
-    }
-    std::string out;
-    auto line = [&](const char* label, const std::string& value) {
-        out += label;
-        out += value;
-        out += '\n';
-    };
-    line("File:             ", path);
-    line("MID file:         ", reader.MidFileName.empty() ? "missing" : reader.MidFileName);
-    line("Version:          ", reader.Version.empty() ? "not given" : reader.Version);
-    line("Charset:          ", reader.Charset.empty() ? "not given" : reader.Charset);
-    line("Delimiter:        ", DelimiterText(reader.Delimiter));
-    line("CoordSys:         ", reader.CoordSysText.empty() ? "not given" : Cp1251ToUtf8(reader.CoordSysText));
-    std::string columns = FormatInt(reader.DeclaredColumns);
-    for (std::size_t i = 0; i < reader.ColumnTypes.size(); ++i) {
-        const auto& c = reader.ColumnTypes[i];
-        columns += i == 0 ? ": " : ", ";
-        columns += Cp1251ToUtf8(c.Name) + " " + c.TypeText;
-    }
-    line("Columns:          ", columns);
-    std::string objects = FormatInt(counter.Objects);
-    bool first = true;
-    for (const auto& [clause, n] : counter.PerClause) {
-        objects += first ? " (" : ", ";
-        objects += FormatInt(n) + " " + Lower(clause);
-        first = false;
-    }
-    if (!first) objects += ")";
-    if (counter.WithoutGeometry > 0) objects += ", " + FormatInt(counter.WithoutGeometry) + " without geometry";
-    line("Objects:          ", objects);
-    line("MID rows:         ", FormatInt(reader.RowsRead));
-    std::string problems = reader.WarningCount == 0 && failure.empty() ? "none" : FormatInt(reader.WarningCount + (failure.empty() ? 0 : 1));
-    line("Problems:         ", problems);
-    for (const auto& w : reader.Warnings) line("  warning: ", w);
-    if (reader.WarningCount > static_cast<std::int64_t>(reader.Warnings.size()))
-        line("  ", "and " + FormatInt(reader.WarningCount - static_cast<std::int64_t>(reader.Warnings.size())) +
-                       " more warnings");
-    if (!failure.empty()) line("  error: ", failure);
-    std::fputs(out.c_str(), stdout);
+    const TMifSummary summary = SummariseMif(path);
+    std::fputs(summary.Text.c_str(), stdout);
     if (std::fflush(stdout) != 0) throw Error("cannot write the output");
-    return failure.empty() ? 0 : 1;
+    return summary.Failed ? 1 : 0;
 }
 
 namespace {

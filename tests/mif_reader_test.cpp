@@ -490,8 +490,8 @@ TEST(MifReader, HeaderFactsForCallers) {
     TMidParser reader(nullptr, 0);
     reader.ReadMifHeader(path);
     EXPECT_EQ(reader.Version, "900");
-    EXPECT_EQ(reader.CoordSysText,
-              "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0 Bounds (0, 0) (100, 100)");
+    EXPECT_EQ(reader.HeaderCoordSys, "Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0 Bounds (0, 0) (100, 100)");
+    EXPECT_EQ(reader.HeaderCoordSysLine, 4);
     ASSERT_EQ(reader.ColumnTypes.size(), 2u);
     EXPECT_EQ(reader.ColumnTypes[0].Kind, TMifColumnKind::Decimal);
     EXPECT_EQ(reader.ColumnTypes[1].Name, "b");

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <numbers>
 #include <system_error>
 
@@ -162,7 +163,8 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     ColumnTypes.clear();
     Charset.clear();
     Version.clear();
-    CoordSysText.clear();
+    HeaderCoordSys.clear();
+    HeaderCoordSysLine = 0;
     Warnings.clear();
     WarningCount = 0;
     utf8_ = false;
@@ -176,7 +178,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
 
     bool first = true;
     bool data = false;
-    bool inCoordSys = false;
+    bool inCoordSys = false; // lines of the clause may follow its first one
     std::int64_t unknownTypes = 0, beyondCodes = 0;
     std::string firstUnknown, firstBeyond;
     DeclaredColumns = 0;
@@ -190,22 +192,25 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
         }
         first = false;
         const std::string word = detail::KeywordOf(token);
-        const std::string written(token.substr(0, word.size()));
-        if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
-        const bool continuation = inCoordSys && (word == "BOUNDS" || word.empty());
+        static constexpr std::string_view kHeaderWords[] = {"VERSION", "CHARSET",   "DELIMITER", "UNIQUE", "INDEX",
+                                                            "COORDSYS", "TRANSFORM", "COLUMNS",   "DATA"};
+        const bool headerWord = std::find(std::begin(kHeaderWords), std::end(kHeaderWords), word) !=
+                                std::end(kHeaderWords);
+        if (inCoordSys && !headerWord) {
+            // A line that continues the CoordSys clause, as written.
+            const std::string rest = in.RestOfLine();
+            HeaderCoordSys += ' ';
+            HeaderCoordSys += token;
+            if (!rest.empty()) HeaderCoordSys += ' ' + rest;
+            continue;
+        }
         inCoordSys = false;
+        if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
         if (word == "DATA") {
             data = true;
-        } else if (continuation) {
-            const bool whole = word.size() == token.size();
-            CoordSysText += ' ';
-            CoordSysText += written;
-            const std::string rest = in.RestOfLine();
-            if (whole && !written.empty() && !rest.empty()) CoordSysText += ' ';
-            CoordSysText += rest;
-            inCoordSys = true;
         } else if (word == "COORDSYS") {
-            CoordSysText = "CoordSys " + in.RestOfLine();
+            HeaderCoordSys = in.RestOfLine();
+            HeaderCoordSysLine = in.LineNumber();
             inCoordSys = true;
         } else if (word == "VERSION") {
             Version = in.RestOfLine();

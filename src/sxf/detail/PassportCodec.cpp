@@ -1,0 +1,215 @@
+#include "sxf/detail/PassportCodec.h"
+
+#include "records/SxfCodes.h"
+#include "util/CodePage.h"
+#include "util/NumText.h"
+#include "util/detail/ByteCursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sxfmif::detail {
+
+using namespace sxfcode;
+
+namespace {
+
+constexpr std::uint32_t kWriterVersion = 0x00040001;
+// Points per metre of the device; the metric holds real coordinates, but
+// readers refuse a header whose resolution is 0.
+constexpr std::int32_t kDeviceResolution = 20000;
+constexpr std::uint32_t kDescriptorLength = 52;
+
+std::string HexWord(std::uint32_t v) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string s(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = hex[v & 15];
+    return s;
+}
+
+
+// Offsets of the version 3 passport and descriptor.
+namespace v3off {
+constexpr std::size_t Checksum = 10;
+constexpr std::size_t CreationDate = 14;
+constexpr std::size_t Nomenclature = 24;
+constexpr std::size_t Scale = 48;
+constexpr std::size_t SheetName = 52;
+constexpr std::size_t InfoFlags = 78;
+constexpr std::size_t RectFrame = 94;
+constexpr std::size_t GeoFrame = 126;
+constexpr std::size_t MathBasis = 158; // ellipsoid .. map kind, one byte each
+constexpr std::size_t Resolution = 212;
+constexpr std::size_t DeviceFrame = 216;
+constexpr std::size_t FrameCode = 232;
+constexpr std::size_t ProjectionParams = 236;
+constexpr std::size_t DescriptorIdent = 256;
+constexpr std::size_t DescriptorLength = 260;
+constexpr std::size_t DescriptorNomenclature = 264;
+constexpr std::size_t RecordCount = 288;
+constexpr std::size_t DescriptorFlags = 292;
+constexpr std::size_t FirstRecord = 300;
+} // namespace v3off
+
+bool IsVersion3(std::uint32_t version) { return (version & 0xFFFFu) == 0x0300u; }
+
+// A version 3 plane unit: the version 4 code and the metres per stored unit.
+std::pair<std::uint8_t, double> PlaneUnitV3(std::uint8_t unit) {
+    switch (unit) {
+    case PlaneV3Decimetres: return {PlaneMetres, 0.1};
+    case PlaneV3Centimetres: return {PlaneMetres, 0.01};
+    case PlaneV3Millimetres: return {PlaneMetres, 0.001};
+    case PlaneV3Feet: return {PlaneMetres, 0.3048};
+    case PlaneV3Degrees: return {PlaneDegrees, 1};
+    case PlaneV3Radians: return {PlaneRadians, 1};
+    default: return {PlaneMetres, 1};
+    }
+}
+
+// Copies a fixed-width 866 text into a 1251 field of the version 4 header.
+void PutText866(TSxfHeader& h, std::size_t to, std::size_t width, const std::uint8_t* raw, std::size_t rawWidth) {
+    const std::string_view text(reinterpret_cast<const char*>(raw), rawWidth);
+    const std::string converted = Cp866ToCp1251(text.substr(0, text.find('\0')));
+    std::memcpy(h.data() + to, converted.data(), std::min(converted.size(), width));
+}
+
+// Eight 32-bit corner values divided by `unit` into eight doubles.
+void PutCorners(TSxfHeader& h, std::size_t to, const ByteCursor& raw, std::size_t from, double unit) {
+    for (std::size_t i = 0; i < 8; ++i)
+        HeaderSet<double>(h, to + 8 * i, static_cast<double>(*raw.PeekAt<std::int32_t>(from + 4 * i)) / unit);
+}
+
+void NormaliseV3(const std::array<std::uint8_t, v3off::FirstRecord>& bytes, TPassport& p) {
+    const ByteCursor raw(bytes.data(), bytes.size());
+    TSxfHeader& h = p.Header;
+    h.fill(0);
+    HeaderSet<std::uint32_t>(h, sxfoff::Ident, kSxfIdent);
+    HeaderSet<std::uint32_t>(h, sxfoff::PassportLength, *raw.PeekAt<std::uint32_t>(sxfoff::PassportLength));
+    HeaderSet<std::uint32_t>(h, sxfoff::Version, p.Version);
+    HeaderSet<std::uint32_t>(h, sxfoff::Checksum, *raw.PeekAt<std::uint32_t>(v3off::Checksum));
+    std::memcpy(h.data() + sxfoff::CreationDate, bytes.data() + v3off::CreationDate, 8);
+    PutText866(h, sxfoff::Nomenclature, 32, bytes.data() + v3off::Nomenclature, 24);
+    HeaderSet<std::int32_t>(h, sxfoff::Scale, *raw.PeekAt<std::int32_t>(v3off::Scale));
+    PutText866(h, sxfoff::SheetName, 32, bytes.data() + v3off::SheetName, 26);
+    h[sxfoff::InfoFlags] = bytes[v3off::InfoFlags];
+    h[sxfoff::TextEncoding] = TextCp1251;
+    PutCorners(h, sxfoff::RectFrame, raw, v3off::RectFrame, 10.0);
+    PutCorners(h, sxfoff::GeoFrame, raw, v3off::GeoFrame, 1e8);
+    std::memcpy(h.data() + sxfoff::EllipsoidKind, bytes.data() + v3off::MathBasis, 8);
+    const auto [unit, scale] = PlaneUnitV3(bytes[v3off::MathBasis + 4]);
+    h[sxfoff::PlaneUnit] = unit;
+    p.PlaneScale = scale;
+    HeaderSet<std::int32_t>(h, sxfoff::Resolution, *raw.PeekAt<std::int32_t>(v3off::Resolution));
+    for (std::size_t i = 0; i < 8; ++i)
+        HeaderSet<std::int32_t>(h, sxfoff::DeviceFrame + 4 * i, *raw.PeekAt<std::int16_t>(v3off::DeviceFrame + 2 * i));
+    HeaderSet<std::uint32_t>(h, sxfoff::FrameCode, *raw.PeekAt<std::uint32_t>(v3off::FrameCode));
+    // Standard parallels, axial meridian, main parallel; no false origin.
+    for (std::size_t i = 0; i < 4; ++i)
+        HeaderSet<double>(h, sxfoff::ProjectionParams + 8 * i,
+                          static_cast<double>(*raw.PeekAt<std::int32_t>(v3off::ProjectionParams + 4 * i)) / 1e8);
+    HeaderSet<std::uint32_t>(h, sxfoff::DescriptorIdent, *raw.PeekAt<std::uint32_t>(v3off::DescriptorIdent));
+    HeaderSet<std::uint32_t>(h, sxfoff::DescriptorLength, *raw.PeekAt<std::uint32_t>(v3off::DescriptorLength));
+    PutText866(h, sxfoff::DescriptorNomenclature, 32, bytes.data() + v3off::DescriptorNomenclature, 24);
+    HeaderSet<std::int32_t>(h, sxfoff::RecordCount, *raw.PeekAt<std::int32_t>(v3off::RecordCount));
+    h[sxfoff::DescriptorFlags] = bytes[v3off::DescriptorFlags];
+    p.LabelEncoding = TextCp866;
+    p.FirstRecord = static_cast<std::int64_t>(v3off::FirstRecord);
+}
+
+} // namespace
+
+TPassport ReadPassport(FileSource& source) {
+    TPassport p;
+    const std::string& path = source.Path();
+    const std::size_t got = source.ReadAt(0, p.Header.data(), p.Header.size());
+    const bool sxf = got >= 4 && HeaderGet<std::uint32_t>(p.Header, sxfoff::Ident) == kSxfIdent;
+    p.Version = got >= sxfoff::Version + 4 ? HeaderGet<std::uint32_t>(p.Header, sxfoff::Version) : 0;
+    const std::size_t headerSize = IsVersion3(p.Version) ? v3off::FirstRecord : kSxfHeaderSize;
+    if (source.Size() <= static_cast<std::int64_t>(headerSize)) {
+        p.FailReason = path + (sxf ? ": the SXF file holds no records"
+                                   : ": not an SXF file (" + FormatInt(source.Size()) +
+                                         " bytes, no room for a header and a record)");
+        return p;
+    }
+    if (!sxf) {
+        p.FailReason = path + ": not an SXF file (it does not begin with \"SXF\")";
+        return p;
+    }
+    p.FirstRecord = static_cast<std::int64_t>(kSxfHeaderSize);
+    p.LabelEncoding = p.Header[sxfoff::TextEncoding];
+    if (IsVersion3(p.Version)) {
+        std::array<std::uint8_t, v3off::FirstRecord> bytes{};
+        std::copy_n(p.Header.begin(), bytes.size(), bytes.begin());
+        NormaliseV3(bytes, p);
+        return p;
+    }
+    if ((p.Version & 0xFFFF0000u) != 0x00040000u)
+        p.FailReason = path + ": SXF version " + "0x" + HexWord(p.Version) + " is not supported (only SXF versions 3 and 4 are read)";
+    return p;
+}
+
+std::optional<TDeviceTransform> DeviceTransformOf(const TSxfHeader& h) {
+    // Device units: bits 3-4 of the flags clear and a device frame given.
+    const auto scale = HeaderGet<std::int32_t>(h, sxfoff::Scale);
+    const auto resolution = HeaderGet<std::int32_t>(h, sxfoff::Resolution);
+    if (HeaderRealCoordinatesFlag(h) || resolution <= 0 || scale <= 0) return std::nullopt;
+    bool anyFrame = false;
+    for (std::size_t i = 0; i < 8; ++i) anyFrame = anyFrame || HeaderGet<std::int32_t>(h, sxfoff::DeviceFrame + 4 * i) != 0;
+    if (!anyFrame) return std::nullopt;
+    TDeviceTransform t;
+    t.DevX0 = HeaderGet<std::int32_t>(h, sxfoff::DeviceFrame);
+    t.DevY0 = HeaderGet<std::int32_t>(h, sxfoff::DeviceFrame + 4);
+    t.RealX0 = HeaderGet<double>(h, sxfoff::RectFrame);
+    t.RealY0 = HeaderGet<double>(h, sxfoff::RectFrame + 8);
+    t.Unit = static_cast<double>(scale) / static_cast<double>(resolution);
+    return t;
+}
+
+TSxfHeader EncodePassport(const TUserHeader& user, const std::array<double, 6>& projection, const std::string& date) {
+    TSxfHeader h{};
+    HeaderSet<std::uint32_t>(h, sxfoff::Ident, kSxfIdent);
+    HeaderSet<std::uint32_t>(h, sxfoff::PassportLength, static_cast<std::uint32_t>(kSxfHeaderSize));
+    HeaderSet<std::uint32_t>(h, sxfoff::Version, kWriterVersion);
+    std::memcpy(h.data() + sxfoff::CreationDate, date.data(), std::min<std::size_t>(date.size(), 8));
+    // The nomenclature stands in the passport and again in the descriptor,
+    // each time ending with a zero byte.
+    const std::size_t nomenclature = std::min<std::size_t>(user.Nomenclature.size(), 31);
+    std::memcpy(h.data() + sxfoff::Nomenclature, user.Nomenclature.data(), nomenclature);
+    std::memcpy(h.data() + sxfoff::DescriptorNomenclature, user.Nomenclature.data(), nomenclature);
+    HeaderSet<std::int32_t>(h, sxfoff::Epsg, user.Epsg);
+    HeaderSet<std::int32_t>(h, sxfoff::Scale, user.Scale);
+    std::memcpy(h.data() + sxfoff::SheetName, user.Name.data(), std::min<std::size_t>(user.Name.size(), 32));
+    const std::uint32_t flags = ((std::uint32_t{user.InfoFlag0} * 24u) | 7u | (std::uint32_t{user.InfoFlag1} << 8) |
+                                 (std::uint32_t{user.InfoFlag2} << 16) | InfoRealCoordinates);
+    HeaderSet<std::uint32_t>(h, sxfoff::InfoFlags, flags);
+    h[sxfoff::EllipsoidKind] = user.EllipsoidKind;
+    h[sxfoff::HeightSystem] = user.HeightSystem;
+    h[sxfoff::ProjectionKind] = user.ProjectionKind;
+    h[sxfoff::CoordSystem] = user.CoordSystem;
+    h[sxfoff::PlaneUnit] = user.PlaneUnit;
+    h[sxfoff::HeightUnit] = user.HeightUnit;
+    h[sxfoff::FrameKind] = 0;
+    h[sxfoff::MapKind] = user.MapKind;
+    HeaderSet<std::int32_t>(h, sxfoff::Resolution, kDeviceResolution);
+    // Standard parallels, central meridian, origin latitude, false northing
+    // and easting: the file's order differs from the argument order.
+    constexpr std::size_t kOrder[6] = {0, 2, 3, 1, 4, 5};
+    for (std::size_t i = 0; i < 6; ++i) HeaderSet<double>(h, sxfoff::ProjectionParams + 8 * i, projection[kOrder[i]]);
+    HeaderSet<std::uint32_t>(h, sxfoff::DescriptorIdent, kSxfDescriptorIdent);
+    HeaderSet<std::uint32_t>(h, sxfoff::DescriptorLength, kDescriptorLength);
+    HeaderSet<std::uint32_t>(h, sxfoff::RecordCount, 0);
+    HeaderSet<std::uint32_t>(h, sxfoff::DescriptorFlags, flags);
+    return h;
+}
+
+std::uint32_t ByteSum(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < size; ++i) sum += data[i];
+    return sum;
+}
+
+std::uint32_t HeaderSum(const TSxfHeader& h) {
+    return ByteSum(h.data(), sxfoff::Checksum) + ByteSum(h.data() + sxfoff::Checksum + 4, h.size() - sxfoff::Checksum - 4);
+}
+
+} // namespace sxfmif::detail
