@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <string>
 
 namespace sxfmif::cli {
 
@@ -16,5 +17,9 @@ void RegisterMif2Sxf(CLI::App& app, Action& action);
 
 // A validator's check that a name (UTF-8) is an existing folder: empty when it is.
 std::string CheckFolder(const std::string& name);
+// info and dump of a MIF/MID pair (a FILE ending in .mif, in any case).
+bool IsMifPath(const std::string& path);
+int RunMifInfo(const std::string& path);
+int RunMifDump(const std::string& path);
 
 } // namespace sxfmif::cli

@@ -127,7 +127,7 @@ int RunDump(const std::string& path, bool raw, const std::string& rscPath) {
 } // namespace
 
 void RegisterDump(CLI::App& app, Action& action) {
-    auto* cmd = app.add_subcommand("dump", "Print every record of an SXF file as a JSON line");
+    auto* cmd = app.add_subcommand("dump", "Print every record of an SXF file, or every object of a MIF/MID pair, as a JSON line");
     auto path = std::make_shared<std::string>();
     auto raw = std::make_shared<bool>(false);
     cmd->add_option("FILE", *path, "SXF file")->required();
@@ -135,7 +135,9 @@ void RegisterDump(CLI::App& app, Action& action) {
     auto rsc = std::make_shared<std::string>();
     cmd->add_option("--rsc", *rsc, "classifier (.rsc): adds \"name\" and \"layer\" to each record")
         ->check(CLI::ExistingFile);
-    cmd->callback([&action, path, raw, rsc] { action = [path, raw, rsc] { return RunDump(*path, *raw, *rsc); }; });
+    cmd->callback([&action, path, raw, rsc] {
+        action = [path, raw, rsc] { return IsMifPath(*path) ? RunMifDump(*path) : RunDump(*path, *raw, *rsc); };
+    });
 }
 
 } // namespace sxfmif::cli

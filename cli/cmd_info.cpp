@@ -120,14 +120,14 @@ int RunInfo(const std::string& path, const std::string& rscPath) {
 } // namespace
 
 void RegisterInfo(CLI::App& app, Action& action) {
-    auto* cmd = app.add_subcommand("info", "Print a short summary of an SXF file and/or a classifier");
+    auto* cmd = app.add_subcommand("info", "Print a short summary of an SXF file, a MIF/MID pair and/or a classifier");
     auto path = std::make_shared<std::string>();
     auto rsc = std::make_shared<std::string>();
-    cmd->add_option("FILE", *path, "SXF file");
+    cmd->add_option("FILE", *path, "SXF file, or MIF file (with its MID file beside it)");
     cmd->add_option("--rsc", *rsc, "classifier (.rsc): its name, scale and counts")->check(CLI::ExistingFile);
     cmd->callback([&action, path, rsc] {
-        if (path->empty() && rsc->empty()) throw CLI::ValidationError("FILE", "an SXF file or --rsc is needed");
-        action = [path, rsc] { return RunInfo(*path, *rsc); };
+        if (path->empty() && rsc->empty()) throw CLI::ValidationError("FILE", "an SXF file, a MIF file or --rsc is needed");
+        action = [path, rsc] { return IsMifPath(*path) ? RunMifInfo(*path) : RunInfo(*path, *rsc); };
     });
 }
 

@@ -80,9 +80,20 @@ std::string Summary(const std::string& input, const std::string& output, const T
         }
         s += ")";
     }
-    s += ", " + FormatInt(stats.LeftOut) + " left out, " + FormatInt(stats.CodeChanged) + " changed code, " +
-         FormatInt(stats.LostSemantics) + " lost a semantic, placed in " + stats.CoordSys + ", " +
-         FormatFixed(seconds, 2) + " s";
+    s += ", " + FormatInt(stats.LeftOut) + " left out";
+    // The reasons: "3 left out: no geometry".
+    bool firstWhy = true;
+    for (const auto& [why, n] : stats.LeftOutWhy) {
+        s += firstWhy ? ": " : "; ";
+        if (stats.LeftOutWhy.size() > 1) s += FormatInt(n) + " ";
+        s += why;
+        firstWhy = false;
+    }
+    s += ", " + FormatInt(stats.CodeChanged) + " changed code, " + FormatInt(stats.LostSemantics) + " lost a semantic";
+    if (!stats.Warnings.empty())
+        s += ", " + FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
+             (stats.Warnings.size() == 1 ? "" : "s");
+    s += ", placed in " + stats.CoordSys + ", " + FormatFixed(seconds, 2) + " s";
     return s;
 }
 
@@ -149,6 +160,10 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
         const auto start = std::chrono::steady_clock::now();
         TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Quiet, but never silent about damage: one line.
+        if (owner.Quiet() && !stats.Warnings.empty())
+            owner.Notice(FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
+                         (stats.Warnings.size() == 1 ? "" : "s"));
         return Summary(job.Input, settings.SxfPath, stats, seconds);
     };
     return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert);

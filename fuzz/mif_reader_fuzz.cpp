@@ -2,10 +2,12 @@
 // "\n--MID--\n", the MID text after it (none: an empty MID file). The pair is
 // converted to SXF as `sxfmif mif2sxf` does; the first byte of the input
 // picks the data type, so that plane and degree-to-radian paths both run. It
-// must give objects or a clear refusal (an sxfmif::Error), nothing else.
+// must give objects or a clear refusal (an sxfmif::Error), nothing else. The
+// pair's summary (what `sxfmif info` prints) is made too, and never throws.
 #include "FuzzSupport.h"
 
 #include "convert/Convert.h"
+#include "mif/MifSummary.h"
 #include "util/Error.h"
 
 #include <cstdint>
@@ -32,5 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sxfmif::ConvertMifToSxf(settings, owner);
     } catch (const sxfmif::Error&) {
     }
+    const sxfmif::TMifSummary summary = sxfmif::SummariseMif(dir + "/in.mif");
+    if (summary.Text.empty()) __builtin_trap();
     return 0;
 }

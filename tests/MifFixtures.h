@@ -23,6 +23,8 @@ struct MifRecorder : TMifObjectReceiver {
     std::vector<TMifObject> objects;
     std::vector<std::int32_t> percents;       // WParam of every call
     std::vector<bool> announcements;           // true for the LParam -1 call
+    std::vector<std::string> warnings;
+    void MifWarning(const std::string& Text) override { warnings.push_back(Text); }
     void WMMifObject(std::int32_t WParam, std::intptr_t LParam) override {
         percents.push_back(WParam);
         announcements.push_back(LParam == -1);

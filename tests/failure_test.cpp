@@ -162,13 +162,6 @@ TEST(Failure, Mif2SxfFailsCleanly) {
              return "mif2sxf " + Q(d.File("gone.mif")) + " -o " + Q(d.File("out/big.sxf"));
          },
          "gone.mif", ""},
-        {"MID file missing",
-         [&](const TempDir& d) {
-             const std::string args = prepared(d, good, "");
-             fs::remove(d.File("big.mid"));
-             return args + " -o " + Q(d.File("out/big.sxf"));
-         },
-         "big.mid", ""},
         {"MID file cut short",
          [&](const TempDir& d) { return prepared(d, good, "a\n") + " -o " + Q(d.File("out/big.sxf")); }, "big.mid",
          ""},

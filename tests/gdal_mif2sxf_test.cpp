@@ -203,3 +203,58 @@ TEST(GdalInterop, PairsWrittenByGdalConvert) {
         EXPECT_TRUE(Near(features[3].numbers[16], 55.2 * k));
     }
 }
+
+// A pair GDAL writes with every column type it has and every geometry kind,
+// an object without geometry among them; with and without its MID file. The
+// object without geometry is counted as left out; GDAL reads one feature per
+// object with geometry, with the values of its row.
+TEST(GdalInterop, GdalPairWithEveryColumnTypeAndGeometry) {
+    if (!HaveProgram("ogrinfo") || !HaveProgram("ogr2ogr")) GTEST_SKIP() << "GDAL is not installed";
+    const std::string geojson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"s":"a,b \"q\"","i":5,"big":1234567890123,"r":2.5,"d":"2020-01-31","t":"12:34:56","dt":"2020-01-31T12:34:56","b":true},"geometry":{"type":"Point","coordinates":[37.5,55.75]}},
+{"type":"Feature","properties":{"s":"x","i":-7,"big":1,"r":-0.125,"d":"1999-12-01","t":"01:02:03","dt":"1999-12-01T01:02:03","b":false},"geometry":null},
+{"type":"Feature","properties":{"s":"mp","i":1},"geometry":{"type":"MultiPoint","coordinates":[[37,55],[37.1,55.1]]}},
+{"type":"Feature","properties":{"s":"line","i":2},"geometry":{"type":"LineString","coordinates":[[37,55],[37.1,55.1],[37.2,55]]}},
+{"type":"Feature","properties":{"s":"mpoly","i":3},"geometry":{"type":"MultiPolygon","coordinates":[[[[37,55],[38,55],[38,56],[37,55]]],[[[39,55],[40,55],[40,56],[39,55]]]]}},
+{"type":"Feature","properties":{"s":"coll","i":4},"geometry":{"type":"GeometryCollection","geometries":[{"type":"Point","coordinates":[37,55]},{"type":"LineString","coordinates":[[37,55],[38,56]]}]}}
+]})";
+    for (const bool withMid : {true, false}) {
+        SCOPED_TRACE(withMid ? "with MID" : "without MID");
+        TempDir dir;
+        WriteText(dir.File("in.geojson"), geojson);
+        std::string err;
+        ASSERT_EQ(RunCommand("ogr2ogr -f 'MapInfo File' -dsco FORMAT=MIF '" + dir.File("g.mif") + "' '" +
+                                 dir.File("in.geojson") + "'",
+                             nullptr, &err),
+                  0)
+            << err;
+        if (!withMid) std::filesystem::remove(dir.File("g.mid"));
+        TMifToSxfSettings s;
+        s.MifPath = dir.File("g.mif");
+        s.SxfPath = dir.File("g.sxf");
+        s.DataTypeIndex = 3;
+        TConvertOwner owner;
+        const auto stats = ConvertMifToSxf(s, owner);
+        EXPECT_EQ(stats.LeftOut, 1);
+        EXPECT_EQ(stats.LeftOutWhy, (std::map<std::string, std::int64_t>{{"no geometry", 1}}));
+        EXPECT_EQ(stats.Warnings.size(), withMid ? 0u : 1u);
+        const std::int64_t withGeometry = stats.Objects;
+        EXPECT_GE(withGeometry, 5);
+        auto features = OgrRead(s.SxfPath);
+        ASSERT_EQ(static_cast<std::int64_t>(features.size()), withGeometry);
+        const double k = std::numbers::pi / 180;
+        ASSERT_GE(features[0].numbers.size(), 2u);
+        EXPECT_TRUE(Near(features[0].numbers[0], 37.5 * k));
+        EXPECT_TRUE(Near(features[0].numbers[1], 55.75 * k));
+        if (withMid) {
+            const std::map<std::string, std::string> first = {
+                {"SC_1001", "a,b \"q\""}, {"SC_1002", "5"}, {"SC_1003", "1234567890123"}, {"SC_1004", "2.5"},
+                {"SC_1005", "20200131"}, {"SC_1006", "123456000"}, {"SC_1007", "20200131123456000"},
+                {"SC_1008", "1"}};
+            for (const auto& [name, value] : first) EXPECT_EQ(features[0].fields[name], value) << name;
+            EXPECT_EQ(features.back().fields["SC_1001"], "coll");
+        } else {
+            EXPECT_TRUE(features[0].fields.empty() || features[0].fields.count("SC_1001") == 0);
+        }
+    }
+}

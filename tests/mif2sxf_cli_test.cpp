@@ -90,6 +90,54 @@ TEST(Mif2SxfCli, BadUsage) {
     EXPECT_TRUE(std::filesystem::exists(dir.File("folder/t.sxf")));
 }
 
+// Objects without geometry are counted and named in the summary; warnings are
+// counted there, and stay one line even with --quiet.
+TEST(Mif2SxfCli, SummaryNamesWhatWasLeftOut) {
+    TempDir dir;
+    const std::string mif = WritePair(dir, MifHeader({"n Char(5)"}) + "NONE\nNONE\nPoint 1 2\nNONE\n", "a\nb\nc\nd\ne\n");
+    std::string out, err;
+    ASSERT_EQ(RunCommand(Cli() + " mif2sxf '" + mif + "'", &out, &err), 0) << err;
+    EXPECT_NE(out.find(": 1 object (1 point), 3 left out: no geometry, "), std::string::npos) << out;
+    EXPECT_NE(out.find(", 1 warning, "), std::string::npos) << out;
+    EXPECT_NE(err.find("t.mid:5: 1 row beyond the last MIF object"), std::string::npos) << err;
+    ASSERT_EQ(RunCommand(Cli() + " mif2sxf -q '" + mif + "'", &out, &err), 0) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "sxfmif: " + mif + ": warning: 1 warning\n");
+}
+
+// info and dump on a pair: what the reader found, and why a pair would not
+// convert.
+TEST(Mif2SxfCli, InfoAndDumpOnAPair) {
+    TempDir dir;
+    const std::string good = WritePair(dir,
+                                       "Version 900\nCharset \"WindowsCyrillic\"\nDelimiter \";\"\n"
+                                       "CoordSys Earth Projection 1, 104\nColumns 2\n  name Char(10)\n  d Decimal(8,2)\n"
+                                       "Data\nPoint 1 2\nNONE\nPline 2\n0 0\n1 1\n",
+                                       "a;1.5\nb\nc;2;9\n", "good");
+    std::string out, err;
+    ASSERT_EQ(RunCommand(Cli() + " info '" + good + "'", &out, &err), 0) << err;
+    for (const std::string& want :
+         {"MID file:         " + dir.File("good.mid"), std::string("Version:          900"),
+          std::string("Delimiter:        \";\""), std::string("CoordSys:         CoordSys Earth Projection 1, 104"),
+          std::string("Columns:          2: name Char(10), d Decimal(8,2)"),
+          std::string("Objects:          3 (1 none, 1 pline, 1 point), 1 without geometry"),
+          std::string("MID rows:         3"), std::string("Problems:         2"),
+          std::string("good.mid:2: 1 row has fewer cells"), std::string("good.mid:3: 1 row has more cells")})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+
+    ASSERT_EQ(RunCommand(Cli() + " dump '" + good + "'", &out, &err), 0) << err;
+    EXPECT_NE(out.find("{\"n\":1,\"clause\":\"POINT\",\"line\":9,\"kind\":2,\"points\":[[1.0,2.0,0]],"
+                       "\"values\":{\"name\":\"a\",\"d\":\"1.5\"}}\n"),
+              std::string::npos)
+        << out;
+
+    // A broken pair: the summary up to the error, and the error with its line.
+    const std::string bad = WritePair(dir, MifHeader({"n Integer"}) + "Point 1 2\nPoint 3 x\n", "1\n2\n", "bad");
+    EXPECT_EQ(RunCommand(Cli() + " info '" + bad + "'", &out, &err), 1);
+    EXPECT_NE(out.find("Objects:          1 (1 point)"), std::string::npos) << out;
+    EXPECT_NE(out.find("  error: " + bad + ":10: expected a coordinate, found \"x\""), std::string::npos) << out;
+}
+
 // Without --datatype the MIF's CoordSys places the sheet; --sheet and --name
 // fill the passport texts, which sxf2mif and info print with the system.
 TEST(Mif2SxfCli, SheetTextsAndTheCoordSysReachThePassport) {

@@ -155,8 +155,8 @@ TEST(MifReader, TextEscapesAndBox) {
 }
 
 // Every object takes exactly one row, whatever its clause; None and empty
-// collections take theirs without giving an object; the parts of a
-// collection share their row.
+// collections are objects without geometry; the parts of a collection share
+// their row.
 TEST(MifReader, OneMidRowPerObject) {
     const std::string body = "Line 0 0 1 1\n"
                              "NONE\n"
@@ -168,14 +168,18 @@ TEST(MifReader, OneMidRowPerObject) {
                              "Ellipse 0 0 1 1\n";
     auto rec = ReadPair(MifHeader({"n Integer"}) + body, "1\n2\n3\n4\n5\n6\n7\n8\n");
     std::vector<std::pair<std::string, std::string>> got;
-    for (const auto& o : rec.objects) got.push_back({o.Clause, o.Values.at(0).Value});
+    std::vector<std::int32_t> kinds;
+    for (const auto& o : rec.objects) {
+        got.push_back({o.Clause, o.Values.at(0).Value});
+        kinds.push_back(o.Kind);
+    }
     const std::vector<std::pair<std::string, std::string>> want = {
-        {"LINE", "1"},       {"TEXT", "3"},   {"POINT", "4"},  {"COLLECTION", "5"},
-        {"COLLECTION", "5"}, {"REGION", "7"}, {"ELLIPSE", "8"}};
+        {"LINE", "1"},       {"NONE", "2"},       {"TEXT", "3"},   {"POINT", "4"},   {"COLLECTION", "5"},
+        {"COLLECTION", "5"}, {"COLLECTION", "6"}, {"REGION", "7"}, {"ELLIPSE", "8"}};
     EXPECT_EQ(got, want);
-    EXPECT_EQ(rec.objects[3].Kind, 2);
-    EXPECT_EQ(rec.objects[4].Kind, 0);
-    EXPECT_EQ(rec.objects[5].Row, 7);
+    EXPECT_EQ(kinds, (std::vector<std::int32_t>{0, -1, 3, 2, 2, 0, -1, 1, 1}));
+    EXPECT_EQ(rec.objects[7].Row, 7);
+    EXPECT_TRUE(rec.warnings.empty());
 }
 
 TEST(MifReader, MidRowSplitting) {
@@ -186,16 +190,14 @@ TEST(MifReader, MidRowSplitting) {
         std::vector<std::string> values;
     };
     const Case cases[] = {
-        {"case, underscores and inner blanks kept", "Delimiter \",\"", "Main_st x,ab c", {"Main_st x", "ab c"}},
-        {"quoted with doubled quotes", "Delimiter \",\"", "\"say \"\"hi\"\"\",\"a,b\"", {"say \"hi\"", "a,b"}},
+        {"case, underscores and inner blanks kept", "Delimiter \",\"", "Main_st x,ab c,d", {"Main_st x", "ab c", "d"}},
+        {"quoted with doubled quotes", "Delimiter \",\"", "\"say \"\"hi\"\"\",\"a,b\",", {"say \"hi\"", "a,b", ""}},
         {"blanks around delimiters trimmed", "Delimiter \",\"", "  7 ,  \"x y\"  , z ", {"7", "x y", "z"}},
-        {"quoted blanks kept", "Delimiter \",\"", "\" a \",b", {" a ", "b"}},
+        {"quoted blanks kept", "Delimiter \",\"", "\" a \",b,", {" a ", "b", ""}},
         {"empty cells", "Delimiter \",\"", ",,", {"", "", ""}},
-        {"trailing delimiter", "Delimiter \",\"", "1,", {"1", ""}},
         {"tab delimiter", "Delimiter \"\t\"", "a b\t\tc", {"a b", "", "c"}},
-        {"semicolon", "Delimiter \";\"", "1,5;\"x\"", {"1,5", "x"}},
-        {"missing closing quote", "Delimiter \",\"", "\"abc,d", {"abc,d"}},
-        {"empty row", "Delimiter \",\"", "", {}},
+        {"semicolon", "Delimiter \";\"", "1,5;\"x\";", {"1,5", "x", ""}},
+        {"line breaks inside quotes", "Delimiter \",\"", "\"a\nb\",\"c\r\n\"\"d\"\"\",e", {"a\nb", "c\n\"d\"", "e"}},
     };
     for (const auto& c : cases) {
         auto rec = ReadPair(MifHeader({"a Char(9)", "b Char(9)", "c Char(9)"}, c.delimiterLine) + "Point 1 2\n",
@@ -208,13 +210,12 @@ TEST(MifReader, MidRowSplitting) {
 }
 
 TEST(MifReader, CellCodes) {
-    auto rec = ReadPair(MifHeader({"a Char(9)", "b Char(9)"}) + "Point 1 2\n", "x,\"\",extra\n");
+    auto rec = ReadPair(MifHeader({"a Char(9)", "b Char(9)"}) + "Point 1 2\n", "x,\"\"\n");
     ASSERT_EQ(rec.objects.size(), 1u);
     const auto& v = rec.objects[0].Values;
-    ASSERT_EQ(v.size(), 3u);
+    ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].Code, 1001);
     EXPECT_EQ(v[1].Code, 0); // empty: no value to store
-    EXPECT_EQ(v[2].Code, 0); // beyond the columns
 }
 
 TEST(MifReader, Charsets) {
@@ -323,10 +324,16 @@ TEST(MifReader, MissingRowsAndMissingMidFile) {
         EXPECT_NE(std::string(e.what()).find("object 2"), std::string::npos) << e.what();
     }
 
+    // A MIF without its MID: every row empty, one warning.
     TempDir dir;
-    WriteText(dir.File("lone.mif"), MifHeader({"a Char(5)"}) + "Point 1 2\n");
-    TMidParser reader(nullptr, 0);
-    EXPECT_THROW(reader.ReadMif(dir.File("lone.mif")), FileError);
+    WriteText(dir.File("lone.mif"), MifHeader({"a Char(5)"}) + "Point 1 2\nPoint 3 4\n");
+    MifRecorder lone;
+    TMidParser reader(&lone, 0);
+    reader.ReadMif(dir.File("lone.mif"));
+    ASSERT_EQ(lone.objects.size(), 2u);
+    EXPECT_EQ(lone.objects[1].Values.at(0).Code, 0);
+    ASSERT_EQ(lone.warnings.size(), 1u);
+    EXPECT_NE(lone.warnings[0].find("lone.mid: the MID file is missing"), std::string::npos) << lone.warnings[0];
 
     // Without columns the rows are empty and the MID file may be absent.
     WriteText(dir.File("bare.mif"), MifHeader({}) + "Point 1 2\n");
@@ -341,4 +348,151 @@ TEST(MifReader, WriterModeReadsNothing) {
     TMidParser writer(&rec, 1);
     writer.ReadMif("/nonexistent/x.mif"); // no error: nothing is opened
     EXPECT_TRUE(rec.percents.empty());
+}
+
+// Style and option clauses in every form MapInfo and GDAL write them: with or
+// without a blank before the parenthesis, in any case, indented or not, after
+// any object.
+TEST(MifReader, StyleClausesInEveryForm) {
+    const std::string body = "Point 1 2\n"
+                             "Symbol(\"bla\",0,1,2)\n"
+                             "Point 3 4\n"
+                             "    SYMBOL ( 35 , 0 , 12 )\n"
+                             "Point 5 6\n"
+                             "\tsymbol (35,0,12,\"MapInfo Symbols\",0,0)\n"
+                             "Point 7 8\n"
+                             "  Symbol (\"pin.bmp\",255,12,0)\n"
+                             "Pline 2\n0 0\n1 1\n"
+                             "Pen(1,2,3)\n"
+                             "  Smooth\n"
+                             "Region 1\n 3\n0 0\n1 0\n0 1\n"
+                             "pen (1,2,0)\n"
+                             "Brush(1,2,3)\n"
+                             "  Center 0.3 0.3\n"
+                             "Text \"A\"\n 0 0 1 1\n"
+                             "Font(\"Arial\",0,0,0)\n"
+                             "  Spacing 1.5\n"
+                             "  Justify Center\n"
+                             "  ANGLE 30\n"
+                             "  Label Line Arrow 1 1\n"
+                             "Line 0 0 1 1\n";
+    auto rec = ReadPair(MifHeader({}) + body, "");
+    std::vector<std::string> clauses;
+    for (const auto& o : rec.objects) clauses.push_back(o.Clause);
+    EXPECT_EQ(clauses, (std::vector<std::string>{"POINT", "POINT", "POINT", "POINT", "PLINE", "REGION", "TEXT", "LINE"}));
+    EXPECT_EQ(rec.objects.at(3).Points.at(0).Y, 7);
+    EXPECT_TRUE(rec.warnings.empty());
+}
+
+// Input that is read, with one warning each that names the place.
+TEST(MifReader, ReadWithAWarning) {
+    struct Case {
+        const char* name;
+        std::string mif;
+        std::string mid;
+        std::size_t objects;
+        std::string warning;
+    };
+    const std::string h = MifHeader({"a Char(5)", "b Char(5)"}); // 9 lines, the 9th blank
+    const Case cases[] = {
+        {"short rows", h + "Point 1 2\nPoint 3 4\nPoint 5 6\n", "x,y\nx\nx\n", 3,
+         "t.mid:2: 2 rows have fewer cells than the 2 columns"},
+        {"long rows", h + "Point 1 2\nPoint 3 4\n", "x,y\nx,y,z,w\n", 2, "t.mid:2: 1 row has more cells"},
+        {"surplus rows", h + "Point 1 2\n", "x,y\nx,y\n\n", 1, "t.mid:2: 2 rows beyond the last MIF object"},
+        {"text ends inside an object", h + "Region 2\n 3\n0 0\n1 0\n0 1\n 3\n5 5\n", "x,y\n", 1,
+         "t.mif:10: the text ends inside this REGION object"},
+        {"a count far beyond the end", h + "Pline 2147483648\n0 0\n1 1\n", "x,y\n", 1,
+         "t.mif:10: the text ends inside this PLINE object"},
+        {"text ends inside a quoted cell", h + "Point 1 2\n", "x,\"y\n", 1,
+         "t.mid:1: the text ends inside a quoted cell"},
+        {"1251 under a UTF-8 charset",
+         MifHeader({"a Char(5)", "b Char(5)"}, "Delimiter \",\"", "UTF-8") + "Point 1 2\nPoint 3 4\n",
+         "\xCC\xE8\xF0,y\nx,\xCC\n", 2, "t.mid:1: 2 texts are not UTF-8 although the charset says so"},
+        {"unknown column type", MifHeader({"a Char(5)", "b Money"}) + "Point 1 2\n", "x,y\n", 1,
+         "t.mif:7: column b has the unknown type \"Money\""},
+    };
+    for (const auto& c : cases) {
+        auto rec = ReadPair(c.mif, c.mid);
+        EXPECT_EQ(rec.objects.size(), c.objects) << c.name;
+        ASSERT_EQ(rec.warnings.size(), 1u) << c.name;
+        EXPECT_NE(rec.warnings[0].find(c.warning), std::string::npos) << c.name << ": " << rec.warnings[0];
+    }
+    // The 1251 text is kept as it is, not turned into question marks.
+    auto rec = ReadPair(cases[6].mif, cases[6].mid);
+    EXPECT_EQ(rec.objects.at(0).Values.at(0).Value, "\xCC\xE8\xF0");
+    // Short rows are filled with empty cells, long ones cut to the columns.
+    rec = ReadPair(cases[0].mif, cases[0].mid);
+    EXPECT_EQ(rec.objects.at(1).Values.size(), 2u);
+}
+
+TEST(MifReader, BrokenInputIsAnErrorNamingTheLine) {
+    struct Case {
+        const char* name;
+        std::string mif;
+        std::string mid;
+        std::int64_t line;
+        std::string file;
+    };
+    const std::string h = MifHeader({"a Char(5)"}); // 8 lines
+    const Case cases[] = {
+        {"zero byte in the MIF text", h + "Point 1 2\nPoint 3 4\n" + std::string(1, '\0') + "Point 5 6\n", "a\nb\nc\n", 11,
+         "t.mif"},
+        {"zero byte in the MID text", h + "Point 1 2\nPoint 3 4\n", "a\nb" + std::string(1, '\0') + "\n", 2, "t.mid"},
+        {"a token of 100000 bytes", h + "Point 1 " + std::string(100000, '7') + "\n", "a\n", 9, "t.mif"},
+        {"a coordinate of 300 letters", h + "Point 1 " + std::string(300, 'x') + "\n", "a\n", 9, "t.mif"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadPair(c.mif, c.mid);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const MifFormatError& e) {
+            EXPECT_EQ(e.Line, c.line) << c.name << ": " << e.what();
+            EXPECT_NE(e.File.find(c.file), std::string::npos) << c.name;
+            // The offending token is quoted with at most 80 of its bytes.
+            EXPECT_LT(std::string(e.what()).size(), e.File.size() + 200) << c.name;
+        }
+    }
+}
+
+TEST(MifReader, EveryColumnType) {
+    struct Case {
+        std::string text;
+        TMifColumnKind kind;
+        std::int32_t width, decimals;
+    };
+    const Case cases[] = {
+        {"Char(254)", TMifColumnKind::Char, 254, 0},        {"char (10)", TMifColumnKind::Char, 10, 0},
+        {"Integer", TMifColumnKind::Integer, 0, 0},         {"SmallInt", TMifColumnKind::SmallInt, 0, 0},
+        {"Largeint", TMifColumnKind::LargeInt, 0, 0},       {"Decimal(10, 2)", TMifColumnKind::Decimal, 10, 2},
+        {"Float", TMifColumnKind::Float, 0, 0},             {"Date", TMifColumnKind::Date, 0, 0},
+        {"Time", TMifColumnKind::Time, 0, 0},               {"DateTime", TMifColumnKind::DateTime, 0, 0},
+        {"Logical", TMifColumnKind::Logical, 0, 0},         {"Decimal(2,5)", TMifColumnKind::Unknown, 2, 0},
+        {"Char", TMifColumnKind::Unknown, 0, 0},            {"Money", TMifColumnKind::Unknown, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const TMifColumn col = ParseMifColumnType(c.text);
+        EXPECT_EQ(col.Kind, c.kind) << c.text;
+        if (c.kind != TMifColumnKind::Unknown) {
+            EXPECT_EQ(col.Width, c.width) << c.text;
+            EXPECT_EQ(col.Decimals, c.decimals) << c.text;
+        }
+    }
+}
+
+// The header keeps what the reader does not use itself, for its callers.
+TEST(MifReader, HeaderFactsForCallers) {
+    TempDir dir;
+    const std::string path = WritePair(dir,
+                                       "Version 900\nCharset \"Neutral\"\nDelimiter \",\"\n"
+                                       "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0\n"
+                                       "  Bounds (0, 0) (100, 100)\nColumns 2\n  a Decimal(8,3)\n  b Date\nData\n",
+                                       "");
+    TMidParser reader(nullptr, 0);
+    reader.ReadMifHeader(path);
+    EXPECT_EQ(reader.Version, "900");
+    EXPECT_EQ(reader.HeaderCoordSys, "Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0 Bounds (0, 0) (100, 100)");
+    EXPECT_EQ(reader.HeaderCoordSysLine, 4);
+    ASSERT_EQ(reader.ColumnTypes.size(), 2u);
+    EXPECT_EQ(reader.ColumnTypes[0].Kind, TMifColumnKind::Decimal);
+    EXPECT_EQ(reader.ColumnTypes[1].Name, "b");
 }

@@ -151,7 +151,8 @@ TEST(MifToSxf, EveryClauseBecomesOneRecord) {
     EXPECT_EQ(objs[5].Metric[0].Text, "Label \"one\"");
 
     EXPECT_EQ(c.stats.Objects, 6);
-    EXPECT_EQ(c.stats.LeftOut, 0);
+    EXPECT_EQ(c.stats.LeftOut, 1); // the None object
+    EXPECT_EQ(c.stats.LeftOutWhy, (std::map<std::string, std::int64_t>{{"no geometry", 1}}));
     const std::map<std::string, std::int64_t> perClause = {{"LINE", 1}, {"MULTIPOINT", 1}, {"PLINE", 1},
                                                            {"POINT", 1}, {"REGION", 1},     {"TEXT", 1}};
     EXPECT_EQ(c.stats.PerClause, perClause);

@@ -342,6 +342,7 @@ TEST(SxfReader, CatalogueListsEveryValuedCodeWithWhatItsColumnMustHold) {
         Head(s, 30, 126, 25).raw(longer).u8(0);
         Head(s, 32, 2, 0xFF).u16(5);  // scaled
         Head(s, 34, 126, 2).raw("xy").u8(0);
+        Head(s, 35, 4, 40).i32(1);    // written "1E40": not an integer column
     }, 3);
     TSxfParser p(nullptr, 0);
     ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {a, b})));
@@ -349,7 +350,7 @@ TEST(SxfReader, CatalogueListsEveryValuedCodeWithWhatItsColumnMustHold) {
     ASSERT_TRUE(p.NextObject());
     TSxfSemanticArray cat;
     p.CollectSemantics(cat);
-    ASSERT_EQ(cat.size(), 4u);
+    ASSERT_EQ(cat.size(), 5u);
     EXPECT_EQ(cat[0].Code, 30);
     EXPECT_EQ(cat[0].Size, 10);       // the first value settles the size
     EXPECT_EQ(cat[0].MaxTextLen, 25); // the longest one is known too
@@ -360,6 +361,8 @@ TEST(SxfReader, CatalogueListsEveryValuedCodeWithWhatItsColumnMustHold) {
     EXPECT_EQ(cat[2].Size, 4);
     EXPECT_TRUE(cat[2].HasFraction);
     EXPECT_EQ(cat[3].Code, 34);
+    EXPECT_EQ(cat[4].Code, 35);
+    EXPECT_TRUE(cat[4].HasFraction);
     EXPECT_EQ(p.Bounds.MinX, 1);
     EXPECT_EQ(p.Bounds.MaxX, 3);
     EXPECT_EQ(p.Bounds.MinY, -3);

@@ -103,6 +103,7 @@ struct TMifToSxfStats {
     std::int64_t LostSemantics = 0; // records with a cell that could not become a semantic
     std::map<std::string, std::int64_t> PerClause; // converted MIF objects by clause ("POINT", "PLINE", ...)
     std::int64_t LeftOut = 0;                      // MIF objects that could not be stored
+    std::map<std::string, std::int64_t> LeftOutWhy; // of those, by reason ("no geometry", ...)
     std::vector<std::string> Warnings;
     std::string CoordSys; // the coordinate system the passport names, as a short name
 };
@@ -130,6 +131,8 @@ public:
     // The per-object handler of MIF/MID to SXF: builds one SXF record from
     // the notified object and has FSxfParser write it.
     void WMMifObject(std::int32_t WParam, std::intptr_t LParam) override;
+    // The reader's warnings go to Warning.
+    void MifWarning(const std::string& Text) override;
 };
 
 TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner,

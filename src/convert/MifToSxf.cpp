@@ -1,6 +1,7 @@
 // MIF/MID to SXF: the conversion procedure and the handler that turns each
 // MIF object the reader delivers into one SXF record.
 #include "convert/Convert.h"
+#include "convert/detail/MifObjectBuilder.h"
 #include "convert/detail/ParserScope.h"
 #include "convert/detail/SheetCrs.h"
 #include "convert/detail/TableCodes.h"
@@ -16,7 +17,6 @@
 #include <numbers>
 #include <memory>
 #include <system_error>
-#include <unordered_map>
 
 namespace sxfmif {
 
@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::int32_t kDefaultScale = 100000;
 constexpr std::int32_t kDefaultFirstSemCode = 1000;
-constexpr std::int32_t kDefaultObjectCode = 10000000;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -38,12 +37,6 @@ std::string_view TrimControls(std::string_view s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
     return s.substr(b, e - b);
-}
-
-std::string Describe(const TMifObject& m) {
-    std::string s = "MIF object " + FormatInt(m.Row);
-    if (!m.Clause.empty()) s += " (" + m.Clause + " at line " + FormatInt(m.Line) + ")";
-    return s;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -183,133 +176,31 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
         return;
     }
     const TMifObject& m = *reinterpret_cast<const TMifObject*>(LParam);
-
-    TSxfObj obj;
-    InitSxfObj(obj, m.Kind, false, false, false);
-    const TObjectCodeTexts codes = CodeTexts();
-    const std::string* codeText = nullptr;
-    switch (m.Kind) {
-    case 0: codeText = &codes.Line; break;
-    case 1: codeText = &codes.Area; break;
-    case 2: codeText = &codes.Point; break;
-    case 3: codeText = &codes.Label; break;
-    default: break;
+    detail::TBuiltSxfObject built = detail::BuildSxfObject(m, CodeTexts(), FTableCodes);
+    if (m.Kind >= 0) {
+        if (!built.CodeFromTable) ++MifStats.CodeChanged;
+        if (built.LostSemantic) ++MifStats.LostSemantics;
     }
-    if (codeText) obj.Code = ParseSettingInt(*codeText).value_or(kDefaultObjectCode);
-    const detail::TTableCodes* table = FTableCodes;
-    std::optional<std::uint8_t> local;
-    bool codeFromTable = false;
-    if (table) {
-        for (std::size_t j = 0; j < m.Values.size() && j < table->Columns.size(); ++j) {
-            const auto kind = table->Columns[j].Kind;
-            if (kind == detail::TColumnRole::Code) {
-                if (auto code = detail::ParseCodeCell(m.Values[j].Value)) {
-                    obj.Code = static_cast<std::int32_t>(*code);
-                    codeFromTable = true;
-                } else {
-                    Warning(Describe(m) + ": the code cell \"" + Cp1251ToUtf8(m.Values[j].Value) +
-                            "\" is not a classification code; the code of the settings for its kind is used");
-                }
-            } else if (kind == detail::TColumnRole::Local) {
-                local = detail::ParseLocalCell(m.Values[j].Value);
-            }
-        }
-        if (table->HasCode && !codeFromTable && m.Values.size() < table->Columns.size())
-            Warning(Describe(m) + ": its row has no code cell; the code of the settings for its kind is used");
-    }
-    if (!codeFromTable) ++MifStats.CodeChanged;
-
-    // One contour per distinct Part, in the order the parts first appear:
-    // the first polygon of a region is the main contour. A part's points
-    // usually follow each other, so the last part found is tried first.
-    std::unordered_map<std::int32_t, std::int32_t> contourOfPart;
-    std::int32_t lastPart = 0;
-    std::int32_t lastContour = -1;
-    for (const auto& p : m.Points) {
-        if (lastContour < 0 || p.Part != lastPart) {
-            const auto [it, added] = contourOfPart.try_emplace(p.Part, static_cast<std::int32_t>(contourOfPart.size()));
-            if (added) obj.Metric.emplace_back();
-            lastPart = p.Part;
-            lastContour = it->second;
-        }
-        AddSxfPoint(obj, lastContour, p.X, p.Y, kNoHeight);
-    }
-    const std::size_t parts = contourOfPart.size();
-    if (m.Kind == 1) {
-        // Area contours are closed rings.
-        for (std::size_t i = 0; i < obj.Metric.size(); ++i) {
-            const auto& pts = obj.Metric[i].Points;
-            if (pts.size() > 1 && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y)) {
-                const TSxfPoint first = pts.front();
-                AddSxfPoint(obj, static_cast<std::int32_t>(i), first.X, first.Y, kNoHeight);
-            }
-        }
-    }
-    obj.SubobjectCount = static_cast<std::uint16_t>(parts == 0 ? 0 : std::min<std::size_t>(parts - 1, 0xFFFF));
-    if (m.Kind == 3 && !obj.Metric.empty()) {
-        obj.Metric[0].Text = m.Text;
-        if (m.Text.size() > 255) Warning(Describe(m) + ": the label text is cut to 255 bytes");
-    }
-    // Semantic codes are 16 bits; a column whose code does not fit was
-    // reported when the conversion started.
-    bool lost = false;
-    if (table) {
-        for (std::size_t j = 0; j < m.Values.size(); ++j) {
-            const TSiteSem& cell = m.Values[j];
-            if (cell.Value.empty()) continue;
-            if (j >= table->Columns.size()) {
-                lost = true;
-                continue;
-            }
-            const detail::TColumnRole& role = table->Columns[j];
-            if (role.Kind != detail::TColumnRole::Other && role.Kind != detail::TColumnRole::Semantic) continue;
-            if (role.SemCode > 0 && role.SemCode <= 0xFFFF) {
-                detail::AddCellSemantic(obj, role, cell.Value);
-                if (cell.Value.size() > kMaxSemanticText)
-                    Warning(Describe(m) + ": the value of semantic " + FormatInt(role.SemCode) + " is cut to 254 bytes");
-            } else {
-                lost = true;
-            }
-        }
-    } else {
-        for (const auto& cell : m.Values) {
-            if (cell.Code > 0 && cell.Code <= 0xFFFF) {
-                AddSxfTextSemantic(obj, cell.Code, cell.Value);
-                if (cell.Value.size() > kMaxSemanticText)
-                    Warning(Describe(m) + ": the value of semantic " + FormatInt(cell.Code) + " is cut to 254 bytes");
-            } else if (!cell.Value.empty()) {
-                lost = true;
-            }
-        }
-    }
-    if (lost) ++MifStats.LostSemantics;
-    // Vectors and templates are drawn as lines or points in MIF; the table
-    // says what they were.
-    if (local) obj.Local = *local;
-    if (!obj.Semantics.empty()) obj.Flags1 = static_cast<std::uint8_t>(obj.Flags1 | 2);
-
-    std::string why;
-    if (m.Points.empty()) why = "it has no points";
-    else if (parts > 0x10000) why = "it has more than 65536 parts";
-    for (std::size_t i = 1; i < obj.Metric.size() && why.empty(); ++i)
-        if (obj.Metric[i].Points.size() > 0xFFFF)
-            why = "its part " + FormatInt(static_cast<std::int64_t>(i) + 1) + " has " +
-                  FormatInt(static_cast<std::int64_t>(obj.Metric[i].Points.size())) +
-                  " points, more than an SXF subobject can hold (65535)";
-    if (why.empty() && FSxfParser) {
-        if (FSxfParser->WriteObject(obj)) {
+    for (const auto& w : built.Warnings) Warning(w);
+    if (built.LeftOutWhy.empty() && FSxfParser) {
+        if (FSxfParser->WriteObject(built.Obj)) {
             ++MifStats.Objects;
             ++MifStats.PerClause[m.Clause];
         } else {
-            why = "it does not fit an SXF record";
+            built.LeftOutKind = "too large";
+            built.LeftOutWhy = "it does not fit an SXF record";
         }
     }
-    if (!why.empty()) {
+    if (!built.LeftOutWhy.empty()) {
         ++MifStats.LeftOut;
-        Warning(Describe(m) + " is left out: " + why);
+        ++MifStats.LeftOutWhy[built.LeftOutKind];
+        // Objects without geometry are only counted: a pair may hold many.
+        if (m.Kind >= 0) Warning(detail::DescribeMifObject(m) + " is left out: " + built.LeftOutWhy);
     }
     if (!ProcessPendingEvents()) throw TCancelled();
 }
+
+void TConvertOwner::MifWarning(const std::string& Text) { Warning(Text); }
 
 TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner& Owner) {
     if (Settings.MifPath.empty()) throw FileError("(empty name)", "no MIF file given");
@@ -354,7 +245,9 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
         rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(Settings.RscPath));
     detail::TTableCodes table;
     if (Settings.CodesFromTable) {
-        table = detail::PlanColumns(reader.Columns, reader.ColumnTypes, rsc.get());
+        std::vector<std::string> typeTexts;
+        for (const auto& t : reader.ColumnTypes) typeTexts.push_back(t.TypeText);
+        table = detail::PlanColumns(reader.Columns, typeTexts, rsc.get());
         for (std::size_t i = 0; i < table.Columns.size(); ++i) {
             const auto& role = table.Columns[i];
             auto& column = reader.Columns[i];

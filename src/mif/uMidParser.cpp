@@ -1,6 +1,8 @@
 // Construction and destruction of TMidParser, shared by both sides.
 #include "mif/uMidParser.h"
 
+#include "mif/detail/MidRow.h"
+#include "mif/detail/MifTokenizer.h"
 #include "util/OutputFile.h"
 
 namespace sxfmif {

@@ -1,7 +1,6 @@
 #pragma once
 // TMidParser: reads MIF/MID pairs object by object (mode 0) and writes them
 // from SXF objects (mode 1).
-#include "mif/detail/LineReader.h"
 #include "records/uConvertTypes.h"
 #include "sxf/uSxfParser.h"
 
@@ -25,7 +24,27 @@ class TMifObjectReceiver {
 public:
     virtual ~TMifObjectReceiver() = default;
     virtual void WMMifObject(std::int32_t WParam, std::intptr_t LParam) = 0;
+    // Something in the pair was read with a guess or left out; the reading
+    // goes on.
+    virtual void MifWarning(const std::string& Text) { (void)Text; }
 };
+
+namespace detail {
+class TMifTokenizer;
+class TMidRowReader;
+} // namespace detail
+
+// The type of a MIF column as its header line declares it.
+enum class TMifColumnKind { Char, Integer, SmallInt, LargeInt, Decimal, Float, Date, Time, DateTime, Logical, Unknown };
+struct TMifColumn {
+    std::string Name;       // code page 1251
+    std::string TypeText;   // as written: "Decimal(10,2)"
+    TMifColumnKind Kind = TMifColumnKind::Unknown;
+    std::int32_t Width = 0;    // Char and Decimal
+    std::int32_t Decimals = 0; // Decimal
+};
+// The column type of a header line's text after the name.
+TMifColumn ParseMifColumnType(std::string_view TypeText);
 
 class TMidParser {
 public:
@@ -64,36 +83,45 @@ public:
     // 1251, "Neutral" ones when they are well-formed UTF-8, any other
     // charset is taken as 1251 bytes.
     std::string Charset;
+    // The header's Version number as written, empty when there is none.
+    std::string Version;
+    // Columns the header declares; those whose semantic code would pass
+    // 65535 are not kept in Columns.
+    std::int64_t DeclaredColumns = 0;
+    // The declared type of each column, in the order of Columns.
+    std::vector<TMifColumn> ColumnTypes;
+    // What was read with a guess or left out, in the words the receiver's
+    // MifWarning got (the first 1000 are kept; WarningCount counts them all).
+    std::vector<std::string> Warnings;
+    std::int64_t WarningCount = 0;
+    // MID rows read by ReadMif.
+    std::int64_t RowsRead = 0;
     // The header's CoordSys clause (the text after the word, continuation
     // lines appended) and its line number; empty and 0 when it has none.
     std::string HeaderCoordSys;
     std::int64_t HeaderCoordSysLine = 0;
-    // The MIF type of each column of Columns as the header writes it
-    // ("Integer", "Char(20)", "Decimal(10,0)" ...).
-    std::vector<std::string> ColumnTypes;
 
 private:
-    bool GetLine();
-    bool NextToken(std::string_view& Token);
-    bool NextLineToken(std::string_view& Token);
-    double NumberToken(const char* What);
-    std::int64_t CountToken(const char* What);
-    bool SplitCoords(TMifPoint& Point, std::int32_t Part);
-    std::string QuotedText();
-    void ReadClause(const std::string& Clause, std::vector<TMifObject>& Parts);
     void ReadRow(TMifObject& Obj, std::int64_t Row);
-    void SplitRow(TMifObject& Obj, const std::string& Row);
     void Deliver(TMifObject& Obj, bool& Announced);
     void ResetObject();
-    std::string ToText(std::string_view Raw) const;
-    [[noreturn]] void Fail(const std::string& What) const;
+    void FinishReading();
+    void Warn(const std::string& Text);
+    std::string ToText(std::string_view Raw);
 
-    std::unique_ptr<detail::TLineReader> mifIn_;
-    std::unique_ptr<detail::TLineReader> midIn_;
-    std::string line_;         // the MIF line being read
-    std::size_t linePos_ = 0;  // where its next token starts
+    std::unique_ptr<detail::TMifTokenizer> mifIn_;
+    std::unique_ptr<detail::TMidRowReader> midIn_;
     bool utf8_ = false;
     bool neutral_ = true;
+    // Rows with fewer or more cells than there are columns, and the line of
+    // the first of each; texts that are not UTF-8 under a UTF-8 charset.
+    std::int64_t shortRows_ = 0, shortLine_ = 0;
+    std::int64_t longRows_ = 0, longLine_ = 0;
+    std::int64_t cutCells_ = 0, cutLine_ = 0;
+    std::int64_t notUtf8_ = 0;
+    std::string notUtf8Place_;
+    std::string textPlace_; // where the text being converted comes from
+    bool reading_ = false;  // inside ReadMif: warnings go to the receiver
 
 public:
 

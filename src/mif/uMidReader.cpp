@@ -1,18 +1,21 @@
 // Reading side of TMidParser: walks a MIF/MID pair object by object and hands
 // every object, with the values of its MID row, to the owner.
 //
-// Both files are read as streams of lines, so memory does not grow with the
-// size of the pair. Every MIF object takes exactly one MID row, whatever its
-// clause, so the rows stay in step with the objects.
+// Both files are read as streams (tokens of the MIF text, cells of the MID
+// rows), so memory does not grow with the size of the pair, of a line or of
+// a row. Every MIF object takes exactly one MID row, whatever its clause, so
+// the rows stay in step with the objects.
 #include "mif/uMidParser.h"
 
+#include "mif/detail/MidRow.h"
+#include "mif/detail/MifClauses.h"
+#include "mif/detail/MifTokenizer.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <numbers>
@@ -22,20 +25,7 @@ namespace sxfmif {
 
 namespace {
 
-// The MIF text ended inside an object: the object keeps what was read.
-struct TTextEnd {};
-
-// Segments of a full ellipse when a curved clause is traced as a polygon.
-constexpr int kEllipseSegments = 72;
-
-bool IsSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view TrimView(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsSpace(s[b])) ++b;
-    while (e > b && IsSpace(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
+constexpr std::size_t kKeptWarnings = 1000;
 
 std::string Upper(std::string_view s) {
     std::string u(s);
@@ -44,37 +34,9 @@ std::string Upper(std::string_view s) {
     return u;
 }
 
-bool SameWord(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && Upper(a) == Upper(b);
-}
-
-// The first word of a line and the rest after it.
-std::string_view FirstWord(std::string_view line) {
-    std::size_t e = 0;
-    while (e < line.size() && !IsSpace(line[e])) ++e;
-    return line.substr(0, e);
-}
-
-bool IsClause(std::string_view word) {
-    static const char* const kClauses[] = {"NONE", "POINT", "LINE", "PLINE", "REGION", "ARC", "TEXT",
-                                           "RECT", "ROUNDRECT", "ELLIPSE", "MULTIPOINT", "COLLECTION"};
-    for (const char* c : kClauses)
-        if (word == c) return true;
-    return false;
-}
-
-// Lines that describe how the object before them looks.
-bool IsStyle(std::string_view word) {
-    static const char* const kStyles[] = {"PEN", "BRUSH", "SYMBOL", "SMOOTH", "CENTER", "FONT",
-                                          "SPACING", "JUSTIFY", "ANGLE", "LABEL"};
-    for (const char* c : kStyles)
-        if (word == c) return true;
-    return false;
-}
-
-// Well-formed UTF-8 holding at least one sequence beyond ASCII.
-bool IsMultibyteUtf8(std::string_view s) {
-    bool multibyte = false;
+// Well-formed UTF-8; `multibyte` tells whether it holds a sequence beyond ASCII.
+bool IsUtf8(std::string_view s, bool& multibyte) {
+    multibyte = false;
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
@@ -88,52 +50,13 @@ bool IsMultibyteUtf8(std::string_view s) {
         multibyte = true;
         i += len;
     }
-    return multibyte;
+    return true;
 }
 
 bool StartsLikeNumber(std::string_view word) {
     if (word.empty()) return false;
     char c = word.front();
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
-}
-
-struct XY {
-    double x, y;
-};
-
-// An ellipse in its bounding box, from angle `from` sweeping `sweep` degrees
-// counter-clockwise, as `segments` segments.
-std::vector<XY> TraceArc(double x1, double y1, double x2, double y2, double from, double sweep, int segments) {
-    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-    const double rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
-    std::vector<XY> pts;
-    pts.reserve(static_cast<std::size_t>(segments) + 1);
-    for (int i = 0; i <= segments; ++i) {
-        const double t = (from + sweep * i / segments) * std::numbers::pi / 180;
-        pts.push_back({cx + rx * std::cos(t), cy + ry * std::sin(t)});
-    }
-    return pts;
-}
-
-std::vector<XY> TraceRoundRect(double x1, double y1, double x2, double y2, double diameter) {
-    const double xl = std::min(x1, x2), xr = std::max(x1, x2);
-    const double yb = std::min(y1, y2), yt = std::max(y1, y2);
-    const double rx = std::min(std::fabs(diameter) / 2, (xr - xl) / 2);
-    const double ry = std::min(std::fabs(diameter) / 2, (yt - yb) / 2);
-    if (rx <= 0 || ry <= 0) return {{xl, yb}, {xl, yt}, {xr, yt}, {xr, yb}, {xl, yb}};
-    // Corner centres counter-clockwise from the north-east, each with the
-    // quarter it rounds.
-    const XY centres[4] = {{xr - rx, yt - ry}, {xl + rx, yt - ry}, {xl + rx, yb + ry}, {xr - rx, yb + ry}};
-    constexpr int kQuarter = kEllipseSegments / 4;
-    std::vector<XY> pts;
-    for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i <= kQuarter; ++i) {
-            const double t = (90.0 * c + 90.0 * i / kQuarter) * std::numbers::pi / 180;
-            pts.push_back({centres[c].x + rx * std::cos(t), centres[c].y + ry * std::sin(t)});
-        }
-    }
-    pts.push_back(pts.front());
-    return pts;
 }
 
 // The MID file beside a MIF file: the same name with the extension .mid in
@@ -157,107 +80,79 @@ std::string FindMidFile(const std::string& mifPath) {
     return {};
 }
 
+// "(w)" or "(w,d)" after a type keyword: the numbers in it.
+std::vector<std::int64_t> TypeArguments(std::string_view text) {
+    std::vector<std::int64_t> args;
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.find(')', open == std::string_view::npos ? 0 : open);
+    if (open == std::string_view::npos || close == std::string_view::npos) return args;
+    std::string_view inside = text.substr(open + 1, close - open - 1);
+    while (!inside.empty()) {
+        const std::size_t comma = inside.find(',');
+        std::string_view item = inside.substr(0, comma);
+        while (!item.empty() && static_cast<unsigned char>(item.front()) <= 32) item.remove_prefix(1);
+        while (!item.empty() && static_cast<unsigned char>(item.back()) <= 32) item.remove_suffix(1);
+        auto v = ParseInt(item);
+        args.push_back(v ? *v : -1);
+        if (comma == std::string_view::npos) break;
+        inside.remove_prefix(comma + 1);
+    }
+    return args;
+}
+
 } // namespace
 
-// ---------------------------------------------------------------- lines and tokens
-
-bool TMidParser::GetLine() {
-    linePos_ = 0;
-    return mifIn_->Next(line_);
-}
-
-[[noreturn]] void TMidParser::Fail(const std::string& What) const {
-    throw MifFormatError(MifFileName, mifIn_ ? mifIn_->LineNumber() : 0, What);
-}
-
-// The next token of the current line; false when the line has no more.
-bool TMidParser::NextToken(std::string_view& Token) {
-    while (linePos_ < line_.size() && IsSpace(line_[linePos_])) ++linePos_;
-    if (linePos_ >= line_.size()) return false;
-    const std::size_t start = linePos_;
-    while (linePos_ < line_.size() && !IsSpace(line_[linePos_])) ++linePos_;
-    Token = std::string_view(line_).substr(start, linePos_ - start);
-    return true;
-}
-
-// The next token, on this line or a later one; TTextEnd at the end of the text.
-bool TMidParser::NextLineToken(std::string_view& Token) {
-    while (!NextToken(Token))
-        if (!GetLine()) throw TTextEnd{};
-    return true;
-}
-
-double TMidParser::NumberToken(const char* What) {
-    std::string_view token;
-    NextLineToken(token);
-    auto v = ParseDouble(token);
-    if (!v || !std::isfinite(*v)) Fail(std::string("expected ") + What + ", found \"" + std::string(token) + "\"");
-    return *v;
-}
-
-std::int64_t TMidParser::CountToken(const char* What) {
-    std::string_view token;
-    NextLineToken(token);
-    auto v = ParseInt(token);
-    if (!v || *v < 0) Fail(std::string("expected ") + What + ", found \"" + std::string(token) + "\"");
-    return *v;
-}
-
-// One coordinate pair "x y": easting (or longitude) first.
-bool TMidParser::SplitCoords(TMifPoint& Point, std::int32_t Part) {
-    const double x = NumberToken("a coordinate");
-    const double y = NumberToken("a coordinate");
-    const double k = ToRadians ? std::numbers::pi / 180 : 1.0;
-    Point = {y * k, x * k, Part};
-    return true;
-}
-
-// A quoted MIF string with its \" \\ and \n escapes; on this line or the next.
-std::string TMidParser::QuotedText() {
-    while (linePos_ < line_.size() && IsSpace(line_[linePos_])) ++linePos_;
-    while (linePos_ >= line_.size()) {
-        if (!GetLine()) throw TTextEnd{};
-        while (linePos_ < line_.size() && IsSpace(line_[linePos_])) ++linePos_;
-    }
-    std::string text;
-    if (line_[linePos_] != '"') {
-        // Not quoted: the rest of the line.
-        text = std::string(TrimView(std::string_view(line_).substr(linePos_)));
-        linePos_ = line_.size();
-        return ToText(text);
-    }
-    std::size_t i = linePos_ + 1;
-    for (; i < line_.size(); ++i) {
-        const char c = line_[i];
-        if (c == '"') {
-            ++i;
-            break;
+TMifColumn ParseMifColumnType(std::string_view TypeText) {
+    TMifColumn col;
+    col.TypeText = std::string(TypeText);
+    struct TKindName {
+        const char* Name;
+        TMifColumnKind Kind;
+    };
+    static constexpr TKindName kKinds[] = {
+        {"CHAR", TMifColumnKind::Char},         {"INTEGER", TMifColumnKind::Integer},
+        {"SMALLINT", TMifColumnKind::SmallInt}, {"LARGEINT", TMifColumnKind::LargeInt},
+        {"DECIMAL", TMifColumnKind::Decimal},   {"FLOAT", TMifColumnKind::Float},
+        {"DATE", TMifColumnKind::Date},         {"TIME", TMifColumnKind::Time},
+        {"DATETIME", TMifColumnKind::DateTime}, {"LOGICAL", TMifColumnKind::Logical},
+    };
+    const std::string keyword = detail::KeywordOf(TypeText);
+    for (const auto& k : kKinds)
+        if (keyword == k.Name) col.Kind = k.Kind;
+    const auto args = TypeArguments(TypeText);
+    if (col.Kind == TMifColumnKind::Char || col.Kind == TMifColumnKind::Decimal) {
+        if (args.empty() || args[0] <= 0 || args[0] > 0xFFFF) col.Kind = TMifColumnKind::Unknown;
+        else col.Width = static_cast<std::int32_t>(args[0]);
+        if (col.Kind == TMifColumnKind::Decimal) {
+            if (args.size() < 2 || args[1] < 0 || args[1] > col.Width) col.Kind = TMifColumnKind::Unknown;
+            else col.Decimals = static_cast<std::int32_t>(args[1]);
         }
-        if (c == '\\' && i + 1 < line_.size()) {
-            const char e = line_[i + 1];
-            if (e == '"' || e == '\\') {
-                text += e;
-                ++i;
-                continue;
-            }
-            if (e == 'n' || e == 'N') {
-                text += '\n';
-                ++i;
-                continue;
-            }
-        }
-        text += c;
     }
-    linePos_ = i;
-    return ToText(text);
+    return col;
+}
+
+// ---------------------------------------------------------------- text
+
+void TMidParser::Warn(const std::string& Text) {
+    ++WarningCount;
+    if (Warnings.size() < kKeptWarnings) Warnings.push_back(Text);
+    if (OwnerWnd && reading_) OwnerWnd->MifWarning(Text);
 }
 
 // Text of the pair in code page 1251. A "Neutral" charset (or none) names no
 // encoding; a text in it that is well-formed UTF-8 with letters beyond ASCII
 // is taken as UTF-8 (GDAL writes UTF-8 data that way), since 1251 text almost
-// never forms valid UTF-8.
-std::string TMidParser::ToText(std::string_view Raw) const {
-    if (utf8_ || (neutral_ && IsMultibyteUtf8(Raw))) return Utf8ToCp1251(Raw);
+// never forms valid UTF-8. A text that is not UTF-8 under a UTF-8 charset is
+// taken as 1251 bytes (and counted), not turned into question marks.
+std::string TMidParser::ToText(std::string_view Raw) {
+    bool multibyte = false;
+    const bool utf8 = IsUtf8(Raw, multibyte);
+    if (utf8_) {
+        if (utf8) return Utf8ToCp1251(Raw);
+        if (notUtf8_++ == 0) notUtf8Place_ = textPlace_;
+        return std::string(Raw);
+    }
+    if (neutral_ && utf8 && multibyte) return Utf8ToCp1251(Raw);
     return std::string(Raw);
 }
 
@@ -267,83 +162,122 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     Columns.clear();
     ColumnTypes.clear();
     Charset.clear();
+    Version.clear();
     HeaderCoordSys.clear();
     HeaderCoordSysLine = 0;
+    Warnings.clear();
+    WarningCount = 0;
     utf8_ = false;
     neutral_ = true; // until a Charset line names one
     Delimiter = '\t'; // when the header names none
     MifFileName = FileName;
     midIn_.reset();
-    mifIn_ = std::make_unique<detail::TLineReader>(FileName);
+    mifIn_ = std::make_unique<detail::TMifTokenizer>(FileName);
+    auto& in = *mifIn_;
+    textPlace_ = FileName;
 
     bool first = true;
     bool data = false;
     bool inCoordSys = false; // lines of the clause may follow its first one
+    std::int64_t unknownTypes = 0, beyondCodes = 0;
+    std::string firstUnknown, firstBeyond;
+    DeclaredColumns = 0;
     while (!data) {
-        if (!GetLine()) Fail("the MIF header ends without a Data line");
-        std::string_view line = line_;
-        if (first && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3); // UTF-8 byte order mark
+        if (!in.NextLine()) in.Fail("the MIF header ends without a Data line");
+        std::string_view token;
+        if (!in.Token(token)) continue;
+        if (first && token.substr(0, 3) == "\xEF\xBB\xBF") { // UTF-8 byte order mark
+            token.remove_prefix(3);
+            if (token.empty() && !in.Token(token)) continue;
+        }
         first = false;
-        line = TrimView(line);
-        const std::string word = Upper(FirstWord(line));
-        const std::string_view rest = TrimView(line.substr(FirstWord(line).size()));
-        static const char* const kHeaderWords[] = {"VERSION", "CHARSET", "DELIMITER", "UNIQUE", "INDEX",
-                                                   "COORDSYS", "TRANSFORM", "COLUMNS", "DATA"};
+        const std::string word = detail::KeywordOf(token);
+        static constexpr std::string_view kHeaderWords[] = {"VERSION", "CHARSET",   "DELIMITER", "UNIQUE", "INDEX",
+                                                            "COORDSYS", "TRANSFORM", "COLUMNS",   "DATA"};
         const bool headerWord = std::find(std::begin(kHeaderWords), std::end(kHeaderWords), word) !=
                                 std::end(kHeaderWords);
-        if (inCoordSys && !headerWord && !line.empty()) {
+        if (inCoordSys && !headerWord) {
+            // A line that continues the CoordSys clause, as written.
+            const std::string rest = in.RestOfLine();
             HeaderCoordSys += ' ';
-            HeaderCoordSys += line;
+            HeaderCoordSys += token;
+            if (!rest.empty()) HeaderCoordSys += ' ' + rest;
             continue;
         }
         inCoordSys = false;
-        if (word == "COORDSYS") {
-            HeaderCoordSys = std::string(rest);
-            HeaderCoordSysLine = mifIn_->LineNumber();
-            inCoordSys = true;
-        } else if (word == "DATA") {
+        if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
+        if (word == "DATA") {
             data = true;
+        } else if (word == "COORDSYS") {
+            HeaderCoordSys = in.RestOfLine();
+            HeaderCoordSysLine = in.LineNumber();
+            inCoordSys = true;
+        } else if (word == "VERSION") {
+            Version = in.RestOfLine();
         } else if (word == "DELIMITER") {
+            const std::string rest = in.RestOfLine();
             if (rest.size() == 1) Delimiter = rest[0];
             else if (rest.size() == 3 && rest[0] == '"' && rest[2] == '"') Delimiter = rest[1];
             else if (rest == "\"\\t\"") Delimiter = '\t';
-            else Fail("cannot read the delimiter " + std::string(rest));
+            else in.Fail("cannot read the delimiter " + detail::QuoteForMessage(rest));
         } else if (word == "CHARSET") {
-            std::string_view cs = rest;
+            std::string cs = in.RestOfLine();
             if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"') cs = cs.substr(1, cs.size() - 2);
-            Charset = std::string(cs);
+            Charset = cs;
             const std::string u = Upper(cs);
             utf8_ = u == "UTF-8" || u == "UTF8";
             neutral_ = u == "NEUTRAL";
         } else if (word == "COLUMNS") {
+            const std::string rest = in.RestOfLine();
             auto n = ParseInt(rest);
-            if (!n || *n < 0) Fail("the Columns count \"" + std::string(rest) + "\" is not a number");
+            if (!n || *n < 0) in.Fail("the Columns count " + detail::QuoteForMessage(rest) + " is not a number");
             for (std::int64_t i = 1; i <= *n && !data; ++i) {
-                if (!GetLine()) Fail("the MIF header ends inside its column list");
-                const std::string_view col = TrimView(line_);
-                if (Upper(col) == "DATA") {
+                if (!in.NextLine()) in.Fail("the MIF header ends inside its column list");
+                std::string_view name;
+                if (!in.Token(name)) in.Fail("a column line is empty");
+                if (Upper(name) == "DATA" && in.PeekOnLine() < 0) {
                     data = true; // fewer columns than announced
                     break;
                 }
-                const std::string_view name = FirstWord(col);
-                if (name.empty()) Fail("a column line is empty");
+                ++DeclaredColumns;
+                const std::int64_t code = std::int64_t{FirstSemCode} + i;
+                if (code > 0xFFFF) {
+                    // Beyond the 16-bit semantic codes: its values have no
+                    // code to be stored under, so the column is not kept.
+                    if (beyondCodes++ == 0)
+                        firstBeyond = FileName + ":" + FormatInt(in.LineNumber()) + ": column " +
+                                      Cp1251ToUtf8(ToText(name)) + " would take the semantic code " +
+                                      FormatInt(code) + ", beyond 65535";
+                    continue;
+                }
                 TSiteSem column;
                 column.Name = ToText(name);
-                column.Code = static_cast<std::int32_t>(FirstSemCode + i);
+                column.Code = static_cast<std::int32_t>(code);
+                TMifColumn type = ParseMifColumnType(in.RestOfLine());
+                type.Name = column.Name;
+                if (type.Kind == TMifColumnKind::Unknown && unknownTypes++ == 0)
+                    firstUnknown = FileName + ":" + FormatInt(in.LineNumber()) + ": column " +
+                                   Cp1251ToUtf8(column.Name) + " has the unknown type " +
+                                   detail::QuoteForMessage(type.TypeText);
                 Columns.push_back(std::move(column));
-                ColumnTypes.push_back(std::string(TrimView(col.substr(name.size()))));
+                ColumnTypes.push_back(std::move(type));
             }
         }
-        // Version, Unique, Index, CoordSys and its continuation, Transform:
-        // nothing this reader needs.
+        // Unique, Index, Transform: nothing this reader needs.
     }
+    if (beyondCodes > 0)
+        Warn(firstBeyond + (beyondCodes > 1 ? " (and " + FormatInt(beyondCodes - 1) + " more columns)" : "") +
+             ": the values are left out");
+    if (unknownTypes > 0)
+        Warn(firstUnknown + (unknownTypes > 1 ? " (and " + FormatInt(unknownTypes - 1) + " more columns)" : "") +
+             "; the values are read as text");
     MidFileName = FindMidFile(FileName);
     if (!MidFileName.empty()) {
-        midIn_ = std::make_unique<detail::TLineReader>(MidFileName);
-    } else if (!Columns.empty()) {
+        midIn_ = std::make_unique<detail::TMidRowReader>(MidFileName, Delimiter);
+    } else if (DeclaredColumns > 0) {
         std::filesystem::path mid = PathFromUtf8(FileName);
         mid.replace_extension(".mid");
-        throw FileError(mid.string(), "cannot open: the MID file is missing");
+        Warn(mid.string() + ": the MID file is missing; every object is read with empty values");
     }
 }
 
@@ -359,193 +293,31 @@ void TMidParser::ResetObject() {
     Current.Row = 0;
 }
 
-// Reads the geometry of one clause (the clause word already taken) into one
-// object, or into one object per part of a collection.
-void TMidParser::ReadClause(const std::string& Clause, std::vector<TMifObject>& Parts) {
-    TMifObject obj;
-    obj.Kind = -1;
-    obj.Clause = Clause;
-    obj.Line = mifIn_->LineNumber();
-    const double k = ToRadians ? std::numbers::pi / 180 : 1.0;
-    auto addTraced = [&](const std::vector<XY>& pts) {
-        for (const auto& p : pts) obj.Points.push_back({p.y * k, p.x * k, 0});
-    };
-    try {
-        if (Clause == "NONE") {
-            return;
-        } else if (Clause == "POINT") {
-            obj.Kind = 2;
-            TMifPoint p;
-            SplitCoords(p, 0);
-            obj.Points.push_back(p);
-        } else if (Clause == "LINE") {
-            obj.Kind = 0;
-            for (int i = 0; i < 2; ++i) {
-                TMifPoint p;
-                SplitCoords(p, 0);
-                obj.Points.push_back(p);
-            }
-        } else if (Clause == "PLINE") {
-            obj.Kind = 0;
-            std::string_view token;
-            NextLineToken(token);
-            std::int64_t sections = 1;
-            bool multiple = SameWord(token, "MULTIPLE");
-            if (multiple) sections = CountToken("a section count");
-            else linePos_ = static_cast<std::size_t>(token.data() - line_.data()); // the count, read below
-            for (std::int64_t s = 0; s < sections; ++s) {
-                const std::int64_t n = CountToken("a point count");
-                for (std::int64_t i = 0; i < n; ++i) {
-                    TMifPoint p;
-                    SplitCoords(p, static_cast<std::int32_t>(s));
-                    obj.Points.push_back(p);
-                }
-            }
-        } else if (Clause == "REGION") {
-            obj.Kind = 1;
-            const std::int64_t polygons = CountToken("a polygon count");
-            // Polygons in file order; an empty one takes no contour number.
-            std::int32_t part = 0;
-            for (std::int64_t r = 0; r < polygons; ++r) {
-                const std::int64_t n = CountToken("a point count");
-                for (std::int64_t i = 0; i < n; ++i) {
-                    TMifPoint p;
-                    SplitCoords(p, part);
-                    obj.Points.push_back(p);
-                }
-                if (n > 0) ++part;
-            }
-        } else if (Clause == "MULTIPOINT") {
-            obj.Kind = 2;
-            const std::int64_t n = CountToken("a point count");
-            for (std::int64_t i = 0; i < n; ++i) {
-                TMifPoint p;
-                SplitCoords(p, static_cast<std::int32_t>(i));
-                obj.Points.push_back(p);
-            }
-        } else if (Clause == "TEXT") {
-            obj.Kind = 3;
-            obj.Text = QuotedText();
-            for (int i = 0; i < 2; ++i) {
-                TMifPoint p;
-                SplitCoords(p, 0);
-                obj.Points.push_back(p);
-            }
-        } else if (Clause == "RECT" || Clause == "ROUNDRECT" || Clause == "ELLIPSE" || Clause == "ARC") {
-            obj.Kind = Clause == "ARC" ? 0 : 1;
-            double c[4];
-            for (double& v : c) v = NumberToken("a coordinate");
-            if (Clause == "RECT") {
-                addTraced({{c[0], c[1]}, {c[0], c[3]}, {c[2], c[3]}, {c[2], c[1]}, {c[0], c[1]}});
-            } else if (Clause == "ROUNDRECT") {
-                addTraced(TraceRoundRect(c[0], c[1], c[2], c[3], NumberToken("a corner diameter")));
-            } else if (Clause == "ELLIPSE") {
-                addTraced(TraceArc(c[0], c[1], c[2], c[3], 0, 360, kEllipseSegments));
-            } else {
-                const double from = NumberToken("a start angle");
-                const double to = NumberToken("an end angle");
-                double sweep = std::fmod(to - from, 360.0);
-                if (sweep <= 0) sweep += 360;
-                const int segments = std::max(2, static_cast<int>(std::ceil(kEllipseSegments * sweep / 360)));
-                addTraced(TraceArc(c[0], c[1], c[2], c[3], from, sweep, segments));
-            }
-        } else if (Clause == "COLLECTION") {
-            const std::int64_t count = CountToken("a part count");
-            for (std::int64_t i = 0; i < count; ++i) {
-                // The next part clause, past blank and style lines.
-                std::string word;
-                for (;;) {
-                    if (!GetLine()) return;
-                    std::string_view w;
-                    if (!NextToken(w)) continue;
-                    word = Upper(w);
-                    if (IsStyle(word)) continue;
-                    break;
-                }
-                if (word != "REGION" && word != "PLINE" && word != "LINE" && word != "MULTIPOINT" && word != "POINT")
-                    Fail("a collection part cannot be " + word);
-                std::vector<TMifObject> sub;
-                ReadClause(word, sub);
-                for (auto& s : sub) {
-                    s.Clause = Clause;
-                    Parts.push_back(std::move(s));
-                }
-            }
-            return;
-        }
-    } catch (const TTextEnd&) {
-        // The text ended inside the object: it keeps the points read.
-        if (Clause == "COLLECTION") return;
-    }
-    if (obj.Kind >= 0) Parts.push_back(std::move(obj));
-}
-
-// Takes the next MID row for the object numbered Row (1-based).
+// Takes the next MID row for the object numbered Row (1-based): one value
+// per column, empty where the row has no cell.
 void TMidParser::ReadRow(TMifObject& Obj, std::int64_t Row) {
-    Obj.Values.clear();
-    std::string row;
-    if (midIn_ && midIn_->Next(row)) {
-        if (Row == 1 && row.compare(0, 3, "\xEF\xBB\xBF") == 0) row.erase(0, 3); // UTF-8 byte order mark
-        SplitRow(Obj, row);
-        return;
+    Obj.Values.assign(Columns.size(), TSiteSem{});
+    if (!midIn_) return; // no MID file: the rows are empty (and that was reported)
+    detail::TMidRow row;
+    if (!midIn_->Next(row, Columns.size())) {
+        if (DeclaredColumns == 0) return; // no columns: rows are empty, the MID file may be short
+        throw MifFormatError(MidFileName, midIn_->LineNumber(),
+                             "no row for object " + FormatInt(Row) + " (MIF line " + FormatInt(Obj.Line) + ")");
     }
-    if (Columns.empty()) return; // no columns: rows are empty, the MID file may be absent
-    throw MifFormatError(MidFileName, midIn_ ? midIn_->LineNumber() + 1 : 1,
-                         "no row for object " + FormatInt(Row) + " (MIF line " + FormatInt(Obj.Line) + ")");
-}
-
-// Splits one MID row into cells. A quoted cell keeps everything between its
-// quotes, "" standing for one quote; blanks around a delimiter are trimmed.
-void TMidParser::SplitRow(TMifObject& Obj, const std::string& Row) {
-    const std::string_view row = Row;
-    const char delim = Delimiter;
-    auto blank = [delim](char c) { return c != delim && IsSpace(c); };
-    std::vector<std::string> cells;
-    std::size_t i = 0;
-    const std::size_t n = row.size();
-    while (i < n && blank(row[i])) ++i;
-    if (i < n || row.find(delim) != std::string_view::npos) {
-        for (;;) {
-            while (i < n && blank(row[i])) ++i;
-            std::string cell;
-            if (i < n && row[i] == '"') {
-                ++i;
-                while (i < n) {
-                    if (row[i] == '"') {
-                        if (i + 1 < n && row[i + 1] == '"') {
-                            cell += '"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    cell += row[i++];
-                }
-                // Anything between the closing quote and the delimiter.
-                const std::size_t start = i;
-                while (i < n && row[i] != delim) ++i;
-                std::string_view tail = row.substr(start, i - start);
-                while (!tail.empty() && blank(tail.back())) tail.remove_suffix(1);
-                while (!tail.empty() && blank(tail.front())) tail.remove_prefix(1);
-                cell += tail;
-            } else {
-                const std::size_t start = i;
-                while (i < n && row[i] != delim) ++i;
-                std::string_view v = row.substr(start, i - start);
-                while (!v.empty() && blank(v.back())) v.remove_suffix(1);
-                cell = std::string(v);
-            }
-            cells.push_back(std::move(cell));
-            if (i >= n) break;
-            ++i; // the delimiter: another cell follows, empty when the row ends here
-        }
-    }
-    Obj.Values.resize(cells.size());
-    for (std::size_t j = 0; j < cells.size(); ++j) {
+    ++RowsRead;
+    // A blank line is one empty cell.
+    const auto declared = static_cast<std::size_t>(DeclaredColumns);
+    const std::size_t cells = std::max<std::size_t>(row.CellCount, declared == 0 ? 0 : 1);
+    if (cells < declared && shortRows_++ == 0) shortLine_ = row.Line;
+    if (cells > declared && longRows_++ == 0) longLine_ = row.Line;
+    if (row.CellCut && cutCells_++ == 0) cutLine_ = row.Line;
+    if (row.Unterminated)
+        Warn(MidFileName + ":" + FormatInt(row.Line) + ": the text ends inside a quoted cell of this row");
+    textPlace_ = MidFileName + ":" + FormatInt(row.Line);
+    for (std::size_t j = 0; j < row.Cells.size(); ++j) {
         TSiteSem& v = Obj.Values[j];
-        v.Value = ToText(cells[j]);
-        v.Code = j < Columns.size() && !v.Value.empty() ? Columns[j].Code : 0;
+        v.Value = ToText(row.Cells[j]);
+        v.Code = !v.Value.empty() ? Columns[j].Code : 0;
     }
 }
 
@@ -562,32 +334,92 @@ void TMidParser::Deliver(TMifObject& Obj, bool& Announced) {
     ResetObject();
 }
 
+// The warnings that sum up the whole pair, once each.
+void TMidParser::FinishReading() {
+    const std::string columns = FormatInt(DeclaredColumns) + " column" + (DeclaredColumns == 1 ? "" : "s");
+    if (shortRows_ > 0)
+        Warn(MidFileName + ":" + FormatInt(shortLine_) + ": " + FormatInt(shortRows_) + " row" +
+             (shortRows_ == 1 ? " has" : "s have") + " fewer cells than the " + columns +
+             " (the first here); the missing cells are empty");
+    if (longRows_ > 0)
+        Warn(MidFileName + ":" + FormatInt(longLine_) + ": " + FormatInt(longRows_) + " row" +
+             (longRows_ == 1 ? " has" : "s have") + " more cells than the " + columns +
+             " (the first here); the extra cells are left out");
+    if (cutCells_ > 0)
+        Warn(MidFileName + ":" + FormatInt(cutLine_) + ": " + FormatInt(cutCells_) + " row" +
+             (cutCells_ == 1 ? " has" : "s have") + " a cell longer than " +
+             FormatInt(static_cast<std::int64_t>(detail::kMaxMidCell)) + " bytes (the first here); it is cut");
+    if (notUtf8_ > 0)
+        Warn(notUtf8Place_ + ": " + FormatInt(notUtf8_) + " text" + (notUtf8_ == 1 ? " is" : "s are") +
+             " not UTF-8 although the charset says so (the first here); taken as code page 1251");
+    if (midIn_) {
+        detail::TMidRow row;
+        std::int64_t surplus = 0, first = 0;
+        while (midIn_->Next(row, 0))
+            if (surplus++ == 0) first = row.Line;
+        if (surplus > 0)
+            Warn(MidFileName + ":" + FormatInt(first) + ": " + FormatInt(surplus) + " row" +
+                 (surplus == 1 ? "" : "s") + " beyond the last MIF object, from here, left out");
+    }
+}
+
 void TMidParser::ReadMif(const std::string& FileName) {
     if (Mode == 1) return;
+    reading_ = false;
     ReadMifHeader(FileName);
+    // The header's warnings reach the receiver once, however often the
+    // header was read.
+    reading_ = true;
+    if (OwnerWnd)
+        for (const auto& w : Warnings) OwnerWnd->MifWarning(w);
     ResetObject();
+    RowsRead = 0;
+    shortRows_ = longRows_ = cutCells_ = notUtf8_ = 0;
     bool announced = false;
     std::int64_t rows = 0;
-    while (GetLine()) {
-        std::string_view w;
-        if (!NextToken(w)) continue;
-        const std::string word = Upper(w);
-        if (IsStyle(word)) continue;
-        if (StartsLikeNumber(word)) continue; // surplus coordinates of the object before
-        if (!IsClause(word)) Fail("unknown clause \"" + std::string(w) + "\"");
-        const std::int64_t line = mifIn_->LineNumber();
-        std::vector<TMifObject> parts;
-        ReadClause(word, parts);
+    auto& in = *mifIn_;
+    std::vector<TMifObject> parts;
+    while (in.NextLine()) {
+        std::string_view token;
+        if (!in.Token(token)) continue;
+        const std::string word = detail::KeywordOf(token);
+        if (word.empty()) {
+            if (StartsLikeNumber(token)) continue; // surplus coordinates of the object before
+            in.Fail("unknown clause " + detail::QuoteForMessage(token));
+        }
+        if (detail::IsStyleClause(word)) continue;
+        if (!detail::IsObjectClause(word)) in.Fail("unknown clause " + detail::QuoteForMessage(token));
+        if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
+        const std::int64_t line = in.LineNumber();
+        parts.clear();
+        textPlace_ = FileName + ":" + FormatInt(line);
+        detail::TClauseContext ctx{in, ToRadians ? std::numbers::pi / 180 : 1.0,
+                                   [this](std::string_view raw) { return ToText(raw); }, parts};
+        detail::ReadObjectClause(ctx, word);
+        in.FinishLine();
+        if (ctx.TextEnded)
+            Warn(FileName + ":" + FormatInt(line) + ": the text ends inside this " + word +
+                 " object; it keeps what was read");
         ++rows;
         TMifObject rowHolder;
         rowHolder.Line = line;
         ReadRow(rowHolder, rows);
+        if (parts.empty()) {
+            // Nothing drawable (NONE, an empty collection): still an object
+            // of its own, which the receiver counts.
+            TMifObject& none = parts.emplace_back();
+            none.Kind = -1;
+            none.Clause = word;
+            none.Line = line;
+        }
         for (auto& part : parts) {
             part.Values = rowHolder.Values;
             part.Row = rows;
             Deliver(part, announced);
         }
     }
+    FinishReading();
+    reading_ = false;
     Columns.clear();
     mifIn_.reset();
     midIn_.reset();

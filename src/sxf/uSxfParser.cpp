@@ -241,7 +241,10 @@ void AddSemanticInfo(TSxfSemanticArray& Catalogue, TCatalogueIndex& Index, const
     auto it = Catalogue.begin() + position;
     it->HasText = it->HasText || !numeric;
     it->HasNumber = it->HasNumber || numeric;
-    it->HasFraction = it->HasFraction || SemanticIsFraction(Entry);
+    // The column type follows the text the value is written as: a number
+    // written with a point or an exponent ("1E40") needs a Float column.
+    it->HasFraction = it->HasFraction || SemanticIsFraction(Entry) ||
+                      (numeric && s.find_first_not_of("-0123456789") != std::string::npos);
     it->MaxTextLen = std::max<std::int32_t>(it->MaxTextLen, static_cast<std::int32_t>(s.size()));
 }
 

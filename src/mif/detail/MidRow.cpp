@@ -1,5 +1,7 @@
 #include "mif/detail/MidRow.h"
 
+#include "util/Error.h"
+
 namespace sxfmif::detail {
 
 void AppendMidString(std::string& Out, std::string_view Value) {
@@ -10,6 +12,100 @@ void AppendMidString(std::string& Out, std::string_view Value) {
         else Out += c;
     }
     Out += '"';
+}
+
+TMidRowReader::TMidRowReader(const std::string& path, char delimiter) : src_(path), delim_(delimiter) {
+    // A UTF-8 byte order mark before the first row.
+    if (src_.Peek() == 0xEF) {
+        src_.Get();
+        if (src_.Peek() == 0xBB) {
+            src_.Get();
+            if (src_.Peek() == 0xBF) src_.Get();
+        }
+    }
+}
+
+int TMidRowReader::Peek() {
+    const int c = src_.Peek();
+    if (c == 0) throw MifFormatError(src_.Path(), line_, "a zero byte in the text");
+    return c;
+}
+
+bool TMidRowReader::AtRowEnd() {
+    const int c = Peek();
+    return c < 0 || c == '\r' || c == '\n';
+}
+
+// Takes one line break: CR LF, a lone LF or a lone CR.
+void TMidRowReader::TakeLineBreak() {
+    const int brk = src_.Get();
+    if (brk == '\r' && Peek() == '\n') src_.Get();
+    ++line_;
+}
+
+// One cell, its delimiter not taken; into *cell when it is kept.
+void TMidRowReader::ReadCell(TMidRow& row, std::string* cell) {
+    const auto blank = [this](int c) { return c >= 0 && c <= 32 && c != delim_ && c != '\r' && c != '\n'; };
+    const auto keep = [&](char c) {
+        if (!cell) return;
+        if (cell->size() < kMaxMidCell) *cell += c;
+        else row.CellCut = true;
+    };
+    while (blank(Peek())) src_.Get();
+    if (Peek() == '"') {
+        src_.Get();
+        for (;;) {
+            const int c = Peek();
+            if (c < 0) {
+                row.Unterminated = true;
+                // The line break before the end of the text closes the row.
+                if (cell && !cell->empty() && cell->back() == '\n') cell->pop_back();
+                return;
+            }
+            if (c == '\r' || c == '\n') {
+                TakeLineBreak();
+                keep('\n');
+                continue;
+            }
+            src_.Get();
+            if (c == '"') {
+                if (Peek() != '"') break;
+                src_.Get();
+            }
+            keep(static_cast<char>(c));
+        }
+        // Anything between the closing quote and the delimiter, trimmed.
+        while (blank(Peek())) src_.Get();
+    }
+    std::size_t end = cell ? cell->size() : 0; // the cell up to its last character that is not blank
+    while (!AtRowEnd() && Peek() != delim_) {
+        const int c = src_.Get();
+        keep(static_cast<char>(c));
+        if (cell && !blank(c)) end = cell->size();
+    }
+    if (cell && cell->size() > end) cell->resize(end);
+}
+
+bool TMidRowReader::Next(TMidRow& Row, std::size_t Keep) {
+    Row.Cells.clear();
+    Row.CellCount = 0;
+    Row.CellCut = false;
+    Row.Unterminated = false;
+    Row.Line = line_;
+    if (Peek() < 0) return false;
+    while (Peek() <= 32 && Peek() != delim_ && !AtRowEnd()) src_.Get();
+    if (!AtRowEnd()) {
+        for (;;) {
+            std::string* cell = nullptr;
+            if (Row.CellCount < Keep) cell = &Row.Cells.emplace_back();
+            ReadCell(Row, cell);
+            ++Row.CellCount;
+            if (Peek() != delim_ || Peek() < 0) break;
+            src_.Get(); // the delimiter: another cell follows, empty when the row ends here
+        }
+    }
+    if (Peek() >= 0) TakeLineBreak();
+    return true;
 }
 
 } // namespace sxfmif::detail

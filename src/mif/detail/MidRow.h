@@ -1,12 +1,52 @@
 #pragma once
-// MID rows: the quoting of a cell when writing.
+// MID rows: splitting them into cells as they are read, and quoting a cell
+// when writing.
+#include "mif/detail/TextSource.h"
+
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sxfmif::detail {
 
 // A quoted MID string: a '"' is doubled; a control character, which would
 // end or break the row, becomes a blank.
 void AppendMidString(std::string& Out, std::string_view Value);
+
+// Longest cell kept; the rest of a longer one is passed over.
+inline constexpr std::size_t kMaxMidCell = 1 << 16;
+
+struct TMidRow {
+    std::vector<std::string> Cells; // the first cells, at most as many as asked for
+    std::size_t CellCount = 0;      // cells the row holds (0 for a blank line)
+    std::int64_t Line = 0;          // the line it starts on, 1-based
+    bool CellCut = false;           // a kept cell was longer than kMaxMidCell
+    bool Unterminated = false;      // the text ended inside a quoted cell
+};
+
+// Reads a MID text row by row. A row ends at a line break outside quotes; a
+// quoted cell keeps everything between its quotes, delimiters and line
+// breaks included, "" standing for one quote; blanks around a delimiter are
+// trimmed. Cells past the ones asked for are counted, never stored, so a row
+// of any length costs no more than the cells kept.
+class TMidRowReader {
+public:
+    TMidRowReader(const std::string& path, char delimiter);
+    // The next row into Row, keeping at most Keep cells; false at the end.
+    bool Next(TMidRow& Row, std::size_t Keep);
+    const std::string& Path() const { return src_.Path(); }
+    // The line the next row would start on.
+    std::int64_t LineNumber() const { return line_; }
+
+private:
+    int Peek();
+    bool AtRowEnd();
+    void TakeLineBreak();
+    void ReadCell(TMidRow& row, std::string* cell);
+    TTextSource src_;
+    char delim_;
+    std::int64_t line_ = 1;
+};
 
 } // namespace sxfmif::detail

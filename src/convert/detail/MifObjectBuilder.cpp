@@ -1,0 +1,163 @@
+#include "convert/detail/MifObjectBuilder.h"
+#include "convert/detail/TableCodes.h"
+
+#include "util/CodePage.h"
+
+#include "util/NumText.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace sxfmif::detail {
+
+namespace {
+constexpr std::int32_t kDefaultObjectCode = 10000000;
+}
+
+std::string DescribeMifObject(const TMifObject& M) {
+    std::string s = "MIF object " + FormatInt(M.Row);
+    if (!M.Clause.empty()) s += " (" + M.Clause + " at line " + FormatInt(M.Line) + ")";
+    return s;
+}
+
+namespace {
+
+// The code and localization cells of a row, when the table has them.
+void TakeTableCodes(const TMifObject& M, const TTableCodes& table, TBuiltSxfObject& built,
+                    std::optional<std::uint8_t>& local) {
+    for (std::size_t j = 0; j < M.Values.size() && j < table.Columns.size(); ++j) {
+        const auto kind = table.Columns[j].Kind;
+        if (kind == TColumnRole::Code) {
+            if (auto code = ParseCodeCell(M.Values[j].Value)) {
+                built.Obj.Code = static_cast<std::int32_t>(*code);
+                built.CodeFromTable = true;
+            } else {
+                built.Warnings.push_back(DescribeMifObject(M) + ": the code cell \"" + Cp1251ToUtf8(M.Values[j].Value) +
+                                         "\" is not a classification code; the code of the settings for its kind is used");
+            }
+        } else if (kind == TColumnRole::Local) {
+            local = ParseLocalCell(M.Values[j].Value);
+        }
+    }
+    if (table.HasCode && !built.CodeFromTable && M.Values.size() < table.Columns.size())
+        built.Warnings.push_back(DescribeMifObject(M) + ": its row has no code cell; the code of the settings for its kind is used");
+}
+
+void CutWarning(const TMifObject& M, const TSiteSem& cell, std::int64_t code, TBuiltSxfObject& built) {
+    if (cell.Value.size() > kMaxSemanticText)
+        built.Warnings.push_back(DescribeMifObject(M) + ": the value of semantic " + FormatInt(code) + " is cut to 254 bytes");
+}
+
+// The row's cells as semantics: by their column roles, or each column's code.
+void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObject& built) {
+    TSxfObj& obj = built.Obj;
+    if (table) {
+        for (std::size_t j = 0; j < M.Values.size(); ++j) {
+            const TSiteSem& cell = M.Values[j];
+            if (cell.Value.empty()) continue;
+            if (j >= table->Columns.size()) {
+                built.LostSemantic = true;
+                continue;
+            }
+            const TColumnRole& role = table->Columns[j];
+            if (role.Kind != TColumnRole::Other && role.Kind != TColumnRole::Semantic) continue;
+            if (role.SemCode > 0 && role.SemCode <= 0xFFFF) {
+                AddCellSemantic(obj, role, cell.Value);
+                CutWarning(M, cell, role.SemCode, built);
+            } else {
+                built.LostSemantic = true;
+            }
+        }
+        return;
+    }
+    for (const auto& cell : M.Values) {
+        if (cell.Code > 0 && cell.Code <= 0xFFFF) {
+            AddSxfTextSemantic(obj, cell.Code, cell.Value);
+            CutWarning(M, cell, cell.Code, built);
+        } else if (!cell.Value.empty()) {
+            built.LostSemantic = true;
+        }
+    }
+}
+
+} // namespace
+
+TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Codes, const TTableCodes* Table) {
+    TBuiltSxfObject built;
+    TSxfObj& obj = built.Obj;
+    if (M.Kind < 0) {
+        built.LeftOutKind = "no geometry";
+        built.LeftOutWhy = "it has no geometry";
+        return built;
+    }
+    InitSxfObj(obj, M.Kind, false, false, false);
+    const std::string* codeText = nullptr;
+    switch (M.Kind) {
+    case 0: codeText = &Codes.Line; break;
+    case 1: codeText = &Codes.Area; break;
+    case 2: codeText = &Codes.Point; break;
+    case 3: codeText = &Codes.Label; break;
+    default: break;
+    }
+    if (codeText) obj.Code = ParseSettingInt(*codeText).value_or(kDefaultObjectCode);
+    std::optional<std::uint8_t> local;
+    if (Table) TakeTableCodes(M, *Table, built, local);
+
+    // One contour per distinct Part, in the order the parts first appear:
+    // the first polygon of a region is the main contour. A part's points
+    // usually follow each other, so the last part found is tried first.
+    std::unordered_map<std::int32_t, std::int32_t> contourOfPart;
+    std::int32_t lastPart = 0;
+    std::int32_t lastContour = -1;
+    for (const auto& p : M.Points) {
+        if (lastContour < 0 || p.Part != lastPart) {
+            const auto [it, added] = contourOfPart.try_emplace(p.Part, static_cast<std::int32_t>(contourOfPart.size()));
+            if (added) obj.Metric.emplace_back();
+            lastPart = p.Part;
+            lastContour = it->second;
+        }
+        AddSxfPoint(obj, lastContour, p.X, p.Y, kNoHeight);
+    }
+    const std::size_t parts = contourOfPart.size();
+    if (M.Kind == 1) {
+        // Area contours are closed rings.
+        for (std::size_t i = 0; i < obj.Metric.size(); ++i) {
+            const auto& pts = obj.Metric[i].Points;
+            if (pts.size() > 1 && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y)) {
+                const TSxfPoint first = pts.front();
+                AddSxfPoint(obj, static_cast<std::int32_t>(i), first.X, first.Y, kNoHeight);
+            }
+        }
+    }
+    obj.SubobjectCount = static_cast<std::uint16_t>(parts == 0 ? 0 : std::min<std::size_t>(parts - 1, 0xFFFF));
+    if (M.Kind == 3 && !obj.Metric.empty()) {
+        obj.Metric[0].Text = M.Text;
+        if (M.Text.size() > 255) built.Warnings.push_back(DescribeMifObject(M) + ": the label text is cut to 255 bytes");
+    }
+    // Semantic codes are 16 bits; a column whose code does not fit was
+    // reported when the conversion started.
+    TakeSemantics(M, Table, built);
+    // Vectors and templates are drawn as lines or points in MIF; the table
+    // says what they were.
+    if (local) obj.Local = *local;
+    if (!obj.Semantics.empty()) obj.Flags1 = static_cast<std::uint8_t>(obj.Flags1 | 2);
+
+    if (M.Points.empty()) {
+        built.LeftOutKind = "no points";
+        built.LeftOutWhy = "it has no points";
+    } else if (parts > 0x10000) {
+        built.LeftOutKind = "too many parts";
+        built.LeftOutWhy = "it has more than 65536 parts";
+    }
+    for (std::size_t i = 1; i < obj.Metric.size() && built.LeftOutWhy.empty(); ++i)
+        if (obj.Metric[i].Points.size() > 0xFFFF) {
+            built.LeftOutKind = "part too long";
+            built.LeftOutWhy = "its part " + FormatInt(static_cast<std::int64_t>(i) + 1) + " has " +
+                               FormatInt(static_cast<std::int64_t>(obj.Metric[i].Points.size())) +
+                               " points, more than an SXF subobject can hold (65535)";
+        }
+    return built;
+}
+
+} // namespace sxfmif::detail

@@ -1,0 +1,34 @@
+#pragma once
+// Building one SXF object from one MIF object: a pure function of the object
+// and the classification codes, which the per-object handler calls.
+#include "convert/Convert.h"
+#include "records/uConvertTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace sxfmif::detail {
+
+struct TBuiltSxfObject {
+    TSxfObj Obj;
+    // Why the object cannot become an SXF record, empty when it can;
+    // LeftOutKind is the short reason a summary counts ("no geometry").
+    std::string LeftOutWhy;
+    std::string LeftOutKind;
+    std::vector<std::string> Warnings;
+    // The classification code came from the table's code column; a cell
+    // of the row could not become a semantic.
+    bool CodeFromTable = false;
+    bool LostSemantic = false;
+};
+
+struct TTableCodes;
+
+// "MIF object 3 (REGION at line 12)".
+std::string DescribeMifObject(const TMifObject& M);
+
+// Table: the roles of the columns when codes, localizations and semantic
+// codes come from the table; nullptr numbers every column as it stands.
+TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Codes, const TTableCodes* Table = nullptr);
+
+} // namespace sxfmif::detail

@@ -1,0 +1,91 @@
+#include "mif/MifSummary.h"
+
+#include "mif/uMidParser.h"
+#include "util/CodePage.h"
+#include "util/Error.h"
+#include "util/NumText.h"
+
+#include <map>
+
+namespace sxfmif {
+
+namespace {
+
+// Counts the objects by clause.
+class TMifCounter : public TMifObjectReceiver {
+public:
+    std::map<std::string, std::int64_t> PerClause;
+    std::int64_t Objects = 0;
+    std::int64_t WithoutGeometry = 0;
+    void WMMifObject(std::int32_t, std::intptr_t LParam) override {
+        if (LParam == -1) return;
+        const auto& m = *reinterpret_cast<const TMifObject*>(LParam);
+        ++Objects;
+        ++PerClause[m.Clause];
+        if (m.Kind < 0 || m.Points.empty()) ++WithoutGeometry;
+    }
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string DelimiterText(char d) {
+    if (d == '\t') return "\"\\t\" (tab)";
+    return std::string("\"") + d + "\"";
+}
+
+} // namespace
+
+TMifSummary SummariseMif(const std::string& MifPath) {
+    TMifCounter counter;
+    TMidParser reader(&counter, 0);
+    std::string failure;
+    try {
+        reader.ReadMif(MifPath);
+    } catch (const Error& e) {
+        failure = e.what();
+    }
+    std::string out;
+    auto line = [&](const char* label, const std::string& value) {
+        out += label;
+        out += value;
+        out += '\n';
+    };
+    line("File:             ", MifPath);
+    line("MID file:         ", reader.MidFileName.empty() ? "missing" : reader.MidFileName);
+    line("Version:          ", reader.Version.empty() ? "not given" : Cp1251ToUtf8(reader.Version));
+    line("Charset:          ", reader.Charset.empty() ? "not given" : Cp1251ToUtf8(reader.Charset));
+    line("Delimiter:        ", DelimiterText(reader.Delimiter));
+    line("CoordSys:         ", reader.HeaderCoordSys.empty() ? "not given" : "CoordSys " + Cp1251ToUtf8(reader.HeaderCoordSys));
+    std::string columns = FormatInt(reader.DeclaredColumns);
+    for (std::size_t i = 0; i < reader.ColumnTypes.size(); ++i) {
+        const auto& c = reader.ColumnTypes[i];
+        columns += i == 0 ? ": " : ", ";
+        columns += Cp1251ToUtf8(c.Name) + " " + Cp1251ToUtf8(c.TypeText);
+    }
+    line("Columns:          ", columns);
+    std::string objects = FormatInt(counter.Objects);
+    bool first = true;
+    for (const auto& [clause, n] : counter.PerClause) {
+        objects += first ? " (" : ", ";
+        objects += FormatInt(n) + " " + Lower(clause);
+        first = false;
+    }
+    if (!first) objects += ")";
+    if (counter.WithoutGeometry > 0) objects += ", " + FormatInt(counter.WithoutGeometry) + " without geometry";
+    line("Objects:          ", objects);
+    line("MID rows:         ", FormatInt(reader.RowsRead));
+    const std::int64_t problems = reader.WarningCount + (failure.empty() ? 0 : 1);
+    line("Problems:         ", problems == 0 ? "none" : FormatInt(problems));
+    for (const auto& w : reader.Warnings) line("  warning: ", w);
+    if (reader.WarningCount > static_cast<std::int64_t>(reader.Warnings.size()))
+        line("  ", "and " + FormatInt(reader.WarningCount - static_cast<std::int64_t>(reader.Warnings.size())) +
+                       " more warnings");
+    if (!failure.empty()) line("  error: ", failure);
+    return {out, !failure.empty()};
+}
+
+} // namespace sxfmif

@@ -1,0 +1,273 @@
+#include "mif/detail/MifClauses.h"
+
+#include "util/NumText.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace sxfmif::detail {
+
+namespace {
+
+// The text ended inside an object.
+struct TTextEnd {};
+
+// Segments of a full ellipse when a curved clause is traced as a polygon.
+constexpr int kEllipseSegments = 72;
+
+struct XY {
+    double x, y;
+};
+
+std::string_view Take(TClauseContext& c) {
+    std::string_view token;
+    if (!c.In.AnyToken(token)) throw TTextEnd{};
+    return token;
+}
+
+double Number(TClauseContext& c, const char* what) {
+    const std::string_view token = Take(c);
+    auto v = ParseDouble(token);
+    if (!v || !std::isfinite(*v)) c.In.Fail(std::string("expected ") + what + ", found " + QuoteForMessage(token));
+    return *v;
+}
+
+std::int64_t CountFrom(TClauseContext& c, std::string_view token, const char* what) {
+    auto v = ParseInt(token);
+    if (!v || *v < 0) c.In.Fail(std::string("expected ") + what + ", found " + QuoteForMessage(token));
+    return *v;
+}
+
+std::int64_t Count(TClauseContext& c, const char* what) { return CountFrom(c, Take(c), what); }
+
+// One coordinate pair "x y": easting (or longitude) first.
+TMifPoint Coords(TClauseContext& c, std::int32_t part) {
+    const double x = Number(c, "a coordinate");
+    const double y = Number(c, "a coordinate");
+    return {y * c.Factor, x * c.Factor, part};
+}
+
+// An ellipse in its bounding box, from angle `from` sweeping `sweep` degrees
+// counter-clockwise, as `segments` segments.
+std::vector<XY> TraceArc(double x1, double y1, double x2, double y2, double from, double sweep, int segments) {
+    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    const double rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
+    std::vector<XY> pts;
+    pts.reserve(static_cast<std::size_t>(segments) + 1);
+    for (int i = 0; i <= segments; ++i) {
+        const double t = (from + sweep * i / segments) * std::numbers::pi / 180;
+        pts.push_back({cx + rx * std::cos(t), cy + ry * std::sin(t)});
+    }
+    return pts;
+}
+
+std::vector<XY> TraceRoundRect(double x1, double y1, double x2, double y2, double diameter) {
+    const double xl = std::min(x1, x2), xr = std::max(x1, x2);
+    const double yb = std::min(y1, y2), yt = std::max(y1, y2);
+    const double rx = std::min(std::fabs(diameter) / 2, (xr - xl) / 2);
+    const double ry = std::min(std::fabs(diameter) / 2, (yt - yb) / 2);
+    if (rx <= 0 || ry <= 0) return {{xl, yb}, {xl, yt}, {xr, yt}, {xr, yb}, {xl, yb}};
+    // Corner centres counter-clockwise from the north-east, each with the
+    // quarter it rounds.
+    const XY centres[4] = {{xr - rx, yt - ry}, {xl + rx, yt - ry}, {xl + rx, yb + ry}, {xr - rx, yb + ry}};
+    constexpr int kQuarter = kEllipseSegments / 4;
+    std::vector<XY> pts;
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i <= kQuarter; ++i) {
+            const double t = (90.0 * c + 90.0 * i / kQuarter) * std::numbers::pi / 180;
+            pts.push_back({centres[c].x + rx * std::cos(t), centres[c].y + ry * std::sin(t)});
+        }
+    }
+    pts.push_back(pts.front());
+    return pts;
+}
+
+// The object being read: pushed to Parts first, so that it keeps its
+// points when the text ends inside it.
+TMifObject& Begin(TClauseContext& c, const std::string& keyword, std::int32_t kind) {
+    TMifObject& obj = c.Parts.emplace_back();
+    obj.Kind = kind;
+    obj.Clause = keyword;
+    obj.Line = c.In.LineNumber();
+    return obj;
+}
+
+void AddTraced(TClauseContext& c, TMifObject& obj, const std::vector<XY>& pts) {
+    for (const auto& p : pts) obj.Points.push_back({p.y * c.Factor, p.x * c.Factor, 0});
+}
+
+void ReadNone(TClauseContext&, const std::string&) {}
+
+void ReadPoint(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 2);
+    obj.Points.push_back(Coords(c, 0));
+}
+
+void ReadLine(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 0);
+    for (int i = 0; i < 2; ++i) obj.Points.push_back(Coords(c, 0));
+}
+
+// "Pline n" or "Pline Multiple sections", each section "n" and its points.
+void ReadPline(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 0);
+    const std::string_view token = Take(c);
+    std::int64_t sections = 1;
+    std::int64_t first = -1;
+    if (KeywordOf(token) == "MULTIPLE") sections = Count(c, "a section count");
+    else first = CountFrom(c, token, "a point count");
+    for (std::int64_t s = 0; s < sections; ++s) {
+        const std::int64_t n = s == 0 && first >= 0 ? first : Count(c, "a point count");
+        for (std::int64_t i = 0; i < n; ++i) obj.Points.push_back(Coords(c, static_cast<std::int32_t>(s)));
+    }
+}
+
+void ReadRegion(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 1);
+    const std::int64_t polygons = Count(c, "a polygon count");
+    // Polygons in file order; an empty one takes no contour number.
+    std::int32_t part = 0;
+    for (std::int64_t r = 0; r < polygons; ++r) {
+        const std::int64_t n = Count(c, "a point count");
+        for (std::int64_t i = 0; i < n; ++i) obj.Points.push_back(Coords(c, part));
+        if (n > 0) ++part;
+    }
+}
+
+void ReadMultipoint(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 2);
+    const std::int64_t n = Count(c, "a point count");
+    for (std::int64_t i = 0; i < n; ++i) obj.Points.push_back(Coords(c, static_cast<std::int32_t>(i)));
+}
+
+// "Text "..."" (the text on this line or the next) and its box.
+void ReadText(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 3);
+    while (c.In.PeekOnLine() < 0)
+        if (!c.In.NextLine()) throw TTextEnd{};
+    // Not quoted: the rest of the line.
+    obj.Text = c.ToText(c.In.PeekOnLine() == '"' ? c.In.QuotedString() : c.In.RestOfLine());
+    for (int i = 0; i < 2; ++i) obj.Points.push_back(Coords(c, 0));
+}
+
+void ReadRect(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 1);
+    double v[4];
+    for (double& x : v) x = Number(c, "a coordinate");
+    AddTraced(c, obj, {{v[0], v[1]}, {v[0], v[3]}, {v[2], v[3]}, {v[2], v[1]}, {v[0], v[1]}});
+}
+
+void ReadRoundRect(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 1);
+    double v[4];
+    for (double& x : v) x = Number(c, "a coordinate");
+    AddTraced(c, obj, TraceRoundRect(v[0], v[1], v[2], v[3], Number(c, "a corner diameter")));
+}
+
+void ReadEllipse(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 1);
+    double v[4];
+    for (double& x : v) x = Number(c, "a coordinate");
+    AddTraced(c, obj, TraceArc(v[0], v[1], v[2], v[3], 0, 360, kEllipseSegments));
+}
+
+void ReadArc(TClauseContext& c, const std::string& k) {
+    TMifObject& obj = Begin(c, k, 0);
+    double v[4];
+    for (double& x : v) x = Number(c, "a coordinate");
+    const double from = Number(c, "a start angle");
+    const double to = Number(c, "an end angle");
+    double sweep = std::fmod(to - from, 360.0);
+    if (sweep <= 0) sweep += 360;
+    const int segments = std::max(2, static_cast<int>(std::ceil(kEllipseSegments * sweep / 360)));
+    AddTraced(c, obj, TraceArc(v[0], v[1], v[2], v[3], from, sweep, segments));
+}
+
+void ReadCollection(TClauseContext& c, const std::string& k);
+
+using TClauseReader = void (*)(TClauseContext&, const std::string& Keyword);
+struct TClauseEntry {
+    std::string_view Keyword;
+    TClauseReader Read;
+    bool InCollection; // may be a part of a collection
+};
+
+constexpr std::array<TClauseEntry, 12> kClauses = {{
+    {"NONE", ReadNone, false},
+    {"POINT", ReadPoint, true},
+    {"LINE", ReadLine, true},
+    {"PLINE", ReadPline, true},
+    {"REGION", ReadRegion, true},
+    {"ARC", ReadArc, false},
+    {"TEXT", ReadText, false},
+    {"RECT", ReadRect, false},
+    {"ROUNDRECT", ReadRoundRect, false},
+    {"ELLIPSE", ReadEllipse, false},
+    {"MULTIPOINT", ReadMultipoint, true},
+    {"COLLECTION", ReadCollection, false},
+}};
+
+const TClauseEntry* FindEntry(std::string_view keyword) {
+    for (const auto& e : kClauses)
+        if (e.Keyword == keyword) return &e;
+    return nullptr;
+}
+
+// "Collection n" and n part clauses (regions, lines, points), each part an
+// object of its own under the clause COLLECTION.
+void ReadCollection(TClauseContext& c, const std::string& k) {
+    const std::int64_t count = Count(c, "a part count");
+    for (std::int64_t i = 0; i < count; ++i) {
+        // The next part clause, past blank and style lines.
+        std::string word;
+        for (;;) {
+            if (!c.In.NextLine()) return;
+            std::string_view w;
+            if (!c.In.Token(w)) continue;
+            word = KeywordOf(w);
+            if (IsStyleClause(word)) continue;
+            if (word.size() < w.size()) c.In.PutBack(w.substr(word.size()));
+            break;
+        }
+        const TClauseEntry* part = FindEntry(word);
+        if (!part || !part->InCollection) c.In.Fail("a collection part cannot be " + QuoteForMessage(word));
+        const std::size_t before = c.Parts.size();
+        try {
+            part->Read(c, word);
+        } catch (const TTextEnd&) {
+            c.TextEnded = true;
+        }
+        for (std::size_t j = before; j < c.Parts.size(); ++j) c.Parts[j].Clause = k;
+        if (c.TextEnded) return;
+    }
+}
+
+} // namespace
+
+bool IsObjectClause(std::string_view Keyword) { return FindEntry(Keyword) != nullptr; }
+
+void ReadObjectClause(TClauseContext& Context, const std::string& Keyword) {
+    const TClauseEntry* e = FindEntry(Keyword);
+    if (!e) Context.In.Fail("unknown clause " + QuoteForMessage(Keyword));
+    try {
+        e->Read(Context, Keyword);
+    } catch (const TTextEnd&) {
+        Context.TextEnded = true;
+    }
+}
+
+bool IsStyleClause(std::string_view Keyword) {
+    static constexpr std::array<std::string_view, 10> kStyles = {"PEN",    "BRUSH",   "SYMBOL",  "SMOOTH", "CENTER",
+                                                                "FONT",   "SPACING", "JUSTIFY", "ANGLE",  "LABEL"};
+    return std::find(kStyles.begin(), kStyles.end(), Keyword) != kStyles.end();
+}
+
+std::vector<std::string> ClauseKeywords() {
+    std::vector<std::string> out;
+    for (const auto& e : kClauses) out.emplace_back(e.Keyword);
+    return out;
+}
+
+} // namespace sxfmif::detail

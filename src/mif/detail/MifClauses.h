@@ -1,0 +1,37 @@
+#pragma once
+// The MIF object clauses: one reader per clause kind, found by its keyword
+// in a table, and the style and option clauses that only describe how the
+// object before them looks.
+#include "mif/detail/MifTokenizer.h"
+#include "records/uConvertTypes.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sxfmif::detail {
+
+// What a clause reader reads from and where its objects go.
+struct TClauseContext {
+    TMifTokenizer& In;
+    double Factor = 1.0; // applied to every coordinate (degrees to radians, or 1)
+    std::function<std::string(std::string_view)> ToText; // MIF text to code page 1251
+    std::vector<TMifObject>& Parts; // the objects read: one, or one per part of a collection
+    // Set when the text ended inside the object (it keeps what was read).
+    bool TextEnded = false;
+};
+
+// True for the keyword (upper case) of an object clause.
+bool IsObjectClause(std::string_view Keyword);
+// Reads the geometry of the object clause whose keyword (upper case) was
+// taken; the objects read go to Parts (none for NONE or an empty
+// collection). A text that ends inside the object sets TextEnded.
+void ReadObjectClause(TClauseContext& Context, const std::string& Keyword);
+// Pen, Brush, Symbol, Font, Smooth, Center, Spacing, Justify, Angle, Label.
+bool IsStyleClause(std::string_view Keyword);
+
+// The keywords of the object clauses, in the order the table lists them.
+std::vector<std::string> ClauseKeywords();
+
+} // namespace sxfmif::detail

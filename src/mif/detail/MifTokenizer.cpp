@@ -1,0 +1,163 @@
+#include "mif/detail/MifTokenizer.h"
+
+#include "util/Error.h"
+
+namespace sxfmif::detail {
+
+namespace {
+bool IsBlank(int c) { return c >= 0 && c <= 32 && c != '\r' && c != '\n'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+} // namespace
+
+std::string QuoteForMessage(std::string_view token) {
+    if (token.size() <= kQuotedTokenLength) return "\"" + std::string(token) + "\"";
+    return "\"" + std::string(token.substr(0, kQuotedTokenLength)) + "...\"";
+}
+
+std::string KeywordOf(std::string_view token) {
+    std::string word;
+    for (char c : token) {
+        if (!IsLetter(c)) break;
+        word += c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return word;
+}
+
+TMifTokenizer::TMifTokenizer(const std::string& path) : src_(path) {}
+
+[[noreturn]] void TMifTokenizer::Fail(const std::string& what) const {
+    throw MifFormatError(src_.Path(), line_, what);
+}
+
+// The next byte; a zero byte has no place in a text.
+int TMifTokenizer::Peek() {
+    const int c = src_.Peek();
+    if (c == 0) Fail("a zero byte in the text");
+    return c;
+}
+
+bool TMifTokenizer::AtLineEnd() {
+    const int c = Peek();
+    return c < 0 || c == '\r' || c == '\n';
+}
+
+void TMifTokenizer::SkipBlanks() {
+    while (IsBlank(Peek())) src_.Get();
+}
+
+void TMifTokenizer::Append(std::string& out, char c, const char* what) {
+    if (out.size() >= kMaxMifToken)
+        Fail(std::string(what) + " longer than " + std::to_string(kMaxMifToken) + " bytes: " + QuoteForMessage(out));
+    out += c;
+}
+
+bool TMifTokenizer::NextLine() {
+    hasPending_ = false;
+    if (!started_) {
+        started_ = true;
+        if (Peek() < 0) return false;
+        line_ = 1;
+        return true;
+    }
+    if (!breakTaken_) {
+        while (!AtLineEnd()) src_.Get();
+        if (!TakeBreak()) return false;
+    }
+    breakTaken_ = false;
+    ++line_;
+    if (Peek() < 0) { // a line break at the very end adds no line
+        --line_;
+        return false;
+    }
+    return true;
+}
+
+// CR LF counts as one line break.
+bool TMifTokenizer::TakeBreak() {
+    const int brk = src_.Get();
+    if (brk < 0) return false;
+    if (brk == '\r' && Peek() == '\n') src_.Get();
+    return true;
+}
+
+void TMifTokenizer::FinishLine() {
+    if (hasPending_ || breakTaken_ || !started_) return;
+    SkipBlanks();
+    if (AtLineEnd() && TakeBreak()) breakTaken_ = true;
+}
+
+bool TMifTokenizer::Token(std::string_view& token) {
+    if (hasPending_) {
+        hasPending_ = false;
+        token_ = pending_;
+        token = token_;
+        return true;
+    }
+    if (!started_ || breakTaken_) return false;
+    SkipBlanks();
+    if (AtLineEnd()) return false;
+    token_.clear();
+    while (!AtLineEnd() && !IsBlank(Peek())) Append(token_, static_cast<char>(src_.Get()), "a token");
+    token = token_;
+    return true;
+}
+
+bool TMifTokenizer::AnyToken(std::string_view& token) {
+    while (!Token(token))
+        if (!NextLine()) return false;
+    return true;
+}
+
+void TMifTokenizer::PutBack(std::string_view token) {
+    pending_ = std::string(token);
+    hasPending_ = true;
+}
+
+std::string TMifTokenizer::RestOfLine() {
+    std::string rest;
+    if (hasPending_) {
+        // The put-back text continues the line as it was written.
+        hasPending_ = false;
+        rest = pending_;
+    } else {
+        SkipBlanks();
+    }
+    if (breakTaken_) return rest;
+    while (!AtLineEnd()) Append(rest, static_cast<char>(src_.Get()), "a line");
+    while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= 32) rest.pop_back();
+    while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32) rest.erase(0, 1);
+    return rest;
+}
+
+int TMifTokenizer::PeekOnLine() {
+    if (hasPending_) return pending_.empty() ? -1 : static_cast<unsigned char>(pending_[0]);
+    if (breakTaken_) return -1;
+    SkipBlanks();
+    return AtLineEnd() ? -1 : Peek();
+}
+
+std::string TMifTokenizer::QuotedString() {
+    std::string text;
+    src_.Get(); // the opening quote
+    while (!AtLineEnd()) {
+        const char c = static_cast<char>(src_.Get());
+        if (c == '"') break;
+        if (c == '\\' && !AtLineEnd()) {
+            const char e = static_cast<char>(Peek());
+            if (e == '"' || e == '\\') {
+                src_.Get();
+                Append(text, e, "a text");
+                continue;
+            }
+            if (e == 'n' || e == 'N') {
+                src_.Get();
+                Append(text, '\n', "a text");
+                continue;
+            }
+        }
+        Append(text, c, "a text");
+    }
+    return text;
+}
+
+} // namespace sxfmif::detail

@@ -1,0 +1,50 @@
+#pragma once
+// A text file read byte by byte through a fixed buffer, so that memory does
+// not grow with the file or with the length of its lines.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sxfmif::detail {
+
+class TTextSource {
+public:
+    // Throws FileError when the file cannot be opened or is not a regular file.
+    explicit TTextSource(const std::string& path);
+    ~TTextSource();
+    TTextSource(const TTextSource&) = delete;
+    TTextSource& operator=(const TTextSource&) = delete;
+
+    // The next byte without taking it; -1 at the end of the file.
+    int Peek() {
+        if (pos_ == len_ && !Fill()) return -1;
+        return static_cast<unsigned char>(buf_[pos_]);
+    }
+    // Takes the next byte; -1 at the end of the file.
+    int Get() {
+        const int c = Peek();
+        if (c >= 0) {
+            ++pos_;
+            ++consumed_;
+        }
+        return c;
+    }
+    // Bytes taken so far, and the file's size when it was opened.
+    std::uint64_t Consumed() const { return consumed_; }
+    std::uint64_t Size() const { return size_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    bool Fill();
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    std::uint64_t consumed_ = 0;
+    std::uint64_t size_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace sxfmif::detail
