@@ -132,6 +132,14 @@ void LongLine(const std::string& path, std::uint32_t points) {
     f.Put(Header(2)).Put(RecordHead(8 * points, 0, 0, 4, points)).Put(many, points / 1000).Put(SmallLine());
 }
 
+// One line of `points` points of two 16-bit numbers (4 bytes each).
+void ShortLine(const std::string& path, std::uint32_t points) {
+    BigFile f(path);
+    Bytes many;
+    for (int i = 0; i < 1000; ++i) many.u16(100).u16(200);
+    f.Put(Header(2)).Put(RecordHead(4 * points, 0, 0, 0, points)).Put(many, points / 1000).Put(SmallLine());
+}
+
 // A first record whose length is the rest of a sparse file of `size` bytes.
 void LengthIsTheFile(const std::string& path, long size) {
     BigFile f(path);
@@ -150,7 +158,8 @@ TEST(SxfMemory, PeakStaysBoundedWhateverTheInput) {
         {"700 thousand semantic entries, a record within the length limit",
          [](const std::string& p) { ManySemantics(p, 700'000); }},
         {"a line of 10 million points", [](const std::string& p) { LongLine(p, 10'000'000); }},
-        {"a line of 500 thousand points, within the length limit", [](const std::string& p) { LongLine(p, 500'000); }},
+        {"a line of 500 thousand points, within the limits", [](const std::string& p) { LongLine(p, 500'000); }},
+        {"a line of a million 4-byte points", [](const std::string& p) { ShortLine(p, 1'000'000); }},
         {"a first record as long as a 256 MB file", [](const std::string& p) { LengthIsTheFile(p, 256L << 20); }},
     };
     for (const auto& c : cases) {
