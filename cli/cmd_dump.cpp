@@ -1,12 +1,15 @@
-// sxfmif dump FILE.sxf [--raw]: every record as one JSON line.
+// sxfmif dump FILE.sxf [--raw] [--rsc FILE.rsc]: every record as one JSON
+// line, with its classifier name and layer when a classifier is given.
 #include "Commands.h"
 #include "SxfOpen.h"
 
+#include "rsc/uRscClassifier.h"
 #include "util/CodePage.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -80,7 +83,7 @@ void WriteSemantics(const TSxfObj& obj, TJsonOut& out) {
 }
 
 // One record as a JSON line.
-void WriteRecord(const TSxfParser& p, TJsonOut& out) {
+void WriteRecord(const TSxfParser& p, const TRscClassifier* rsc, TJsonOut& out) {
     const TSxfObj& obj = p.Current;
     out << "{\"n\":";
     out.Value(p.RecordNumber);
@@ -90,6 +93,15 @@ void WriteRecord(const TSxfParser& p, TJsonOut& out) {
     out.Value(obj.Code);
     out << ",\"local\":";
     out.Value(RecordLocal(obj));
+    if (rsc) {
+        // null for a code the classifier does not hold
+        const TRscObject* known = rsc->FindObject(static_cast<std::uint32_t>(obj.Code), RecordLocal(obj));
+        const TRscLayer* layer = known ? rsc->LayerOf(*known) : nullptr;
+        out << ",\"name\":";
+        out.Value(known ? nlohmann::ordered_json(Cp1251ToUtf8(known->Name)) : nlohmann::ordered_json());
+        out << ",\"layer\":";
+        out.Value(layer ? nlohmann::ordered_json(Cp1251ToUtf8(layer->ShortName)) : nlohmann::ordered_json());
+    }
     out << ",\"contours\":";
     WriteContours(obj, out);
     out << ",\"semantics\":";
@@ -97,12 +109,14 @@ void WriteRecord(const TSxfParser& p, TJsonOut& out) {
     out << ",\"damaged\":" << (p.RecordDamaged ? "true" : "false") << "}\n";
 }
 
-int RunDump(const std::string& path, bool raw) {
+int RunDump(const std::string& path, bool raw, const std::string& rscPath) {
+    std::unique_ptr<TRscClassifier> rsc;
+    if (!rscPath.empty()) rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(rscPath));
     TSxfParser parser(nullptr, 0);
     parser.RealCoordinates = !raw;
     OpenOrThrow(parser, path);
     TJsonOut out;
-    for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) WriteRecord(parser, out);
+    for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) WriteRecord(parser, rsc.get(), out);
     out.Flush();
     if (std::fflush(stdout) != 0) throw Error("cannot write the output");
     return 0;
@@ -116,7 +130,10 @@ void RegisterDump(CLI::App& app, Action& action) {
     auto raw = std::make_shared<bool>(false);
     cmd->add_option("FILE", *path, "SXF file")->required();
     cmd->add_flag("--raw", *raw, "coordinates exactly as stored (device units are not converted)");
-    cmd->callback([&action, path, raw] { action = [path, raw] { return RunDump(*path, *raw); }; });
+    auto rsc = std::make_shared<std::string>();
+    cmd->add_option("--rsc", *rsc, "classifier (.rsc): adds \"name\" and \"layer\" to each record")
+        ->check(CLI::ExistingFile);
+    cmd->callback([&action, path, raw, rsc] { action = [path, raw, rsc] { return RunDump(*path, *raw, *rsc); }; });
 }
 
 } // namespace sxfmif::cli

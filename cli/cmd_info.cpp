@@ -1,14 +1,17 @@
-// sxfmif info FILE.sxf: a short human summary of an SXF file.
+// sxfmif info [FILE.sxf] [--rsc FILE.rsc]: a short human summary of an SXF
+// file, of a classifier, or of both.
 #include "Commands.h"
 #include "SxfOpen.h"
 
 #include "convert/Convert.h"
+#include "rsc/uRscClassifier.h"
 
 #include "util/CodePage.h"
 #include "util/NumText.h"
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace sxfmif::cli {
@@ -34,16 +37,36 @@ std::string PlaneUnitText(std::uint8_t unit) {
     }
 }
 
-int RunInfo(const std::string& path) {
+std::string ClassifierInfo(const TRscClassifier& rsc) {
+    std::string out;
+    out += "Classifier:       " + rsc.FileName() + "\n";
+    out += "Classifier name:  " + Cp1251ToUtf8(rsc.Name());
+    if (!rsc.ClassifierCode().empty()) out += " (" + Cp1251ToUtf8(rsc.ClassifierCode()) + ")";
+    out += "\n";
+    out += "Classifier scale: 1:" + FormatInt(rsc.Scale()) + "\n";
+    out += "Classifier holds: " + FormatInt(static_cast<std::int64_t>(rsc.Objects().size())) + " objects, " +
+           FormatInt(static_cast<std::int64_t>(rsc.Semantics().size())) + " semantics, " +
+           FormatInt(static_cast<std::int64_t>(rsc.Layers().size())) + " layers\n";
+    return out;
+}
+
+int RunInfo(const std::string& path, const std::string& rscPath) {
+    std::unique_ptr<TRscClassifier> rsc;
+    if (!rscPath.empty()) rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(rscPath));
+    if (path.empty()) {
+        std::fputs(ClassifierInfo(*rsc).c_str(), stdout);
+        return 0;
+    }
     TSxfParser parser(nullptr, 0);
     OpenOrThrow(parser, path);
     std::map<int, std::int64_t> byLocal;
     std::map<int, std::int64_t> semCount;
-    std::int64_t found = 0, damaged = 0;
+    std::int64_t found = 0, damaged = 0, named = 0;
     parser.ResetBounds(); // the extent of the points helps place the sheet
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
         ++found;
         if (found > 1 || !parser.HasNamesObject()) parser.UpdateBounds(parser.Current.Metric, false);
+        if (rsc && rsc->FindObject(static_cast<std::uint32_t>(parser.Current.Code), RecordLocal(parser.Current))) ++named;
         if (parser.RecordDamaged) ++damaged;
         ++byLocal[RecordLocal(parser.Current)];
         for (const auto& s : parser.Current.Semantics) ++semCount[s.Code];
@@ -86,6 +109,10 @@ int RunInfo(const std::string& path) {
         sems += FormatInt(code) + " (" + FormatInt(n) + ")";
     }
     line("Semantic codes:   ", sems.empty() ? "none" : sems);
+    if (rsc) {
+        out += ClassifierInfo(*rsc);
+        line("Codes known:      ", FormatInt(named) + " of " + FormatInt(found) + " records have a classifier name");
+    }
     std::fputs(out.c_str(), stdout);
     return 0;
 }
@@ -93,10 +120,15 @@ int RunInfo(const std::string& path) {
 } // namespace
 
 void RegisterInfo(CLI::App& app, Action& action) {
-    auto* cmd = app.add_subcommand("info", "Print a short summary of an SXF file");
+    auto* cmd = app.add_subcommand("info", "Print a short summary of an SXF file and/or a classifier");
     auto path = std::make_shared<std::string>();
-    cmd->add_option("FILE", *path, "SXF file")->required();
-    cmd->callback([&action, path] { action = [path] { return RunInfo(*path); }; });
+    auto rsc = std::make_shared<std::string>();
+    cmd->add_option("FILE", *path, "SXF file");
+    cmd->add_option("--rsc", *rsc, "classifier (.rsc): its name, scale and counts")->check(CLI::ExistingFile);
+    cmd->callback([&action, path, rsc] {
+        if (path->empty() && rsc->empty()) throw CLI::ValidationError("FILE", "an SXF file or --rsc is needed");
+        action = [path, rsc] { return RunInfo(*path, *rsc); };
+    });
 }
 
 } // namespace sxfmif::cli

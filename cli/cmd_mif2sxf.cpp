@@ -30,6 +30,8 @@ struct Mif2SxfOptions {
     TObjectCodeTexts codes;
     bool keepNames = false;
     bool quiet = false;
+    bool fixedCodes = false;
+    std::string rsc;
 };
 
 // The command line as the owner of a conversion: a progress bar on stderr
@@ -97,7 +99,8 @@ std::string Summary(const std::string& input, const std::string& output, const T
         }
         s += ")";
     }
-    s += ", " + FormatInt(stats.LeftOut) + " left out, " + FormatFixed(seconds, 2) + " s";
+    s += ", " + FormatInt(stats.LeftOut) + " left out, " + FormatInt(stats.CodeChanged) + " changed code, " +
+         FormatInt(stats.LostSemantics) + " lost a semantic, " + FormatFixed(seconds, 2) + " s";
     return s;
 }
 
@@ -114,6 +117,8 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
         settings.SheetNomenclature = options.sheet;
         settings.SheetName = options.name;
         settings.KeepFieldNames = options.keepNames;
+        settings.CodesFromTable = !options.fixedCodes;
+        settings.RscPath = options.rsc;
         CliOwner owner(options, input);
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -152,6 +157,12 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
     cmd->add_option("--label-code", opt->codes.Label, "classification code of labels")->capture_default_str();
     cmd->add_flag("--keep-names", opt->keepNames, "write the column names as a field-names object first");
     cmd->add_flag("-q,--quiet", opt->quiet, "no progress bar, summary or warnings");
+    cmd->add_flag("--fixed-codes", opt->fixedCodes,
+                  "every object takes the code of its kind and every column a code from --first-code, "
+                  "even when the table has CODE, LOCAL or SEMn columns");
+    cmd->add_option("--rsc", opt->rsc, "classifier (.rsc): its semantic short names name columns, its coded value "
+                                       "names turn back into codes")
+        ->check(CLI::ExistingFile);
 
     std::string footer = "Data types (--datatype):\n";
     for (int i = 0; i < kDataTypeCount; ++i) {

@@ -1,5 +1,6 @@
-// sxfmif sxf2mif FILE.sxf... [-o DIR] [--quiet]: each SXF file to a MIF/MID
-// pair named after it.
+// sxfmif sxf2mif FILE.sxf... [-o DIR] [--rsc FILE] [--plain] [--codes]
+// [--by-layer] [--quiet]: each SXF file to a MIF/MID pair named after it (or
+// one pair per classifier layer).
 #include "Commands.h"
 
 #include "convert/Convert.h"
@@ -63,25 +64,31 @@ std::string FailureLine(const std::string& path, const std::string& what) {
     return line + what + "\n";
 }
 
-int RunSxf2Mif(const std::vector<std::string>& files, const std::string& outputFolder, bool quiet) {
+int RunSxf2Mif(const std::vector<std::string>& files, const std::string& outputFolder, bool quiet,
+               const TSxfToMifSettings& settings) {
     const bool bar = !quiet && ::isatty(::fileno(stderr)) != 0;
     int failed = 0;
     for (const auto& path : files) {
         const auto start = std::chrono::steady_clock::now();
         try {
             TBarOwner owner(path, bar);
-            TSxfToMifStats stats = ConvertSxfToMif(path, outputFolder, owner);
+            TSxfToMifStats stats = ConvertSxfToMif(path, outputFolder, owner, settings);
             owner.Clear();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!quiet) {
                 std::string line = path + " (" + (stats.Nomenclature.empty() ? "no nomenclature" : stats.Nomenclature) +
                                    ", " + (stats.SheetName.empty() ? "no name" : "\"" + stats.SheetName + "\"") +
-                                   ", " + stats.CoordSys + ") -> " + stats.MifPath + ", " + stats.MidPath + ": " +
-                                   FormatInt(stats.Objects) + " objects";
+                                   ", " + stats.CoordSys + ") -> " + stats.MifPath + ", " + stats.MidPath;
+                if (stats.Pairs.size() > 1) line += " and " + FormatInt(static_cast<std::int64_t>(stats.Pairs.size()) - 1) + " more pairs";
+                line += ": " + FormatInt(stats.Objects) + " objects";
                 if (stats.Objects == 0) line += " (nothing was converted)";
                 if (stats.NoneObjects > 0) line += " (" + FormatInt(stats.NoneObjects) + " without geometry)";
                 line += ", " + FormatInt(stats.Damaged) + " damaged records";
                 line += ", " + FormatInt(stats.Skipped) + " records skipped";
+                if (!stats.RscPath.empty())
+                    line += ", classifier " + stats.RscPath + " (" + FormatInt(stats.UnknownCodes) + " records of codes it lacks)";
+                line += ", " + FormatInt(stats.CodeChanged) + " changed code, " + FormatInt(stats.LostSemantics) +
+                        " lost a semantic";
                 line += ", " + FormatFixed(seconds, 2) + " s\n";
                 std::fputs(line.c_str(), stdout);
                 std::fflush(stdout);
@@ -110,8 +117,16 @@ void RegisterSxf2Mif(CLI::App& app, Action& action) {
     cmd->add_option("-o,--output", *folder, "Folder for the MIF/MID pairs (default: beside each SXF file)")
         ->check(CLI::ExistingDirectory);
     cmd->add_flag("-q,--quiet", *quiet, "Print nothing but failures");
-    cmd->callback([&action, files, folder, quiet] {
-        action = [files, folder, quiet] { return RunSxf2Mif(*files, *folder, *quiet); };
+    auto settings = std::make_shared<TSxfToMifSettings>();
+    cmd->add_option("--rsc", settings->RscPath,
+                    "Classifier (.rsc) for NAME, LAYER and semantic column names (default: FILE's stem with .rsc beside it)")
+        ->check(CLI::ExistingFile);
+    cmd->add_flag("--plain", settings->Plain, "Only the ID and semantic columns (no CODE, LOCAL, NAME, LAYER)");
+    cmd->add_flag("--codes", settings->CodedAsNumbers, "Coded semantic values as numbers, not their classifier names");
+    cmd->add_flag("--by-layer", settings->ByLayer, "One pair per classifier layer: STEM_LAYER.mif/.mid");
+    cmd->callback([&action, files, folder, quiet, settings] {
+        if (settings->Plain && settings->ByLayer) throw CLI::ValidationError("--by-layer", "cannot go with --plain");
+        action = [files, folder, quiet, settings] { return RunSxf2Mif(*files, *folder, *quiet, *settings); };
     });
 }
 

@@ -2,7 +2,8 @@
 # Builds the libFuzzer harnesses with clang and runs each for a bounded time
 # (FUZZ_SECONDS, default 60) under ASan and UBSan with memory limits. Saved
 # crash cases in fuzz/regressions/NAME are replayed first. The corpus of a
-# harness NAME_fuzz is fuzz/corpus/NAME, its dictionary fuzz/NAME.dict.
+# harness NAME_fuzz is fuzz/corpus/NAME (plus the files fuzz/NAME.seeds
+# lists), its dictionary fuzz/NAME.dict.
 # New corpus entries stay in build-fuzz/corpus/NAME; crash cases are saved as
 # build-fuzz/NAME-crash-* (keep them in fuzz/regressions/NAME once fixed).
 set -euo pipefail
@@ -20,6 +21,12 @@ for bin in build-fuzz/fuzz/*_fuzz; do
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+  # fuzz/NAME.seeds lists files of the repository that seed the corpus too
+  if [ -f "fuzz/$name.seeds" ]; then
+    while IFS= read -r seed; do
+      [ -n "$seed" ] && cp "$seed" "$work/"
+    done <"fuzz/$name.seeds"
+  fi
   dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then

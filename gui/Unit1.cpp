@@ -283,9 +283,12 @@ void TForm1::CreateControls() {
 
     _semmin = MakeEdit(TabSheet2, "1000", 259, 48, 43, 21);
 
+    // The first item takes the coordinate system from the MIF's CoordSys;
+    // the others are the data types, in their order.
     _datatype = new QComboBox(TabSheet2);
+    _datatype->addItem(QString::fromUtf8("из MIF"));
     for (int i = 0; i < kDataTypeCount; ++i) _datatype->addItem(QString::fromUtf8(DataTypeItem(i)->Caption));
-    _datatype->setCurrentIndex(1);
+    _datatype->setCurrentIndex(0);
     _datatype->setGeometry(91, 72, 212, 21);
 
     GroupBox1 = new QGroupBox(QString::fromUtf8(" Коды объектов "), TabSheet2);
@@ -490,8 +493,8 @@ bool TForm1::RunOnce() {
         message = T(msg::TText::UnexpectedError);
     }
     // Input that came while the conversion ran is dropped, also what is
-    // still waiting in the queue now.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // still on its way from the window system now.
+    QGuiApplication::sync();
     EndRun();
 
     FLastWarnings.clear();
@@ -606,7 +609,8 @@ void TForm1::RunConversion() {
         settings.SxfPath = _ssxf->text().toStdString();
         settings.ScaleText = _cbscale->currentText().toStdString();
         settings.FirstSemCodeText = _semmin->text().toStdString();
-        settings.DataTypeIndex = _datatype->currentIndex();
+        settings.DataTypeFromMif = _datatype->currentIndex() == 0;
+        if (!settings.DataTypeFromMif) settings.DataTypeIndex = _datatype->currentIndex() - 1;
         settings.KeepFieldNames = _keysave->isChecked();
         FMifResult = ConvertMifToSxf(settings, *this);
         break;
@@ -696,7 +700,11 @@ void TForm1::SetProgress(int Percent) {
     Percent = std::clamp(Percent, 0, 100);
     if (Percent == FPercent) return;
     FPercent = Percent;
+    // The bar is repainted with the next processing of events, not here:
+    // QProgressBar would repaint at once on every step.
+    PB1->setUpdatesEnabled(false);
     PB1->setValue(Percent);
+    PB1->setUpdatesEnabled(true);
 }
 
 bool TForm1::ProcessPendingEvents() {

@@ -225,10 +225,11 @@ private slots:
 
         QStringList types;
         for (int i = 0; i < form._datatype->count(); ++i) types << form._datatype->itemText(i);
-        QCOMPARE(types, QStringList({Q("в Гауса-Крюгерра метры"), Q("произвольная МСК в метрах"), Q("в СК42 градусы"),
-                                     Q("WGS84 градусы"), Q("в СК42 радианы"), Q("в WGS84 радианы"), Q("в СК63")}));
+        QCOMPARE(types, QStringList({Q("из MIF"), Q("в Гауса-Крюгерра метры"), Q("произвольная МСК в метрах"),
+                                     Q("в СК42 градусы"), Q("WGS84 градусы"), Q("в СК42 радианы"), Q("в WGS84 радианы"),
+                                     Q("в СК63")}));
         QVERIFY(!form._datatype->isEditable());
-        QCOMPARE(form._datatype->currentIndex(), 1);
+        QCOMPARE(form._datatype->currentIndex(), 0);
 
         QCOMPARE(form._keysave->text(), Q("Запомнить названия полей"));
         QVERIFY(!form._keysave->isChecked());
@@ -705,7 +706,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
         QCOMPARE(form.Errors, QStringList());
         QVERIFY(std::filesystem::exists(dir.File("out.sxf")));
-        QCOMPARE(form._datatype->currentIndex(), 1); // the key did not also change the list
+        QCOMPARE(form._datatype->currentIndex(), 0); // the key did not also change the list
     }
 
     // Each setting of the MIF/MID to SXF page, changed through its widget,
@@ -713,8 +714,8 @@ private slots:
     // that setting and differs from what it makes without it.
     void mifSettingsReachTheSxf_data() {
         QTest::addColumn<QString>("setting");
-        for (const char* name : {"scale typed", "scale chosen", "first semantic code", "data type", "field names",
-                                 "line code", "area code", "point code", "label code"})
+        for (const char* name : {"scale typed", "scale chosen", "first semantic code", "data type", "data type from MIF",
+                                 "field names", "line code", "area code", "point code", "label code"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -728,8 +729,11 @@ private slots:
         form._mif->setText(Q(mif));
         form._ssxf->setText(Q(dir.File("window.sxf")));
 
+        // What the window starts with: the MIF's own coordinate system.
         TMifToSxfSettings settings;
         settings.MifPath = mif;
+        settings.DataTypeFromMif = true;
+        TMifToSxfSettings defaults = settings;
         TCodesOwner owner;
         const auto typeInto = [](QWidget* w, const char* text) {
             w->setFocus();
@@ -753,10 +757,13 @@ private slots:
             settings.FirstSemCodeText = "2000";
         } else if (setting == QStringLiteral("data type")) {
             form._datatype->setFocus();
-            QTest::keyClick(form._datatype, Qt::Key_Down);
-            QTest::keyClick(form._datatype, Qt::Key_Down); // item 3, "WGS84 градусы"
-            QCOMPARE(form._datatype->currentIndex(), 3);
+            for (int i = 0; i < 4; ++i) QTest::keyClick(form._datatype, Qt::Key_Down);
+            QCOMPARE(form._datatype->currentText(), Q("WGS84 градусы"));
+            settings.DataTypeFromMif = false;
             settings.DataTypeIndex = 3;
+        } else if (setting == QStringLiteral("data type from MIF")) {
+            // left as it starts; compared with the plain default data type below
+            defaults.DataTypeFromMif = false;
         } else if (setting == QStringLiteral("field names")) {
             QTest::mouseClick(form._keysave, Qt::LeftButton);
             QVERIFY(form._keysave->isChecked());
@@ -775,8 +782,6 @@ private slots:
 
         settings.SxfPath = dir.File("expected.sxf");
         ConvertMifToSxf(settings, owner);
-        TMifToSxfSettings defaults;
-        defaults.MifPath = mif;
         defaults.SxfPath = dir.File("default.sxf");
         TConvertOwner plain;
         ConvertMifToSxf(defaults, plain);

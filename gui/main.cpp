@@ -1,10 +1,10 @@
 // The desktop program: the main window and the message loop until it closes.
 //
 // One switch that users do not need: --bench-mif2sxf MIF SXF [RUNS] runs the
-// MIF/MID to SXF conversion RUNS times through the window (its settings at
-// their initial values, the start button's code path) and as many times
-// through the bare conversion the command line uses, prints the best time of
-// each and quits.
+// MIF/MID to SXF conversion RUNS times through the window (data type 0, the
+// other settings at their initial values, the start button's code path) and
+// as many times through the bare conversion the command line uses, prints the
+// best time of each and quits.
 #include "Unit1.h"
 
 #include "convert/Convert.h"
@@ -49,6 +49,8 @@ int Bench(sxfmif::TForm1& Form, const QString& Mif, const QString& Sxf, int Runs
     Form._pc1->SetActivePageIndex(1);
     Form._mif->setText(Mif);
     Form._ssxf->setText(Sxf);
+    // Data type 0 on both sides, as the command-line benchmark runs it.
+    Form._datatype->setCurrentIndex(1);
     TTimes window;
     TTimes bare;
     // Alternating, each run into a fresh file, so that neither side pays
@@ -60,6 +62,7 @@ int Bench(sxfmif::TForm1& Form, const QString& Mif, const QString& Sxf, int Runs
                                                                sxfmif::TMifToSxfSettings settings;
                                                                settings.MifPath = Mif.toStdString();
                                                                settings.SxfPath = Sxf.toStdString();
+                                                               settings.DataTypeIndex = 0;
                                                                sxfmif::TConvertOwner owner;
                                                                sxfmif::ConvertMifToSxf(settings, owner);
                                                                return true;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 
 namespace sxfmif {
@@ -120,6 +121,8 @@ TEST(CoordSysText, TellsNonEarthFromFormsItDoesNotKnow) {
              "Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000",           // a parameter short
              "Earth Projection 8, 9999, 3, 1, 2, 3, \"m\", 39, 0, 1, 7500000, 0", // a shift cut short
              "Earth Projection 1, 9999, 7, 0, 0, 0, 0, 0, 0, 0, 0",          // another ellipsoid
+             "Earth Projection 8, 1e300, \"m\", 39, 0, 1, 7500000, 0",      // no datum number
+             "Earth Projection 8, 1001, \"m\", 1e300, 0, 1, 7500000, 0",    // no meridian
              "Earth Projection", "Earth", "Table x", ""}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(crs::ParseCoordSys(text).has_value());
@@ -157,6 +160,10 @@ TEST(PassportBasis, NamesTheSystemFromWhatThePassportGives) {
     local.FalseNorthing = -5512900.563;
     crs::TMathBasis south = withMeridian(basis(9, 17, 2, 0), 39);
     south.FalseNorthing = 1e7;
+    crs::TMathBasis wild = basis(1, 1, 1, 0);
+    wild.CentralMeridian = std::nan("");
+    wild.FalseEasting = 1e300;
+    wild.OriginLatitude = -std::numeric_limits<double>::infinity();
     crs::TMathBasis byEpsg = basis(1, 1, 1, 0);
     byEpsg.Epsg = 32637;
     const Case cases[] = {
@@ -183,6 +190,7 @@ TEST(PassportBasis, NamesTheSystemFromWhatThePassportGives) {
         {"SK-63, whose parameters the passport lacks", basis(1, 1, 5, 0), prefixed,
          "none (plane coordinates without a placement)"},
         {"no ellipsoid nor projection", basis(0, 0, 4, 0), prefixed, "none (plane coordinates without a placement)"},
+        {"numbers out of every range", wild, none, "none (plane coordinates without a placement)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,28 +405,33 @@ TEST(SheetSystems, MifToSxfKeepsTheCoordSysGdalPlacesRight) {
     }
 }
 
-// A Gauss-Kruger data type without a CoordSys: the zone comes from the
-// eastings, so that GDAL puts the sheet in zone 7, not zone 1.
-TEST(SheetSystems, GaussKrugerDataTypeTakesTheZoneFromTheEastings) {
-    SystemCase s = Systems()[0];
-    s.coordSys = "NonEarth Units \"m\" Bounds (7000000, 5000000) (8000000, 7000000)";
-    TempDir dir;
-    TMifToSxfSettings settings;
-    settings.MifPath = WritePair(dir, MifOf(s), MidOf(s));
-    settings.SxfPath = dir.File("out.sxf");
-    settings.DataTypeIndex = 0;
-    TConvertOwner owner;
-    ConvertMifToSxf(settings, owner);
-    TSxfParser sheet(nullptr, 0);
-    ASSERT_TRUE(sheet.OpenSxf(settings.SxfPath));
-    const crs::TMathBasis b = crs::ReadMathBasis(sheet.Header);
-    EXPECT_EQ(crs::Describe(crs::CrsFromBasis(b, {})), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
-    EXPECT_NEAR(b.CentralMeridian / kDeg, 39, 1e-12);
-    EXPECT_NE(b.GeoFrame[1], 0);
-    sheet.CloseSxf();
-    if (!HaveGdal()) return;
-    EXPECT_NE(GdalEpsg(settings.SxfPath).find("EPSG:28407 "), std::string::npos);
-    ExpectPlaced(s, GdalPoints(settings.SxfPath, "EPSG:28407", dir));
+// The Gauss-Kruger data type chosen: the zone comes from the CoordSys, or
+// without one from the eastings, so that GDAL puts the sheet in zone 7, not
+// zone 1.
+TEST(SheetSystems, GaussKrugerDataTypeGetsItsZone) {
+    for (const char* coordSys : {"Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0",
+                                 "NonEarth Units \"m\" Bounds (7000000, 5000000) (8000000, 7000000)"}) {
+        SCOPED_TRACE(coordSys);
+        SystemCase s = Systems()[0];
+        s.coordSys = coordSys;
+        TempDir dir;
+        TMifToSxfSettings settings;
+        settings.MifPath = WritePair(dir, MifOf(s), MidOf(s));
+        settings.SxfPath = dir.File("out.sxf");
+        settings.DataTypeIndex = 0;
+        TConvertOwner owner;
+        ConvertMifToSxf(settings, owner);
+        TSxfParser sheet(nullptr, 0);
+        ASSERT_TRUE(sheet.OpenSxf(settings.SxfPath));
+        const crs::TMathBasis b = crs::ReadMathBasis(sheet.Header);
+        EXPECT_EQ(crs::Describe(crs::CrsFromBasis(b, {})), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
+        EXPECT_NEAR(b.CentralMeridian / kDeg, 39, 1e-12);
+        EXPECT_NE(b.GeoFrame[1], 0);
+        sheet.CloseSxf();
+        if (!HaveGdal()) continue;
+        EXPECT_NE(GdalEpsg(settings.SxfPath).find("EPSG:28407 "), std::string::npos);
+        ExpectPlaced(s, GdalPoints(settings.SxfPath, "EPSG:28407", dir));
+    }
 }
 
 // "From the MIF" with nothing usable behaves as the default data type; an
@@ -465,6 +478,23 @@ TEST(SheetSystems, FromTheMifFallsBackToTheDefaultDataType) {
         std::fill_n(b.begin() + 12, 4, 0);
         EXPECT_EQ(a, b);
     }
+}
+
+// A CoordSys clause may go on over the following lines.
+TEST(SheetSystems, CoordSysOverSeveralLinesIsReadWhole) {
+    TempDir dir;
+    const std::string mif = WritePair(dir,
+                                      "Version 450\nDelimiter \",\"\nCoordSys Earth Projection 8, 1001, \"m\",\n"
+                                      "  39, 0, 1, 7500000, 0\n  Bounds (7000000, 5000000) (8000000, 7000000)\n"
+                                      "Columns 1\n  ID Integer\nData\n\nPoint 7545572.762 6019640.005\n",
+                                      "1\n");
+    TMidParser reader(nullptr, 0);
+    reader.ReadMifHeader(mif);
+    EXPECT_EQ(reader.HeaderCoordSysLine, 3);
+    const auto parsed = crs::ParseCoordSys(reader.HeaderCoordSys);
+    ASSERT_TRUE(parsed.has_value()) << reader.HeaderCoordSys;
+    EXPECT_EQ(crs::Describe(*parsed), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
+    ASSERT_EQ(reader.Columns.size(), 1u);
 }
 
 // The real sheet's math basis survives SXF -> MIF/MID -> SXF.

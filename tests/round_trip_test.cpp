@@ -62,13 +62,17 @@ TEST_P(RoundTrip, SxfToMifAndBackKeepsObjectsCoordinatesAndTexts) {
     TMifToSxfSettings s;
     s.DataTypeIndex = c.dataType;
     s.KeepFieldNames = c.keepNames;
+    s.CodesFromTable = false;
     s.MifPath = WritePair(dir, MifHeader({"Name Char(40)", "Height Integer"}) + body, mid, "orig");
     s.SxfPath = dir.File("first.sxf");
     TConvertOwner owner;
     ConvertMifToSxf(s, owner);
 
     std::filesystem::create_directory(dir.File("mif"));
-    TSxfToMifStats back = ConvertSxfToMif(s.SxfPath, dir.File("mif"), owner);
+    // Today's columns both ways: the ID column comes back as a semantic.
+    TSxfToMifSettings plain;
+    plain.Plain = true;
+    TSxfToMifStats back = ConvertSxfToMif(s.SxfPath, dir.File("mif"), owner, plain);
     EXPECT_EQ(back.Objects, 5);
 
     TMifToSxfSettings again = s;

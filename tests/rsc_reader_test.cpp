@@ -54,10 +54,17 @@ TEST(RscReader, ObjectsByCodeAndLocalization) {
         // held once per localization: the record's own one wins
         {53612000, 1, true, "СОЦИАЛЬНО-КУЛЬТУРНЫЕ ОБЪЕКТЫ", 4},
         {53612000, 2, true, "СОЦ.-КУЛЬТ. ОБЪЕКТЫ (Т., ОБЩ.)", 4},
-        {41100000, 2, true, "НАСЕЛЕННЫЕ ПУНКТЫ (hamlet)", 3},
-        {41100000, 1, true, "ДЕРЕВНИ", 3},
-        // another localization only: falls back to the code's first object
-        {41100000, 0, false, "ДЕРЕВНИ", 3},
+        // several variants of one code and localization: the last one
+        {41100000, 2, true, "НАСЕЛЕННЫЕ ПУНКТЫ (locality)", 3},
+        {41100000, 1, true, "НЕБОЛЬШОЙ ПОСЕЛОК", 3},
+        {31410000, 0, true, "РЕКИ (UNKNOW)", 2},
+        {31410000, 1, true, "Река", 2},
+        // another localization only: falls back to the code's last object
+        {41100000, 0, false, "НЕБОЛЬШОЙ ПОСЕЛОК", 3},
+        {61230000, 4, false, "ДОРОГИ (улицы, площади)", 5},
+        // a vector takes its code's point, a template its code's label
+        {62131000, 4, false, "СТАНЦИЯ (station)", 6},
+        {91100000, 5, false, "Город  (уровень 1)", 18},
         {1000000001, 5, false, "ВЫДЕЛЕНИЕ ЛИНЕЙНЫХ", 0},
     };
     for (const auto& c : cases) {

@@ -54,11 +54,20 @@ struct Converted {
     std::string Mif, Mid;
 };
 
-Converted Convert(const TempDir& dir, const std::vector<std::uint8_t>& sxf, TRecordingOwner& owner) {
+// The plain columns unless told otherwise: the exact texts below are those of
+// ID and the semantic columns alone.
+TSxfToMifSettings PlainSettings() {
+    TSxfToMifSettings s;
+    s.Plain = true;
+    return s;
+}
+
+Converted Convert(const TempDir& dir, const std::vector<std::uint8_t>& sxf, TRecordingOwner& owner,
+                  const TSxfToMifSettings& settings = PlainSettings()) {
     WriteBytes(dir.File("in.sxf"), sxf);
     fs::create_directories(dir.Path() / "out");
     Converted c;
-    c.Stats = ConvertSxfToMif(dir.File("in.sxf"), dir.File("out"), owner);
+    c.Stats = ConvertSxfToMif(dir.File("in.sxf"), dir.File("out"), owner, settings);
     c.Mif = ReadText(c.Stats.MifPath);
     c.Mid = ReadText(c.Stats.MidPath);
     return c;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <functional>
 
 #include <fcntl.h>
@@ -20,36 +22,50 @@ namespace {
 
 constexpr long kBoundKb = 64 * 1024;
 
+// The measuring process. A process started by fork carries the peak memory
+// of the process it was forked from, so the program is started from a fresh
+// image of this test binary (re-executed with SXFMIF_PEAK_FD set): it runs
+// the program, waits for it and writes getrusage(RUSAGE_CHILDREN)'s peak
+// and the exit status to that descriptor, before the tests would start.
+__attribute__((constructor)) void MeasureWhenAsked(int argc, char** argv, char**) {
+    const char* fdText = std::getenv("SXFMIF_PEAK_FD");
+    if (!fdText || argc < 2) return;
+    const int fd = std::atoi(fdText);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(argv[1], argv + 1);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    rusage ru{};
+    ::getrusage(RUSAGE_CHILDREN, &ru);
+    const long report[2] = {ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
+    const bool written = ::write(fd, report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    ::_exit(written ? 0 : 1);
+}
+
 // Peak resident memory, in KB, of the program run with args (its output
-// thrown away): an intermediate child runs it, waits for it and reports
-// what getrusage(RUSAGE_CHILDREN) says through a pipe.
+// thrown away).
 long PeakKb(const std::vector<std::string>& args) {
     int fds[2];
     if (::pipe(fds) != 0) return -1;
     const pid_t middle = ::fork();
     if (middle == 0) {
         ::close(fds[0]);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            std::vector<char*> argv;
-            std::string program = SXFMIF_CLI_PATH;
-            argv.push_back(program.data());
-            std::vector<std::string> copies = args;
-            for (auto& a : copies) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        rusage ru{};
-        ::getrusage(RUSAGE_CHILDREN, &ru);
-        const long report[2] = {ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
-        if (::write(fds[1], report, sizeof report) != static_cast<ssize_t>(sizeof report)) ::_exit(1);
-        ::_exit(0);
+        const std::string fd = std::to_string(fds[1]);
+        ::setenv("SXFMIF_PEAK_FD", fd.c_str(), 1);
+        std::vector<std::string> copies = args;
+        copies.insert(copies.begin(), SXFMIF_CLI_PATH);
+        std::string self = "/proc/self/exe";
+        std::vector<char*> argv{self.data()};
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(self.c_str(), argv.data());
+        ::_exit(127);
     }
     ::close(fds[1]);
     long report[2] = {-1, -1};

@@ -14,6 +14,10 @@
 
 namespace sxfmif {
 
+namespace detail {
+struct TTableCodes;
+}
+
 // The owner stopped a running conversion (for instance, its window closed).
 class TCancelled : public Error {
 public:
@@ -28,9 +32,30 @@ struct TObjectCodeTexts {
     std::string Label = "1000000004";
 };
 
+// What SXF to MIF/MID writes besides geometry and semantics.
+struct TSxfToMifSettings {
+    // The classifier; when empty, a same-stem .rsc file beside the SXF file
+    // (FindRscBeside), else none.
+    std::string RscPath;
+    bool FindRscBeside = true;
+    // Only the ID and semantic columns: no CODE, LOCAL, NAME or LAYER, no
+    // classifier names for semantic columns, coded values as numbers.
+    bool Plain = false;
+    // Coded semantic values as their numbers instead of their names.
+    bool CodedAsNumbers = false;
+    // One pair per classifier layer that holds objects (STEM_LAYER.mif/.mid),
+    // plus one for codes the classifier does not know; needs a classifier.
+    bool ByLayer = false;
+};
+
 struct TSxfToMifStats {
-    std::string MifPath;
+    std::string MifPath; // the (first) pair written
     std::string MidPath;
+    std::vector<std::pair<std::string, std::string>> Pairs; // every pair written, MIF and MID
+    std::string RscPath;          // the classifier used, empty for none
+    std::int64_t UnknownCodes = 0; // records whose code the classifier lacks
+    std::int64_t CodeChanged = 0;  // records whose code the pair does not carry
+    std::int64_t LostSemantics = 0; // records with a semantic value no cell holds
     std::int64_t Records = 0;     // records read in the conversion pass
     std::int64_t Objects = 0;     // MIF objects (and MID rows) written
     std::int64_t NoneObjects = 0; // of those, written as None (nothing drawable)
@@ -58,6 +83,15 @@ struct TMifToSxfSettings {
     // sheet name (empty: the MIF file's name followed by "/mid").
     std::string SheetNomenclature;
     std::string SheetName;
+    // Classification codes, localizations and semantic codes from the
+    // table's CODE (or CLCODE), LOCAL and SEMn (or SC_n) columns; false gives
+    // every object the code of the settings for its kind and numbers every
+    // column from the first semantic code.
+    bool CodesFromTable = true;
+    // A classifier whose semantic short names name columns, whose types say
+    // how values are stored and whose coded value names turn back into
+    // codes; empty for none.
+    std::string RscPath;
 };
 
 // The data-type item "from the MIF" falls back to.
@@ -65,6 +99,8 @@ inline constexpr int kDefaultDataTypeIndex = 1;
 
 struct TMifToSxfStats {
     std::int64_t Objects = 0;                      // SXF records written (names object excluded)
+    std::int64_t CodeChanged = 0;   // records whose code did not come from the table
+    std::int64_t LostSemantics = 0; // records with a cell that could not become a semantic
     std::map<std::string, std::int64_t> PerClause; // converted MIF objects by clause ("POINT", "PLINE", ...)
     std::int64_t LeftOut = 0;                      // MIF objects that could not be stored
     std::vector<std::string> Warnings;
@@ -78,6 +114,9 @@ public:
     TSxfParser* FSxfParser = nullptr;
     TMidParser* FMidParser = nullptr;
     TMifToSxfStats MifStats;
+    // What the columns of the MIF being read stand for, while a conversion
+    // with codes from the table runs; nullptr otherwise.
+    const detail::TTableCodes* FTableCodes = nullptr;
 
     // The running percentage, 0..100.
     virtual void SetProgress(int Percent) { (void)Percent; }
@@ -92,7 +131,12 @@ public:
     void WMMifObject(std::int32_t WParam, std::intptr_t LParam) override;
 };
 
-TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner);
+TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner,
+                               const TSxfToMifSettings& Settings);
+inline TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder,
+                                      TConvertOwner& Owner) {
+    return ConvertSxfToMif(SxfPath, OutputFolder, Owner, TSxfToMifSettings{});
+}
 TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner& Owner);
 
 // The integer rule for typed settings: optional blanks, sign, decimal digits

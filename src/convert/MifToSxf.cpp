@@ -3,6 +3,9 @@
 #include "convert/Convert.h"
 #include "convert/detail/ParserScope.h"
 #include "convert/detail/SheetCrs.h"
+#include "convert/detail/TableCodes.h"
+
+#include "rsc/uRscClassifier.h"
 
 #include "util/CodePage.h"
 #include "util/FileSystem.h"
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numbers>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
 
@@ -72,6 +76,29 @@ void ApplyBasis(TUserHeader& h, const crs::TMathBasis& b) {
     h.PlaneUnit = b.PlaneUnit;
 }
 
+// The system of the MIF's CoordSys when it places the new sheet: always
+// "from the MIF", else when the data type chosen is of the same kind and
+// ellipsoid (a data type of another kind was chosen on purpose: it stands).
+// Puts the codes and projection values it gives into the new passport.
+std::optional<crs::TCrs> SystemFromMif(const TMidParser& reader, bool fromMif, TConvertOwner& owner,
+                                       TUserHeader& header, std::array<double, 6>& projection) {
+    if (reader.HeaderCoordSys.empty()) return std::nullopt;
+    const std::optional<crs::TCrs> mif = crs::ParseCoordSys(reader.HeaderCoordSys);
+    if (!mif) {
+        if (fromMif)
+            owner.Warning("line " + FormatInt(reader.HeaderCoordSysLine) + ": the CoordSys \"" +
+                          Cp1251ToUtf8(reader.HeaderCoordSys) + "\" is not a system this converter knows; " +
+                          "the passport is filled from the data type");
+        return std::nullopt;
+    }
+    if (!mif->Known()) return std::nullopt;
+    const crs::TMathBasis b = crs::BasisFromCrs(*mif);
+    if (fromMif) ApplyBasis(header, b);
+    else if (KindOfHeader(header) != mif->Kind || b.Ellipsoid != header.EllipsoidKind) return std::nullopt;
+    projection = crs::CreateSxfProjection(b);
+    return mif;
+}
+
 // The placement a finished sheet gets from its system and the extent of its
 // points: the projection parameters and, for a plane sheet, the geodetic
 // frame (radians) of the rectangular one.
@@ -94,6 +121,21 @@ void PlaceSheet(TSxfHeader& h, const crs::TCrs& c, const TBounds& bounds, bool h
     }
     for (std::size_t i = 0; i < 8; ++i) HeaderSet<double>(h, sxfoff::GeoFrame + 8 * i, geo[i]);
 }
+// The owner sees the column roles exactly while the conversion runs.
+class TTableCodesScope {
+public:
+    TTableCodesScope(TConvertOwner& owner, const detail::TTableCodes* table)
+        : owner_(owner), previous_(owner.FTableCodes) {
+        owner_.FTableCodes = table;
+    }
+    ~TTableCodesScope() { owner_.FTableCodes = previous_; }
+    TTableCodesScope(const TTableCodesScope&) = delete;
+    TTableCodesScope& operator=(const TTableCodesScope&) = delete;
+
+private:
+    TConvertOwner& owner_;
+    const detail::TTableCodes* previous_;
+};
 
 } // namespace
 
@@ -154,6 +196,28 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
     default: break;
     }
     if (codeText) obj.Code = ParseSettingInt(*codeText).value_or(kDefaultObjectCode);
+    const detail::TTableCodes* table = FTableCodes;
+    std::optional<std::uint8_t> local;
+    bool codeFromTable = false;
+    if (table) {
+        for (std::size_t j = 0; j < m.Values.size() && j < table->Columns.size(); ++j) {
+            const auto kind = table->Columns[j].Kind;
+            if (kind == detail::TColumnRole::Code) {
+                if (auto code = detail::ParseCodeCell(m.Values[j].Value)) {
+                    obj.Code = static_cast<std::int32_t>(*code);
+                    codeFromTable = true;
+                } else {
+                    Warning(Describe(m) + ": the code cell \"" + Cp1251ToUtf8(m.Values[j].Value) +
+                            "\" is not a classification code; the code of the settings for its kind is used");
+                }
+            } else if (kind == detail::TColumnRole::Local) {
+                local = detail::ParseLocalCell(m.Values[j].Value);
+            }
+        }
+        if (table->HasCode && !codeFromTable && m.Values.size() < table->Columns.size())
+            Warning(Describe(m) + ": its row has no code cell; the code of the settings for its kind is used");
+    }
+    if (!codeFromTable) ++MifStats.CodeChanged;
 
     // One contour per distinct Part, in the order the parts first appear:
     // the first polygon of a region is the main contour. A part's points
@@ -188,12 +252,41 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
     }
     // Semantic codes are 16 bits; a column whose code does not fit was
     // reported when the conversion started.
-    for (const auto& cell : m.Values)
-        if (cell.Code > 0 && cell.Code <= 0xFFFF) {
-            AddSxfTextSemantic(obj, cell.Code, cell.Value);
-            if (cell.Value.size() > kMaxSemanticText)
-                Warning(Describe(m) + ": the value of semantic " + FormatInt(cell.Code) + " is cut to 254 bytes");
+    bool lost = false;
+    if (table) {
+        for (std::size_t j = 0; j < m.Values.size(); ++j) {
+            const TSiteSem& cell = m.Values[j];
+            if (cell.Value.empty()) continue;
+            if (j >= table->Columns.size()) {
+                lost = true;
+                continue;
+            }
+            const detail::TColumnRole& role = table->Columns[j];
+            if (role.Kind != detail::TColumnRole::Other && role.Kind != detail::TColumnRole::Semantic) continue;
+            if (role.SemCode > 0 && role.SemCode <= 0xFFFF) detail::AddCellSemantic(obj, role, cell.Value);
+            else lost = true;
         }
+    } else {
+        for (const auto& cell : m.Values) {
+            if (cell.Code > 0 && cell.Code <= 0xFFFF) AddSxfTextSemantic(obj, cell.Code, cell.Value);
+            else if (!cell.Value.empty()) lost = true;
+        }
+    }
+    if (lost) ++MifStats.LostSemantics;
+    // Vectors and templates are drawn as lines or points in MIF; the table
+    // says what they were.
+    if (local) obj.Local = *local;
+    for (std::size_t j = 0; j < m.Values.size(); ++j) {
+        const TSiteSem& cell = m.Values[j];
+        std::int32_t code = cell.Code;
+        if (table) {
+            const bool semantic = j < table->Columns.size() && (table->Columns[j].Kind == detail::TColumnRole::Other ||
+                                                                 table->Columns[j].Kind == detail::TColumnRole::Semantic);
+            code = semantic ? table->Columns[j].SemCode : 0;
+        }
+        if (cell.Value.size() > kMaxSemanticText && code > 0 && code <= 0xFFFF)
+            Warning(Describe(m) + ": the value of semantic " + FormatInt(code) + " is cut to 254 bytes");
+    }
     if (!obj.Semantics.empty()) obj.Flags1 = static_cast<std::uint8_t>(obj.Flags1 | 2);
 
     std::string why;
@@ -253,32 +346,26 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     // that a missing or broken pair is reported before anything is created).
     reader.ReadMifHeader(Settings.MifPath);
 
-    // The system of the MIF's CoordSys: it places the sheet "from the MIF",
-    // and it gives the parameters of a data type of the same kind.
-    std::optional<crs::TCrs> mifCrs;
-    if (!reader.HeaderCoordSys.empty()) {
-        mifCrs = crs::ParseCoordSys(reader.HeaderCoordSys);
-        if (!mifCrs && Settings.DataTypeFromMif)
-            Owner.Warning("line " + FormatInt(reader.HeaderCoordSysLine) + ": the CoordSys \"" +
-                          Cp1251ToUtf8(reader.HeaderCoordSys) + "\" is not a system this converter knows; " +
-                          "the passport is filled from the data type");
-    }
-    const bool placedByMif = mifCrs && mifCrs->Known();
-    bool useMifCrs = false;
-    if (placedByMif && Settings.DataTypeFromMif) {
-        ApplyBasis(header, crs::BasisFromCrs(*mifCrs));
-        projection = crs::CreateSxfProjection(crs::BasisFromCrs(*mifCrs));
-        useMifCrs = true;
-    } else if (placedByMif) {
-        const crs::TMathBasis b = crs::BasisFromCrs(*mifCrs);
-        useMifCrs = KindOfHeader(header) == mifCrs->Kind && b.Ellipsoid == header.EllipsoidKind;
-        // A data type of another kind was chosen on purpose: it stands.
-        if (useMifCrs) projection = crs::CreateSxfProjection(b);
-    }
+    const std::optional<crs::TCrs> mifCrs = SystemFromMif(reader, Settings.DataTypeFromMif, Owner, header, projection);
     reader.ToRadians = header.PlaneUnit == crs::code::UnitRadian;
     if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MID file it is made from");
+    std::unique_ptr<TRscClassifier> rsc;
+    if (Settings.CodesFromTable && !Settings.RscPath.empty())
+        rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(Settings.RscPath));
+    detail::TTableCodes table;
+    if (Settings.CodesFromTable) {
+        table = detail::PlanColumns(reader.Columns, reader.ColumnTypes, rsc.get());
+        for (std::size_t i = 0; i < table.Columns.size(); ++i) {
+            const auto& role = table.Columns[i];
+            auto& column = reader.Columns[i];
+            const bool semantic = role.Kind == detail::TColumnRole::Semantic || role.Kind == detail::TColumnRole::Other;
+            column.Code = semantic ? role.SemCode : 0;
+        }
+    }
+    TTableCodesScope tableScope(Owner, Settings.CodesFromTable ? &table : nullptr);
     TSemanticTable columns = reader.Columns;
+    std::erase_if(columns, [](const TSiteSem& c) { return c.Code == 0; });
     for (const auto& c : columns)
         if (c.Code > 0xFFFF)
             Owner.Warning("column " + Cp1251ToUtf8(c.Name) + " would take the semantic code " + FormatInt(c.Code) +
@@ -290,7 +377,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     writer.CreateSxf(Settings.SxfPath, header, projection, columns);
     reader.ReadMif(Settings.MifPath);
     const bool hasPoints = writer.Bounds.MinX <= writer.Bounds.MaxX;
-    const crs::TCrs placed = useMifCrs ? *mifCrs : detail::SheetCrs(writer);
+    const crs::TCrs placed = mifCrs ? *mifCrs : detail::SheetCrs(writer);
     if (placed.Known()) PlaceSheet(writer.Header, placed, writer.Bounds, hasPoints);
     writer.WriteFrame();
     return Owner.MifStats;

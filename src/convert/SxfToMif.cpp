@@ -5,13 +5,19 @@
 #include "convert/detail/ParserScope.h"
 #include "convert/detail/SheetCrs.h"
 
+#include "rsc/uRscClassifier.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
+#include "util/NumText.h"
+#include "util/OutputFile.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <memory>
+#include <set>
 #include <system_error>
 
 namespace sxfmif {
@@ -47,6 +53,190 @@ int Percent(std::int64_t k, std::int64_t n) {
 }
 
 constexpr std::int64_t kEventInterval = 256;
+constexpr std::int32_t kMaxCharWidth = 254;
+
+// The layer part of a per-layer file name: ASCII letters, digits, '-' and
+// '_' kept, anything else '_'.
+std::string SafeFilePart(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        out += keep ? c : '_';
+    }
+    return out;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The classifier of a conversion: the one named, else the one beside the SXF file.
+std::unique_ptr<TRscClassifier> OpenClassifier(const std::string& sxfPath, const TSxfToMifSettings& settings) {
+    std::string path = settings.RscPath;
+    if (path.empty() && settings.FindRscBeside) path = FindClassifierBeside(sxfPath);
+    if (path.empty()) return nullptr;
+    return std::make_unique<TRscClassifier>(TRscClassifier::Load(path));
+}
+
+// Semantic columns take the classifier's short names; coded values written
+// as names make their columns text wide enough for the longest name.
+void NameCatalogue(TSxfSemanticArray& catalogue, const TRscClassifier& rsc, bool codedAsNames) {
+    for (auto& rec : catalogue) {
+        const TRscSemantic* sem = rsc.FindSemantic(static_cast<std::uint32_t>(rec.Code));
+        if (!sem) continue;
+        if (!sem->ShortName.empty()) rec.Name = sem->ShortName;
+        if (codedAsNames && !sem->Values.empty()) {
+            std::int32_t longest = 0;
+            for (const auto& v : sem->Values) longest = std::max<std::int32_t>(longest, static_cast<std::int32_t>(v.Name.size()));
+            rec.HasText = true;
+            rec.MaxTextLen = std::min(kMaxCharWidth, std::max(rec.MaxTextLen, longest));
+        }
+    }
+}
+
+// The name a coded value is written as: only a name that reads back as the
+// same value (no other value shares it); nullptr otherwise.
+const std::string* CodedName(const TRscSemantic& sem, const TSxfSemantic& value) {
+    if (!IsNumericKind(value.Kind) || SemanticIsFraction(value)) return nullptr;
+    const auto n = SemanticNumber(value);
+    if (!n || *n < 0 || *n > 4294967295.0) return nullptr;
+    const auto v = static_cast<std::uint32_t>(*n);
+    const std::string* name = sem.ValueName(v);
+    if (!name || name->empty() || sem.ValueOf(*name) != v) return nullptr;
+    return name;
+}
+
+// A record with its coded values replaced by their names, as text semantics.
+const TSxfObj& WithCodedNames(const TSxfObj& obj, const TRscClassifier& rsc, TSxfObj& scratch) {
+    bool any = false;
+    for (const auto& s : obj.Semantics) {
+        const TRscSemantic* sem = rsc.FindSemantic(s.Code);
+        if (sem && !sem->Values.empty() && CodedName(*sem, s)) {
+            any = true;
+            break;
+        }
+    }
+    if (!any) return obj;
+    scratch = obj;
+    for (auto& s : scratch.Semantics) {
+        const TRscSemantic* sem = rsc.FindSemantic(s.Code);
+        const std::string* name = sem && !sem->Values.empty() ? CodedName(*sem, s) : nullptr;
+        if (!name) continue;
+        const std::size_t size = std::min<std::size_t>(name->size(), 255);
+        s.Kind = 126;
+        s.Size = static_cast<std::uint8_t>(size);
+        s.Value.fill(0);
+        std::copy_n(name->begin(), size, s.Value.begin());
+    }
+    return scratch;
+}
+
+// True when some semantic of the record has no cell to go to: a code that
+// repeats within the record keeps only its first value.
+bool LosesSemantic(const TSxfObj& obj) {
+    std::set<std::uint16_t> seen;
+    for (const auto& s : obj.Semantics)
+        if (!seen.insert(s.Code).second) return true;
+    return false;
+}
+
+// The pairs being written: one, or one per layer created when its first
+// object comes. All are saved together at the end.
+class TPairs {
+public:
+    TPairs(TConvertOwner& owner, TMidParser& first, const TSxfParser& reader, const TSxfSemanticArray& catalogue,
+           std::vector<std::pair<std::string, std::string>> lead)
+        : owner_(owner), first_(first), reader_(reader), catalogue_(catalogue), lead_(std::move(lead)) {}
+
+    // The writer of the single pair.
+    TMidParser& Single(const std::string& mifPath) {
+        Open(first_, mifPath);
+        return first_;
+    }
+
+    // The writer of a layer's pair (key -1 for unknown codes), its file
+    // STEM_PART.mif in the folder of `basePath`.
+    TMidParser& ForLayer(int key, const std::string& part, const std::string& basePath) {
+        auto it = byKey_.find(key);
+        if (it != byKey_.end()) return *it->second;
+        const std::filesystem::path base = PathFromUtf8(basePath);
+        const std::string stem = Utf8FromPath(base.stem());
+        std::string name = stem + "_" + part;
+        for (int n = 2; usedNames_.count(Lower(name)) != 0; ++n) name = stem + "_" + part + "_" + FormatInt(n);
+        usedNames_.insert(Lower(name));
+        TMidParser* writer = &first_;
+        if (!firstUsed_) {
+            firstUsed_ = true;
+        } else {
+            extra_.push_back(std::make_unique<TMidParser>(&owner_, 1));
+            writer = extra_.back().get();
+        }
+        Open(*writer, Utf8FromPath(base.parent_path() / PathFromUtf8(name + ".mif")));
+        byKey_.emplace(key, writer);
+        order_.push_back(writer);
+        return *writer;
+    }
+
+    // Saves every pair: all bytes reach the disk first, then the pairs are
+    // put in place one after the other; when one fails, those already in
+    // place are removed again.
+    void SaveAll(TSxfToMifStats& stats) {
+        if (order_.empty()) order_.push_back(&first_);
+        for (TMidParser* w : order_) {
+            if (w->MifOut) w->MifOut->Flush();
+            if (w->MidOut) w->MidOut->Flush();
+        }
+        std::vector<TMidParser*> saved;
+        try {
+            for (TMidParser* w : order_) {
+                w->SaveFiles();
+                saved.push_back(w);
+            }
+        } catch (...) {
+            for (TMidParser* w : saved) {
+                RemoveFile(w->MifFileName);
+                RemoveFile(w->MidFileName);
+            }
+            throw;
+        }
+        for (TMidParser* w : order_) {
+            stats.Pairs.emplace_back(w->MifFileName, w->MidFileName);
+            stats.Objects += w->ObjectsWritten;
+            stats.NoneObjects += w->NoneObjects;
+        }
+        stats.MifPath = order_.front()->MifFileName;
+        stats.MidPath = order_.front()->MidFileName;
+    }
+
+    bool Empty() const { return order_.empty(); }
+
+    // The text after "CoordSys " for every pair's header.
+    std::string CoordSys;
+
+private:
+    void Open(TMidParser& w, const std::string& mifPath) {
+        w.SxfEllipsoid = reader_.EllipsoidKind();
+        w.SxfProjection = reader_.Header[sxfoff::ProjectionKind];
+        w.LeadColumns = lead_;
+        w.CoordSysText = CoordSys;
+        w.WriteMifHeader(mifPath, reader_.EllipsoidKind() == 9, reader_.PlaneUnit(), reader_.Bounds, catalogue_);
+        RefuseInputAsOutput(reader_.FileName(), w.MifFileName);
+        RefuseInputAsOutput(reader_.FileName(), w.MidFileName);
+    }
+
+    TConvertOwner& owner_;
+    TMidParser& first_;
+    const TSxfParser& reader_;
+    const TSxfSemanticArray& catalogue_;
+    std::vector<std::pair<std::string, std::string>> lead_;
+    bool firstUsed_ = false;
+    std::vector<std::unique_ptr<TMidParser>> extra_;
+    std::map<int, TMidParser*> byKey_;
+    std::vector<TMidParser*> order_;
+    std::set<std::string> usedNames_;
+};
 
 // A passport text as UTF-8: code page 866 where the passport says DOS text,
 // KOI8-R where it says so, else 1251.
@@ -64,12 +254,16 @@ std::string PassportText(const TSxfHeader& h, std::size_t offset, std::size_t wi
 
 std::string SheetCoordSysName(const TSxfParser& Reader) { return crs::Describe(detail::SheetCrs(Reader)); }
 
-TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner) {
+TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner,
+                               const TSxfToMifSettings& Settings) {
     TSxfParser reader(&Owner, 0);
     TMidParser writer(&Owner, 1);
     detail::TParserScope attached(Owner, reader, writer);
 
     if (!reader.OpenSxf(SxfPath)) throw Error(reader.FailReason);
+    const std::unique_ptr<TRscClassifier> rsc = Settings.Plain && !Settings.ByLayer ? nullptr : OpenClassifier(SxfPath, Settings);
+    if (Settings.ByLayer && !rsc)
+        throw Error(SxfPath + ": one pair per layer needs a classifier, and none was given or found beside the file");
     int shown = 0;
     Owner.SetProgress(0);
     if (!Owner.ProcessPendingEvents()) throw TCancelled();
@@ -77,15 +271,22 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     TSxfSemanticArray catalogue;
     reader.CollectSemantics(catalogue);
     if (!Owner.ProcessPendingEvents()) throw TCancelled();
+    const bool codedAsNames = rsc && !Settings.Plain && !Settings.CodedAsNumbers;
+    if (rsc && !Settings.Plain) NameCatalogue(catalogue, *rsc, codedAsNames);
 
+    // CODE holds any unsigned 32-bit code exactly; LOCAL the localization;
+    // with a classifier, NAME and LAYER its names for them.
+    std::vector<std::pair<std::string, std::string>> lead;
+    if (!Settings.Plain) {
+        lead = {{"CODE", "Decimal(10,0)"}, {"LOCAL", "Smallint"}};
+        if (rsc) lead.insert(lead.end(), {{"NAME", "Char(32)"}, {"LAYER", "Char(32)"}});
+    }
+
+    TPairs pairs(Owner, writer, reader, catalogue, lead);
     const std::string mifPath = MifPathFor(SxfPath, OutputFolder);
-    writer.SxfEllipsoid = reader.EllipsoidKind();
-    writer.SxfProjection = reader.Header[sxfoff::ProjectionKind];
     const crs::TCrs sheetCrs = detail::SheetCrs(reader);
-    writer.CoordSysText = crs::CoordSysText(sheetCrs, detail::ExtentOf(reader.Bounds));
-    writer.WriteMifHeader(mifPath, reader.EllipsoidKind() == 9, reader.PlaneUnit(), reader.Bounds, catalogue);
-    RefuseInputAsOutput(SxfPath, writer.MifFileName);
-    RefuseInputAsOutput(SxfPath, writer.MidFileName);
+    pairs.CoordSys = crs::CoordSysText(sheetCrs, detail::ExtentOf(reader.Bounds));
+    if (!Settings.ByLayer) pairs.Single(mifPath);
 
     // The progress follows the record count the header states; without one,
     // the position in the file.
@@ -97,6 +298,9 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     stats.Nomenclature = PassportText(reader.Header, sxfoff::Nomenclature, 32);
     stats.SheetName = PassportText(reader.Header, sxfoff::SheetName, 32);
     stats.CoordSys = crs::Describe(sheetCrs);
+    if (rsc) stats.RscPath = rsc->FileName();
+    TSxfObj scratch;
+    std::vector<std::string> cells;
     std::int64_t k = 0;
     for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
         ++k;
@@ -105,7 +309,34 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
         if (k > 1 || !reader.HasNamesObject()) {
             if (k >= std::numeric_limits<std::int32_t>::max())
                 throw SxfFormatError(SxfPath, reader.RecordOffset, k, "too many records for the ID column");
-            writer.WriteMifObject(static_cast<std::int32_t>(k + 1), reader.Current, catalogue);
+            const TSxfObj& obj = reader.Current;
+            const auto code = static_cast<std::uint32_t>(obj.Code);
+            const std::uint8_t local = obj.Local & 15;
+            const TRscObject* known = rsc ? rsc->FindObject(code, local) : nullptr;
+            const TRscLayer* layer = known ? rsc->LayerOf(*known) : nullptr;
+            if (rsc && !known) ++stats.UnknownCodes;
+            cells.clear();
+            if (!Settings.Plain) {
+                cells.push_back(FormatInt(static_cast<std::int64_t>(code)));
+                cells.push_back(FormatInt(local));
+                if (rsc) {
+                    cells.push_back(TMidParser::QuoteMidString(known ? known->Name : std::string()));
+                    cells.push_back(TMidParser::QuoteMidString(layer ? layer->ShortName : std::string()));
+                }
+            } else {
+                ++stats.CodeChanged;
+            }
+            TMidParser& w = !Settings.ByLayer
+                                ? writer
+                                : layer ? pairs.ForLayer(layer->Number,
+                                                         SafeFilePart(layer->ShortName.empty() ? "layer" + FormatInt(layer->Number)
+                                                                                               : layer->ShortName),
+                                                         mifPath)
+                                        : pairs.ForLayer(-1, "unknown", mifPath);
+            w.LeadCells = cells;
+            if (LosesSemantic(obj)) ++stats.LostSemantics;
+            w.WriteMifObject(static_cast<std::int32_t>(k + 1), codedAsNames ? WithCodedNames(obj, *rsc, scratch) : obj,
+                             catalogue);
         }
         const int percent = stated > 0 ? Percent(k, stated)
                                        : (ec || fileSize <= 0 ? 0 : Percent(reader.RecordOffset + reader.Current.Length, fileSize));
@@ -119,14 +350,12 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     stats.Records = k;
     stats.Skipped = reader.SkippedRecords;
 
-    writer.SaveFiles();
+    // A sheet with no objects still gives its pair (the unknown-codes pair
+    // when split by layer).
+    if (Settings.ByLayer && pairs.Empty()) pairs.ForLayer(-1, "unknown", mifPath);
+    pairs.SaveAll(stats);
     reader.CloseSxf();
     if (shown != 100) Owner.SetProgress(100);
-
-    stats.MifPath = writer.MifFileName;
-    stats.MidPath = writer.MidFileName;
-    stats.Objects = writer.ObjectsWritten;
-    stats.NoneObjects = writer.NoneObjects;
     return stats;
 }
 

@@ -105,7 +105,8 @@ TCrs TransverseMercatorOfBasis(const TMathBasis& b, const TExtent& extent) {
     int zone = 0;
     if (cmSet) zone = ZoneOfLongitude(cm, 0);
     else if (GeoFrameCentre(b, lat, lon)) zone = ZoneOfLongitude(lon, 0);
-    else if (feSet && b.FalseEasting >= 1e6) zone = static_cast<int>(std::floor(b.FalseEasting / 1e6));
+    else if (feSet && b.FalseEasting >= 1e6 && b.FalseEasting < 61e6)
+        zone = static_cast<int>(std::floor(b.FalseEasting / 1e6));
     else zone = ZoneOfEastings(extent);
     if (zone < 1 || zone > 60) return {};
 
@@ -258,9 +259,8 @@ private:
 
 std::optional<TDatum> ReadDatum(TTokenCursor& in, std::array<double, 7>& shift) {
     const auto number = in.Number();
-    if (!number) return std::nullopt;
+    if (!number || *number < 0 || *number > 99999 || *number != std::floor(*number)) return std::nullopt;
     const int datum = static_cast<int>(*number);
-    if (datum != *number) return std::nullopt;
     if (datum == kMapInfoSk42) return TDatum::Sk42;
     if (datum == kMapInfoWgs84 || datum == kMapInfoWgs84Sphere) return TDatum::Wgs84;
     if (datum != kMapInfoUserDatum) return std::nullopt;
@@ -489,8 +489,6 @@ TMathBasis BasisFromCrs(const TCrs& c) {
     case TKind::TransverseMercator:
         b.PlaneUnit = code::UnitMetre;
         b.Projection = UtmZone(c) ? code::ProjectionUtm : code::ProjectionTransverseMercator;
-        if (b.Projection == code::ProjectionTransverseMercator && !GaussKrugerZone(c) && c.Datum != TDatum::Krassovsky)
-            b.CoordSystem = code::SystemLocal;
         b.CentralMeridian = c.Lon0 * kDeg;
         b.OriginLatitude = c.Lat0 * kDeg;
         b.FalseEasting = c.FalseEasting;

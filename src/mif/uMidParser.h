@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sxfmif {
@@ -67,6 +68,9 @@ public:
     // lines appended) and its line number; empty and 0 when it has none.
     std::string HeaderCoordSys;
     std::int64_t HeaderCoordSysLine = 0;
+    // The MIF type of each column of Columns as the header writes it
+    // ("Integer", "Char(20)", "Decimal(10,0)" ...).
+    std::vector<std::string> ColumnTypes;
 
 private:
     bool GetLine();
@@ -105,8 +109,17 @@ public:
     // that knows the sheet's system; empty: chosen from the ellipsoid,
     // projection and extent as above.
     std::string CoordSysText;
-    // Gauss-Kruger zone of the CoordSys line written, 0 for none.
+    // Gauss-Kruger zone of the CoordSys line written, 0 for none (and when
+    // the caller gave the line's text).
     std::int32_t GaussKrugerZone = 0;
+    // Columns written between ID and the semantic columns, as (name, MIF
+    // type); set before WriteMifHeader. Semantic columns never take their
+    // names. For each object, LeadCells holds their MID cells as they are
+    // to appear (strings already quoted with QuoteMidString), set before
+    // WriteMifObject.
+    std::vector<std::pair<std::string, std::string>> LeadColumns;
+    std::vector<std::string> LeadCells;
+    static std::string QuoteMidString(std::string_view Value);
     // Objects (MID rows) written so far, and how many of them as None.
     std::int64_t ObjectsWritten = 0;
     std::int64_t NoneObjects = 0;

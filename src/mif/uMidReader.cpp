@@ -265,6 +265,7 @@ std::string TMidParser::ToText(std::string_view Raw) const {
 
 void TMidParser::ReadMifHeader(const std::string& FileName) {
     Columns.clear();
+    ColumnTypes.clear();
     Charset.clear();
     HeaderCoordSys.clear();
     HeaderCoordSysLine = 0;
@@ -330,6 +331,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
                 column.Name = ToText(name);
                 column.Code = static_cast<std::int32_t>(FirstSemCode + i);
                 Columns.push_back(std::move(column));
+                ColumnTypes.push_back(std::string(TrimView(col.substr(name.size()))));
             }
         }
         // Version, Unique, Index, CoordSys and its continuation, Transform:

@@ -74,9 +74,12 @@ std::string BaseColumnName(const TSxfSemanticRec& rec) {
     return out;
 }
 
-// The column names of a catalogue, unique regardless of case and never "ID".
-std::vector<std::string> ColumnNames(const TSxfSemanticArray& catalogue) {
+// The column names of a catalogue, unique regardless of case and never "ID"
+// nor one of the lead columns.
+std::vector<std::string> ColumnNames(const TSxfSemanticArray& catalogue,
+                                     const std::vector<std::pair<std::string, std::string>>& lead) {
     std::set<std::u32string> taken = {NameKey("ID")};
+    for (const auto& column : lead) taken.insert(NameKey(column.first));
     std::vector<std::string> names;
     names.reserve(catalogue.size());
     for (const auto& rec : catalogue) {
@@ -217,9 +220,10 @@ void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::
         sys += IsWgs84 ? "1,104" : "1,1001";
     }
     Line(head, sys);
-    Line(head, "Columns " + FormatInt(static_cast<std::int64_t>(Catalogue.size()) + 1));
+    Line(head, "Columns " + FormatInt(static_cast<std::int64_t>(Catalogue.size() + LeadColumns.size()) + 1));
     Line(head, "  ID Integer");
-    const auto names = ColumnNames(Catalogue);
+    for (const auto& [name, type] : LeadColumns) Line(head, "  " + name + " " + type);
+    const auto names = ColumnNames(Catalogue, LeadColumns);
     for (std::size_t i = 0; i < Catalogue.size(); ++i) Line(head, "  " + names[i] + " " + ColumnType(Catalogue[i]));
     Line(head, "Data");
 
@@ -269,6 +273,10 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
     }
     MidText.clear();
     AppendInt(MidText, Id);
+    for (std::size_t i = 0; i < LeadColumns.size(); ++i) {
+        MidText += ',';
+        if (i < LeadCells.size()) MidText += LeadCells[i];
+    }
     for (std::size_t i = 0; i < Catalogue.size(); ++i) {
         MidText += ',';
         const TSxfSemantic* sem = RowCells[i];
@@ -286,6 +294,12 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
     MifOut->Write(MifText);
     MidOut->Write(MidText);
     ++ObjectsWritten;
+}
+
+std::string TMidParser::QuoteMidString(std::string_view Value) {
+    std::string out;
+    detail::AppendMidString(out, Value);
+    return out;
 }
 
 void TMidParser::SaveFiles() {

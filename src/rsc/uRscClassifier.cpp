@@ -9,6 +9,7 @@
 
 #include "util/CodePage.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/detail/ByteCursor.h"
 
 namespace sxfmif {
@@ -90,13 +91,17 @@ private:
         if (!v) Fail(offset, "the file ends inside a field");
         return *v;
     }
-    std::string Text(std::size_t offset, std::size_t width) const {
+    // A text field up to its first zero byte, in code page 1251; `trim`
+    // drops the blanks around it (names of objects and layers keep theirs, as
+    // other readers show them).
+    std::string Text(std::size_t offset, std::size_t width, bool trim = true) const {
         if (!c_.HasAt(offset, width)) Fail(offset, "the file ends inside a name");
         const auto* p = reinterpret_cast<const char*>(c_.Data() + offset);
         std::size_t n = 0;
         while (n < width && p[n] != '\0') ++n;
         std::string_view raw(p, n);
-        return Trim(out_.Encoding_ == kEncodingKoi8r ? Koi8rToCp1251(raw) : std::string(raw));
+        std::string text = out_.Encoding_ == kEncodingKoi8r ? Koi8rToCp1251(raw) : std::string(raw);
+        return trim ? Trim(std::move(text)) : text;
     }
 
     void ReadHeader() {
@@ -241,8 +246,8 @@ private:
             TRscObject o;
             o.Code = At<std::uint32_t>(pos + 4);
             o.Key = At<std::uint32_t>(pos + 8);
-            o.ShortName = Text(pos + 16, 32);
-            o.Name = Text(pos + 48, 32);
+            o.ShortName = Text(pos + 16, 32, false);
+            o.Name = Text(pos + 48, 32, false);
             o.Local = At<std::uint8_t>(pos + 80);
             o.Layer = At<std::uint8_t>(pos + 81);
             const std::size_t links =
@@ -289,8 +294,8 @@ private:
     void ReadLayers() {
         EachRecord(kSeg, kLayerFixed, [&](std::size_t pos, std::size_t length) {
             TRscLayer l;
-            l.Name = Text(pos + 4, 32);
-            l.ShortName = Text(pos + 36, 16);
+            l.Name = Text(pos + 4, 32, false);
+            l.ShortName = Text(pos + 36, 16, false);
             l.Number = At<std::uint8_t>(pos + 52);
             l.Order = At<std::uint8_t>(pos + 53);
             const std::size_t n = std::min<std::size_t>(At<std::uint16_t>(pos + 54), (length - kLayerFixed) / 4);
@@ -323,8 +328,11 @@ TRscClassifier TRscClassifier::FromBytes(std::span<const std::uint8_t> bytes, co
 }
 
 TRscClassifier TRscClassifier::Load(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) throw FileError(path, "cannot open the classifier");
+    std::uint64_t size = 0;
+    std::string reason;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenRegularFile(path, size, reason), &std::fclose);
+    if (!f) throw FileError(path, "cannot open the classifier: " + reason);
+    if (size > kMaxFileSize) throw FileError(path, "too large for a classifier");
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 65536> chunk;
     for (;;) {
@@ -342,8 +350,8 @@ TRscClassifier TRscClassifier::Load(const std::string& path) {
 void TRscClassifier::Index() {
     for (std::size_t i = 0; i < Objects_.size(); ++i) {
         const auto& o = Objects_[i];
-        ByCodeLocal_.emplace((std::uint64_t(o.Code) << 8) | o.Local, i);
-        ByCode_.emplace(o.Code, i);
+        ByCodeLocal_.insert_or_assign((std::uint64_t(o.Code) << 8) | o.Local, i);
+        ByCode_.insert_or_assign(o.Code, i);
     }
     for (std::size_t i = 0; i < Semantics_.size(); ++i) SemanticByCode_.emplace(Semantics_[i].Code, i);
 }
@@ -355,6 +363,10 @@ const TRscObject* TRscClassifier::FindObjectExact(std::uint32_t code, std::uint8
 
 const TRscObject* TRscClassifier::FindObject(std::uint32_t code, std::uint8_t local) const {
     if (const auto* o = FindObjectExact(code, local)) return o;
+    // A vector is drawn like a point, a template like a label.
+    const std::uint8_t near = local == 4 ? 2 : local == 5 ? 3 : local;
+    if (near != local)
+        if (const auto* o = FindObjectExact(code, near)) return o;
     auto it = ByCode_.find(code);
     return it == ByCode_.end() ? nullptr : &Objects_[it->second];
 }
@@ -393,8 +405,8 @@ std::optional<TRscColor> TRscClassifier::DecodeColor(std::uint32_t stored) const
 
 std::string FindClassifierBeside(const std::string& sxfPath) {
     namespace fs = std::filesystem;
-    const fs::path sxf(sxfPath);
-    const std::string stem = sxf.stem().string();
+    const fs::path sxf = PathFromUtf8(sxfPath);
+    const std::string stem = Utf8FromPath(sxf.stem());
     fs::path folder = sxf.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
@@ -402,13 +414,14 @@ std::string FindClassifierBeside(const std::string& sxfPath) {
     std::string exact, loose;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
-        if (!EqualNoCase(p.extension().string(), ".rsc")) continue;
+        if (!EqualNoCase(Utf8FromPath(p.extension()), ".rsc")) continue;
         std::error_code fileEc;
         if (!it->is_regular_file(fileEc)) continue;
-        const std::string s = p.stem().string();
+        const std::string s = Utf8FromPath(p.stem());
+        const std::string full = Utf8FromPath(p);
         // the smallest name wins, so that the choice does not depend on the listing order
-        if (s == stem && (exact.empty() || p.string() < exact)) exact = p.string();
-        else if (EqualNoCase(s, stem) && (loose.empty() || p.string() < loose)) loose = p.string();
+        if (s == stem && (exact.empty() || full < exact)) exact = full;
+        else if (EqualNoCase(s, stem) && (loose.empty() || full < loose)) loose = full;
     }
     return exact.empty() ? loose : exact;
 }

@@ -130,7 +130,11 @@ public:
     const std::vector<TRscColor>& Palette() const { return Palette_; }
 
     // The object with this code and localization; when the code is held only
-    // for other localizations, the first of those; nullptr for an unknown code.
+    // for other localizations, the nearest one's (a vector's point, a
+    // template's label), else the code's last object; nullptr for an
+    // unknown code. Where one code and localization has several objects
+    // (variants told apart by a semantic), the last of them answers, as other
+    // readers of classifiers have it.
     const TRscObject* FindObject(std::uint32_t code, std::uint8_t local) const;
     // Only an exact match of code and localization.
     const TRscObject* FindObjectExact(std::uint32_t code, std::uint8_t local) const;

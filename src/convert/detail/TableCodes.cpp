@@ -1,0 +1,213 @@
+#include "convert/detail/TableCodes.h"
+
+#include "rsc/uRscClassifier.h"
+#include "util/NumText.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+namespace sxfmif::detail {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+    return s;
+}
+
+// "SEM123" with prefix "SEM": 123, when the rest is a semantic code 1..65535.
+std::optional<std::int32_t> NumberedName(const std::string& upper, std::string_view prefix) {
+    if (upper.size() <= prefix.size() || upper.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string_view digits = std::string_view(upper).substr(prefix.size());
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    const auto n = ParseInt(digits);
+    if (!n || *n < 1 || *n > 0xFFFF) return std::nullopt;
+    return static_cast<std::int32_t>(*n);
+}
+
+// A short name as a column name is written: characters other than ASCII
+// letters, digits and '_' may have become '_'.
+std::string Folded(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        out += keep ? c : '_';
+    }
+    return Upper(out);
+}
+
+const TRscSemantic* ByFoldedName(const TRscClassifier& rsc, std::string_view column) {
+    if (const TRscSemantic* s = rsc.FindSemanticByShortName(column)) return s;
+    const std::string folded = Folded(column);
+    for (const auto& s : rsc.Semantics())
+        if (!s.ShortName.empty() && Folded(s.ShortName) == folded) return &s;
+    return nullptr;
+}
+
+// A short name, as it is or with the "_2", "_3" ... that kept it apart from
+// another column of the same name.
+const TRscSemantic* ByShortName(const TRscClassifier& rsc, const std::string& column) {
+    if (const TRscSemantic* s = ByFoldedName(rsc, column)) return s;
+    const std::size_t underscore = column.rfind('_');
+    if (underscore == std::string::npos || underscore + 1 >= column.size()) return nullptr;
+    for (std::size_t i = underscore + 1; i < column.size(); ++i)
+        if (column[i] < '0' || column[i] > '9') return nullptr;
+    return ByFoldedName(rsc, std::string_view(column).substr(0, underscore));
+}
+
+bool IsNumericType(std::string_view type) {
+    const std::string t = Upper(Trim(type));
+    for (const char* numeric : {"INTEGER", "SMALLINT", "LARGEINT", "FLOAT", "DECIMAL"})
+        if (t.compare(0, std::strlen(numeric), numeric) == 0) return true;
+    return false;
+}
+
+// A plain decimal ("-12.50") as an integer mantissa and a power-of-ten scale.
+std::optional<std::pair<std::int64_t, int>> Decimal(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    std::int64_t m = 0;
+    int scale = 0, digits = 0;
+    bool point = false;
+    for (char c : s) {
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return std::nullopt;
+        if (++digits > 18) return std::nullopt;
+        m = m * 10 + (c - '0');
+        if (point) --scale;
+    }
+    if (digits == 0) return std::nullopt;
+    return std::make_pair(negative ? -m : m, scale);
+}
+
+void AddNumberSemantic(TSxfObj& obj, std::int32_t code, std::string_view text) {
+    TSxfSemantic sem;
+    sem.Code = static_cast<std::uint16_t>(code);
+    if (auto d = Decimal(text); d && d->second >= -127) {
+        auto [m, scale] = *d;
+        // trailing zeros after the point say nothing about the value
+        while (scale < 0 && m % 10 == 0) {
+            m /= 10;
+            ++scale;
+        }
+        if (m >= std::numeric_limits<std::int32_t>::min() && m <= std::numeric_limits<std::int32_t>::max()) {
+            sem.Kind = (m >= 0 && m <= 255) ? 1 : (m >= -32768 && m <= 32767) ? 2 : 4;
+            sem.Size = static_cast<std::uint8_t>(static_cast<std::int8_t>(scale));
+            if (sem.Kind == 1) {
+                sem.Value[0] = static_cast<std::uint8_t>(m);
+            } else if (sem.Kind == 2) {
+                const auto v = static_cast<std::int16_t>(m);
+                std::memcpy(sem.Value.data(), &v, 2);
+            } else {
+                const auto v = static_cast<std::int32_t>(m);
+                std::memcpy(sem.Value.data(), &v, 4);
+            }
+            obj.Semantics.push_back(sem);
+            return;
+        }
+    }
+    const double d = *ParseDouble(text);
+    sem.Kind = 8;
+    sem.Size = 0;
+    std::memcpy(sem.Value.data(), &d, 8);
+    obj.Semantics.push_back(sem);
+}
+
+} // namespace
+
+TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::string>& types,
+                        const TRscClassifier* rsc) {
+    TTableCodes plan;
+    plan.Columns.resize(columns.size());
+    for (const auto& c : columns) {
+        const std::string name = Upper(c.Name);
+        plan.HasCode = plan.HasCode || name == "CODE" || name == "CLCODE";
+    }
+    bool code = false, local = false;
+    std::set<std::string> leadSeen;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string name = Upper(columns[i].Name);
+        TColumnRole& role = plan.Columns[i];
+        role.SemCode = columns[i].Code;
+        if ((name == "CODE" || name == "CLCODE") && !code) {
+            role.Kind = TColumnRole::Code;
+            code = true;
+        } else if (name == "LOCAL" && !local) {
+            role.Kind = TColumnRole::Local;
+            local = plan.HasLocal = true;
+        } else if (plan.HasCode && (name == "ID" || name == "NAME" || name == "CLNAME" || name == "LAYER") &&
+                   leadSeen.insert(name).second) {
+            // written beside the code column to show what the code is
+            role.Kind = TColumnRole::Skip;
+        } else if (auto n = NumberedName(name, "SEM")) {
+            role.Kind = TColumnRole::Semantic;
+            role.SemCode = *n;
+        } else if (auto sc = NumberedName(name, "SC_")) {
+            role.Kind = TColumnRole::Semantic;
+            role.SemCode = *sc;
+        } else if (const TRscSemantic* s = rsc ? ByShortName(*rsc, columns[i].Name) : nullptr;
+                   s && s->Code >= 1 && s->Code <= 0xFFFF) {
+            role.Kind = TColumnRole::Semantic;
+            role.SemCode = static_cast<std::int32_t>(s->Code);
+        }
+        const bool numericColumn = i < types.size() && IsNumericType(types[i]);
+        role.Rsc = rsc && role.Kind == TColumnRole::Semantic ? rsc->FindSemantic(static_cast<std::uint32_t>(role.SemCode))
+                                                             : nullptr;
+        // A number where the classifier or the column type says so; columns
+        // of no semantic code of their own stay text, as they always were.
+        role.Numeric = role.Kind == TColumnRole::Semantic && (numericColumn || (role.Rsc && role.Rsc->IsNumeric()));
+    }
+    return plan;
+}
+
+std::optional<std::uint32_t> ParseCodeCell(std::string_view cell) {
+    cell = Trim(cell);
+    if (auto n = ParseInt(cell)) {
+        if (*n < 0 || *n > 0xFFFFFFFFLL) return std::nullopt;
+        return static_cast<std::uint32_t>(*n);
+    }
+    // A code column read as a number may come back as "31120000.0".
+    const auto d = ParseDouble(cell);
+    if (!d || *d < 0 || *d > 4294967295.0 || std::floor(*d) != *d) return std::nullopt;
+    return static_cast<std::uint32_t>(*d);
+}
+
+std::optional<std::uint8_t> ParseLocalCell(std::string_view cell) {
+    const auto n = ParseInt(Trim(cell));
+    if (!n || *n < 0 || *n > 5) return std::nullopt;
+    return static_cast<std::uint8_t>(*n);
+}
+
+void AddCellSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell) {
+    const std::string_view text = Trim(cell);
+    if (role.Rsc && !role.Rsc->Values.empty()) {
+        if (auto v = role.Rsc->ValueOf(text)) {
+            AddNumberSemantic(obj, role.SemCode, FormatInt(*v));
+            return;
+        }
+    }
+    if (role.Numeric && ParseDouble(text)) {
+        AddNumberSemantic(obj, role.SemCode, text);
+        return;
+    }
+    AddSxfTextSemantic(obj, role.SemCode, std::string(cell));
+}
+
+} // namespace sxfmif::detail

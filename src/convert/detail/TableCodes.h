@@ -1,0 +1,51 @@
+#pragma once
+// MIF/MID to SXF with codes from the table: what each column of the MIF
+// header stands for, and how a cell becomes a classification code, a
+// localization or a semantic value.
+#include "records/uConvertTypes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sxfmif {
+class TRscClassifier;
+struct TRscSemantic;
+}
+
+namespace sxfmif::detail {
+
+struct TColumnRole {
+    enum TKind { Other, Code, Local, Semantic, Skip };
+    TKind Kind = Other;
+    std::int32_t SemCode = 0;            // the semantic code of Other and Semantic columns
+    const TRscSemantic* Rsc = nullptr;   // the classifier's entry for that code, if any
+    bool Numeric = false;                // values stored as numbers where they read as numbers
+                                         // (a numeric column, or a numeric semantic of the classifier)
+};
+
+struct TTableCodes {
+    std::vector<TColumnRole> Columns; // by column position
+    bool HasCode = false;
+    bool HasLocal = false;
+};
+
+// The roles of the columns: CODE or CLCODE the classification code, LOCAL
+// the localization, SEMn or SC_n semantic n (or a classifier short name its
+// semantic); ID, NAME, CLNAME and LAYER, written beside a code column, are
+// not semantics. Any other column keeps the code the reader gave it.
+TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::string>& types,
+                        const TRscClassifier* rsc);
+
+// A classification code cell: an unsigned 32-bit integer.
+std::optional<std::uint32_t> ParseCodeCell(std::string_view cell);
+// A localization cell: 0..5.
+std::optional<std::uint8_t> ParseLocalCell(std::string_view cell);
+
+// Adds the semantic of one cell: a coded value's name becomes its code, a
+// number in a numeric column a numeric semantic, anything else a string.
+void AddCellSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell);
+
+} // namespace sxfmif::detail
