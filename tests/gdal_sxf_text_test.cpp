@@ -16,7 +16,7 @@ TEST(GdalInterop, LongMidTextsAreCutTo254BytesWithAWarning) {
     TMifToSxfSettings s;
     const std::string mid = "\"" + std::string(300, 'a') + "\"\n\"" + std::string(255, 'b') + "\"\n\"" +
                             std::string(254, 'c') + "\"\n";
-    s.MifPath = WritePair(dir, MifHeader({"Name Char(254)"}) + "Point 1 2\nPoint 3 4\nPoint 5 6\n", mid);
+    s.MifPath = WritePair(dir, MifHeader({"Remark Char(254)"}) + "Point 1 2\nPoint 3 4\nPoint 5 6\n", mid);
     s.SxfPath = dir.File("out.sxf");
     TConvertOwner owner;
     const auto stats = ConvertMifToSxf(s, owner);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <functional>
 
 #include <fcntl.h>
@@ -20,36 +22,50 @@ namespace {
 
 constexpr long kBoundKb = 64 * 1024;
 
+// The measuring process. A process started by fork carries the peak memory
+// of the process it was forked from, so the program is started from a fresh
+// image of this test binary (re-executed with SXFMIF_PEAK_FD set): it runs
+// the program, waits for it and writes getrusage(RUSAGE_CHILDREN)'s peak
+// and the exit status to that descriptor, before the tests would start.
+__attribute__((constructor)) void MeasureWhenAsked(int argc, char** argv, char**) {
+    const char* fdText = std::getenv("SXFMIF_PEAK_FD");
+    if (!fdText || argc < 2) return;
+    const int fd = std::atoi(fdText);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(argv[1], argv + 1);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    rusage ru{};
+    ::getrusage(RUSAGE_CHILDREN, &ru);
+    const long report[2] = {ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
+    const bool written = ::write(fd, report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    ::_exit(written ? 0 : 1);
+}
+
 // Peak resident memory, in KB, of the program run with args (its output
-// thrown away): an intermediate child runs it, waits for it and reports
-// what getrusage(RUSAGE_CHILDREN) says through a pipe.
+// thrown away).
 long PeakKb(const std::vector<std::string>& args) {
     int fds[2];
     if (::pipe(fds) != 0) return -1;
     const pid_t middle = ::fork();
     if (middle == 0) {
         ::close(fds[0]);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            std::vector<char*> argv;
-            std::string program = SXFMIF_CLI_PATH;
-            argv.push_back(program.data());
-            std::vector<std::string> copies = args;
-            for (auto& a : copies) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        rusage ru{};
-        ::getrusage(RUSAGE_CHILDREN, &ru);
-        const long report[2] = {ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
-        if (::write(fds[1], report, sizeof report) != static_cast<ssize_t>(sizeof report)) ::_exit(1);
-        ::_exit(0);
+        const std::string fd = std::to_string(fds[1]);
+        ::setenv("SXFMIF_PEAK_FD", fd.c_str(), 1);
+        std::vector<std::string> copies = args;
+        copies.insert(copies.begin(), SXFMIF_CLI_PATH);
+        std::string self = "/proc/self/exe";
+        std::vector<char*> argv{self.data()};
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(self.c_str(), argv.data());
+        ::_exit(127);
     }
     ::close(fds[1]);
     long report[2] = {-1, -1};
@@ -132,6 +148,14 @@ void LongLine(const std::string& path, std::uint32_t points) {
     f.Put(Header(2)).Put(RecordHead(8 * points, 0, 0, 4, points)).Put(many, points / 1000).Put(SmallLine());
 }
 
+// One line of `points` points of two 16-bit numbers (4 bytes each).
+void ShortLine(const std::string& path, std::uint32_t points) {
+    BigFile f(path);
+    Bytes many;
+    for (int i = 0; i < 1000; ++i) many.u16(100).u16(200);
+    f.Put(Header(2)).Put(RecordHead(4 * points, 0, 0, 0, points)).Put(many, points / 1000).Put(SmallLine());
+}
+
 // A first record whose length is the rest of a sparse file of `size` bytes.
 void LengthIsTheFile(const std::string& path, long size) {
     BigFile f(path);
@@ -150,7 +174,8 @@ TEST(SxfMemory, PeakStaysBoundedWhateverTheInput) {
         {"700 thousand semantic entries, a record within the length limit",
          [](const std::string& p) { ManySemantics(p, 700'000); }},
         {"a line of 10 million points", [](const std::string& p) { LongLine(p, 10'000'000); }},
-        {"a line of 500 thousand points, within the length limit", [](const std::string& p) { LongLine(p, 500'000); }},
+        {"a line of 500 thousand points, within the limits", [](const std::string& p) { LongLine(p, 500'000); }},
+        {"a line of a million 4-byte points", [](const std::string& p) { ShortLine(p, 1'000'000); }},
         {"a first record as long as a 256 MB file", [](const std::string& p) { LengthIsTheFile(p, 256L << 20); }},
     };
     for (const auto& c : cases) {

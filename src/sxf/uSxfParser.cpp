@@ -125,8 +125,9 @@ std::int64_t TSxfParser::FindNextIdent(std::int64_t from) {
 }
 
 // Reads the record at pos into Current. A record whose identifier or length
-// is unusable, or longer than kMaxRecordLength, is passed over: reading
-// resumes at the next record identifier.
+// is unusable, or beyond the limits of kMaxRecordLength and
+// kMaxRecordPoints, is passed over: reading resumes at the next record
+// identifier.
 // Returns false when no further record could be read.
 bool TSxfParser::ReadRecordAt(std::int64_t pos) {
     ClearSxfObj(Current);
@@ -140,7 +141,7 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
             throw SxfFormatError(fileName_, pos, RecordNumber + 1, "the file shrank while it was read");
         const TSxfRecordHeader head = detail::DecodeRecordHeader(raw.data(), IsVersion3());
         if (got == raw.size() && head.Ident == kSxfRecordIdent && head.Length >= kRecordHeaderSize &&
-            head.Length <= size - pos && head.Length <= detail::kMaxRecordLength) {
+            head.Length <= size - pos && head.Length <= detail::kMaxRecordLength && !detail::TooManyPoints(head)) {
             Current.Head() = head;
             RecordOffset = pos;
             ++RecordNumber;

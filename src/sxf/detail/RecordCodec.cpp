@@ -157,6 +157,12 @@ TSxfRecordHeader DecodeRecordHeader(const std::uint8_t* raw, bool version3) {
     return h;
 }
 
+bool TooManyPoints(const TSxfRecordHeader& head) {
+    const std::int64_t body = std::int64_t{head.Length} - 32;
+    const std::int64_t metric = head.MetricLength >= 0 && head.MetricLength < body ? head.MetricLength : body;
+    return metric > 0 && static_cast<std::uint64_t>(metric) / ElementSize(ElementKindOf(head.Flags1, head.Flags2)) > kMaxRecordPoints;
+}
+
 TSxfPoint DecodeElement(std::uint8_t elementKind, RecordCursor& cur) {
     TSxfPoint p;
     switch (elementKind) {

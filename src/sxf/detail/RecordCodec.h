@@ -12,10 +12,15 @@
 namespace sxfmif::detail {
 
 // Limits that keep the memory of reading bounded whatever the file says: a
-// longer record is passed over like an unreadable one, and a record keeps
-// at most this many semantic entries (it counts as read in part beyond).
+// longer record, or one whose metric has room for more points, is passed
+// over like an unreadable one; a record keeps at most kMaxSemanticEntries
+// semantic entries (it counts as read in part beyond).
 inline constexpr std::int64_t kMaxRecordLength = std::int64_t{4} << 20;
+inline constexpr std::uint64_t kMaxRecordPoints = 500000;
 inline constexpr std::size_t kMaxSemanticEntries = 16384;
+
+// True when the record's metric has room for more than kMaxRecordPoints.
+bool TooManyPoints(const TSxfRecordHeader& head);
 
 // Device units to real coordinates: real = real0 + (device - device0) * unit.
 struct TDeviceTransform {
