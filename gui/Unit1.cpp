@@ -168,6 +168,7 @@ msg::TLanguage WindowLanguage() {
 
 QString TForm1::SxfFilter() { return QString::fromUtf8("SXF файлы (*.sxf);;TXF файлы (*.txf)"); }
 QString TForm1::MifFilter() { return QString::fromUtf8("Файлы MapInfo (*.mif)"); }
+QString TForm1::RscFilter() { return QString::fromUtf8("Классификаторы (*.rsc)"); }
 
 QString TForm1::T(msg::TText Id, std::initializer_list<std::string_view> Args) const {
     return FromUtf8(msg::Text(Id, FLanguage, Args));
@@ -257,6 +258,13 @@ void TForm1::CreateControls() {
     _out = MakeEdit(TabSheet1, "", 91, 32, 188, 21);
     Button2 = new TTagButton(QStringLiteral("..."), 2, TabSheet1);
     Button2->setGeometry(283, 32, 21, 21);
+    LabelRsc = MakeLabel(TabSheet1, "Классификатор", 0, 56, 91, 21);
+    _rsc = MakeEdit(TabSheet1, "", 91, 56, 188, 21);
+    Button5 = new TTagButton(QStringLiteral("..."), 5, TabSheet1);
+    Button5->setGeometry(283, 56, 21, 21);
+    _bylayer = new QCheckBox(QString::fromUtf8("По слоям"), TabSheet1);
+    _bylayer->setGeometry(91, 80, 188, 17);
+    _bylayer->setChecked(false);
 
     // Page 1: MIF/MID to SXF.
     TabSheet2 = _pc1->AddPage(T(msg::TText::PageMifToSxf));
@@ -301,12 +309,17 @@ void TForm1::CreateControls() {
     _sqrcode = MakeEdit(GroupBox1, "1000000002", 225, 16, 73, 21);
     _lncode = MakeEdit(GroupBox1, "1000000001", 73, 40, 73, 21);
     _mrkcode = MakeEdit(GroupBox1, "1000000004", 225, 40, 73, 21);
+    // In the group's header row, right of its title, over the frame line.
+    _codesfromtable = new QCheckBox(QString::fromUtf8("Коды из таблицы"), GroupBox1);
+    _codesfromtable->setGeometry(156, 0, 142, 16);
+    _codesfromtable->setAutoFillBackground(true);
+    _codesfromtable->setChecked(true);
 
     _keysave = new QCheckBox(QString::fromUtf8("Запомнить названия полей"), TabSheet2);
     _keysave->setGeometry(88, 96, 217, 17);
     _keysave->setChecked(false);
 
-    for (TTagButton* b : {Button1, Button2, Button3, Button4})
+    for (TTagButton* b : {Button1, Button2, Button3, Button4, Button5})
         connect(b, &QPushButton::clicked, this, [this, b] { OpenDlgClick(b); });
 
     OpenDLG = new QFileDialog(this);
@@ -338,12 +351,12 @@ void TForm1::CreateControls() {
     }
 
     // The controls that follow the width of their page.
-    for (QWidget* w : std::initializer_list<QWidget*>{_sxf, _out, _mif, _ssxf, _semmin})
+    for (QWidget* w : std::initializer_list<QWidget*>{_sxf, _out, _mif, _ssxf, _semmin, _rsc})
         FAnchored.push_back({w, w->geometry(), true});
     // _semmin moved over with the scale box: at the designed page width it
     // would be narrower by as much, so that it keeps its width in the wider window.
     FAnchored[4].Design.setWidth(FAnchored[4].Design.width() - FExtraWidth);
-    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4})
+    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4, Button5})
         FAnchored.push_back({w, w->geometry(), false});
 }
 
@@ -362,9 +375,9 @@ int TForm1::ScaleBoxShortfall() const {
 
 void TForm1::SetTabOrder() {
     const std::vector<QWidget*> order = {_run,     _preview,  _pc1->Tab(0), _pc1->Tab(1), _sxf,     Button1,
-                                         _out,     Button2,   _mif,         _ssxf,        Button3,  Button4,
-                                         _cbscale, _semmin,   _datatype,    _pntcode,     _sqrcode, _lncode,
-                                         _mrkcode, _keysave};
+                                         _out,     Button2,   _rsc,         Button5,      _bylayer, _mif,
+                                         _ssxf,    Button3,   Button4,      _cbscale,     _semmin,  _datatype,
+                                         _codesfromtable, _pntcode, _sqrcode, _lncode,   _mrkcode, _keysave};
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -459,6 +472,14 @@ void TForm1::OpenDlgClick(const TTagButton* Sender) {
             chosen += QStringLiteral("sxf");
         }
         _ssxf->setText(chosen);
+        break;
+    }
+    case 5: {
+        OpenDLG->setNameFilter(RscFilter());
+        openAt(OpenDLG, DialogFolder({_rsc, _sxf}));
+        const QString chosen = DialogHook(*OpenDLG);
+        if (chosen.isEmpty() || !FileExists(chosen)) return;
+        _rsc->setText(TrimBlanks(chosen));
         break;
     }
     default:
@@ -601,12 +622,17 @@ void TForm1::EndRun() {
 void TForm1::RunConversion() {
     switch (_pc1->ActivePageIndex()) {
     case 0: {
-        // The window's pages have no controls for codes and classifiers yet:
-        // they convert with today's columns and codes.
-        TSxfToMifSettings plain;
-        plain.Plain = true;
-        plain.FindRscBeside = false;
-        FSxfStats = ConvertSxfToMif(_sxf->text().toStdString(), _out->text().toStdString(), *this, plain);
+        // Without a classifier the columns are as they always were; with one,
+        // its names and layers, one pair per layer when asked.
+        TSxfToMifSettings settings;
+        settings.FindRscBeside = false;
+        const QString rsc = TrimBlanks(_rsc->text());
+        settings.Plain = rsc.isEmpty();
+        if (!settings.Plain) {
+            settings.RscPath = rsc.toStdString();
+            settings.ByLayer = _bylayer->isChecked();
+        }
+        FSxfStats = ConvertSxfToMif(_sxf->text().toStdString(), _out->text().toStdString(), *this, settings);
         break;
     }
     case 1: {
@@ -618,7 +644,7 @@ void TForm1::RunConversion() {
         settings.DataTypeFromMif = _datatype->currentIndex() == 0;
         if (!settings.DataTypeFromMif) settings.DataTypeIndex = _datatype->currentIndex() - 1;
         settings.KeepFieldNames = _keysave->isChecked();
-        settings.CodesFromTable = false;
+        settings.CodesFromTable = _codesfromtable->isChecked();
         FMifResult = ConvertMifToSxf(settings, *this);
         break;
     }

@@ -88,6 +88,7 @@ public:
     // The file-dialog filters in Qt's syntax.
     static QString SxfFilter();
     static QString MifFilter();
+    static QString RscFilter();
 
     // ---- controls, under their form names ----
     QFrame* Panel1;
@@ -132,6 +133,15 @@ public:
     QPushButton* _preview;
     QLabel* _status;
     QFileDialog* FolderDLG;
+    // Added on the SXF page: the classifier (empty: the columns as before)
+    // with its picker (Tag 5) and one pair per classifier layer; on the MIF
+    // page, in the header of the codes group: codes from the table's columns
+    // (unchecked: every object gets the code of the boxes for its kind).
+    QLabel* LabelRsc;
+    QLineEdit* _rsc;
+    TTagButton* Button5;
+    QCheckBox* _bylayer;
+    QCheckBox* _codesfromtable;
 
     // ---- what the tests replace ----
     // Shows a file dialog modally; returns the chosen path, empty when the

@@ -300,21 +300,21 @@ private slots:
         }
         constexpr int gap = 3;
         for (QLabel* l : {form.Label1, form.Label3, form.Label4, form.Label5, form.Label7, form.Label9, form.Label2,
-                          form.Label6, form.Label8, form.Label10, form.Label11}) {
+                          form.Label6, form.Label8, form.Label10, form.Label11, form.LabelRsc}) {
             const int need = l->fontMetrics().horizontalAdvance(l->text()) + gap;
             if (need > l->width()) QFAIL(qPrintable(l->text() + QStringLiteral(" does not fit")));
         }
         QVERIFY(form._cbscale->geometry().right() + gap <= form.Label9->x());
         // Push buttons: the caption within the button's frame and margins.
         for (QPushButton* b : {form._run, form._preview, form._pc1->Tab(0), form._pc1->Tab(1),
-                               static_cast<QPushButton*>(form.Button1), static_cast<QPushButton*>(form.Button2)}) {
+                               static_cast<QPushButton*>(form.Button1), static_cast<QPushButton*>(form.Button2),
+                               static_cast<QPushButton*>(form.Button5)}) {
             const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
             const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
             if (b->fontMetrics().horizontalAdvance(b->text()) + 2 * frame + margin > b->width())
                 QFAIL(qPrintable(b->text() + QStringLiteral(" does not fit")));
         }
-        {
-            QCheckBox* c = form._keysave;
+        for (QCheckBox* c : {form._keysave, form._bylayer, form._codesfromtable}) {
             const int box = c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c) +
                             c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c);
             QVERIFY(box + c->fontMetrics().horizontalAdvance(c->text()) <= c->width());
@@ -547,6 +547,59 @@ private slots:
         QVERIFY(std::count_if(form.Progress.begin(), form.Progress.end(), [](int p) { return p > 0 && p < 100; }) > 10);
         QCOMPARE(static_cast<std::int64_t>(SxfRecords(dir.File("back.sxf")).size()),
                  CountLines(dir.File("K37007.mid")));
+    }
+
+    // A classifier picked on the SXF page: the MIF gets its name and layer
+    // columns (without one the columns stay as they were).
+    void classifierAddsNameAndLayer() {
+        TempDir dir;
+        TScriptedForm form;
+        ShowAndActivate(form);
+        QVERIFY(!form._bylayer->isChecked());
+        form._sxf->setText(Q(sxfmif::test::TestData("K37007.SXF")));
+        form._out->setText(Q(dir.Path().string()) + QLatin1Char('/'));
+        form.Answers << Q(sxfmif::test::TestData("default.rsc"));
+        QTest::mouseClick(form.Button5, Qt::LeftButton);
+        QCOMPARE(form.ShownFilters, QStringList({Q("Классификаторы (*.rsc)")}));
+        QCOMPARE(form._rsc->text(), Q(sxfmif::test::TestData("default.rsc")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        const QString text = QString::fromLocal8Bit(sxfmif::test::ReadText(dir.File("K37007.mif")));
+        const qsizetype columns = text.indexOf(QStringLiteral("Columns"), 0, Qt::CaseInsensitive);
+        const qsizetype data = text.indexOf(QStringLiteral("\nData"), columns, Qt::CaseInsensitive);
+        QVERIFY(columns >= 0 && data > columns);
+        QStringList names;
+        for (const QString& line : text.mid(columns, data - columns).split(QLatin1Char('\n')).mid(1))
+            names << line.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+        QVERIFY2(names.contains(QStringLiteral("NAME")), qPrintable(names.join(QLatin1Char(','))));
+        QVERIFY2(names.contains(QStringLiteral("LAYER")), qPrintable(names.join(QLatin1Char(','))));
+    }
+
+    // "Коды из таблицы" checked takes the codes of the CODE column; unchecked,
+    // every object gets the code of the boxes for its kind.
+    void codesFromTableBox() {
+        TempDir dir;
+        const std::string mif = sxfmif::test::WritePair(
+            dir, sxfmif::test::MifHeader({"CODE Integer"}) + "Point 37.5 55.75\nPline 2\n37.5 55.75\n37.6 55.8\n",
+            "31410000\n31120000\n", "coded");
+        TScriptedForm form;
+        ShowAndActivate(form);
+        QTest::mouseClick(form._pc1->Tab(1), Qt::LeftButton);
+        QVERIFY(form._codesfromtable->isChecked());
+        form._mif->setText(Q(mif));
+        form._ssxf->setText(Q(dir.File("table.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        const std::vector<std::pair<int, int>> table = {{2, 31410000}, {0, 31120000}};
+        QVERIFY(SxfRecords(dir.File("table.sxf")) == table);
+
+        QTest::mouseClick(form._codesfromtable, Qt::LeftButton);
+        QVERIFY(!form._codesfromtable->isChecked());
+        form._ssxf->setText(Q(dir.File("boxes.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        const std::vector<std::pair<int, int>> boxes = {{2, 1000000003}, {0, 1000000001}};
+        QVERIFY(SxfRecords(dir.File("boxes.sxf")) == boxes);
     }
 
     void errorsAreShown_data() {
