@@ -87,3 +87,19 @@ struct RecordSpec {
 Bytes RecordBytes(const RecordSpec& spec);
 
 } // namespace sxfmif::test
+
+namespace sxfmif::test {
+// True in a build under AddressSanitizer, whose shadow memory and quarantine
+// make a process's peak memory say nothing about the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+} // namespace sxfmif::test

@@ -74,6 +74,7 @@ private:
 } // namespace
 
 TEST(MifMemory, HugeRowsLinesCellsAndColumnListsStayBounded) {
+    if (kUnderAddressSanitizer) GTEST_SKIP() << "peak memory is measured in the build without sanitizers";
     constexpr long kBoundKb = 64 * 1024;
     const std::string h = MifHeader({"a Char(10)", "b Integer"});
     struct Case {

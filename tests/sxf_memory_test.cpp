@@ -166,6 +166,7 @@ void LengthIsTheFile(const std::string& path, long size) {
 } // namespace
 
 TEST(SxfMemory, PeakStaysBoundedWhateverTheInput) {
+    if (kUnderAddressSanitizer) GTEST_SKIP() << "peak memory is measured in the build without sanitizers";
     struct Case {
         const char* name;
         std::function<void(const std::string&)> make;
