@@ -10,8 +10,15 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 } // namespace
 
 std::string QuoteForMessage(std::string_view token) {
-    if (token.size() <= kQuotedTokenLength) return "\"" + std::string(token) + "\"";
-    return "\"" + std::string(token.substr(0, kQuotedTokenLength)) + "...\"";
+    std::string quoted = "\"";
+    if (token.size() <= kQuotedTokenLength) {
+        quoted += token;
+    } else {
+        quoted += token.substr(0, kQuotedTokenLength);
+        quoted += "...";
+    }
+    quoted += '"';
+    return quoted;
 }
 
 std::string KeywordOf(std::string_view token) {
