@@ -17,7 +17,9 @@ limits=(-rss_limit_mb=256 -malloc_limit_mb=256 -timeout=10)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DSXFMIF_FUZZ=ON -DSXFMIF_BUILD_GUI=OFF -DSXFMIF_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# A small quarantine of freed memory: the default (256 MB) alone would pass
+# the 256 MB limit that the harnesses are held to.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 for bin in build-fuzz/fuzz/*_fuzz; do
