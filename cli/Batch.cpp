@@ -1,4 +1,5 @@
 #include "Batch.h"
+#include "util/CodePage.h"
 
 #include "util/FileSystem.h"
 #include "util/Messages.h"
@@ -26,12 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The key two names of one file share: absolute, without "." and "..", and
 // on Windows in one letter case.
 std::string NameKey(const std::string& name) {
@@ -40,7 +35,7 @@ std::string NameKey(const std::string& name) {
     if (ec) p = fs::absolute(PathFromUtf8(name), ec).lexically_normal();
     std::string key = Utf8FromPath(p);
 #ifdef _WIN32
-    key = Lower(key);
+    key = AsciiLower(key);
 #endif
     return key;
 }
@@ -64,7 +59,7 @@ std::string FailureLine(const std::string& path, const std::string& what) {
 std::vector<TBatchJob> ListInputs(const std::vector<std::string>& inputs, const std::string& ext, bool recursive) {
     std::vector<TBatchJob> jobs;
     std::set<std::string> seen;
-    const std::string wanted = Lower(ext);
+    const std::string wanted = AsciiLower(ext);
     auto add = [&](TBatchJob job) {
         if (!seen.insert(NameKey(job.Input)).second) return;
         std::error_code ec;
@@ -82,7 +77,7 @@ std::vector<TBatchJob> ListInputs(const std::vector<std::string>& inputs, const 
         std::vector<fs::path> found;
         auto take = [&](const fs::directory_entry& e) {
             std::error_code fec;
-            if (e.is_regular_file(fec) && Lower(Utf8FromPath(e.path().extension())) == wanted) found.push_back(e.path());
+            if (e.is_regular_file(fec) && AsciiLower(Utf8FromPath(e.path().extension())) == wanted) found.push_back(e.path());
         };
         const auto options = fs::directory_options::skip_permission_denied;
         if (recursive) {

@@ -1,6 +1,7 @@
 // sxfmif mif2sxf FILE.mif... [-o OUT.sxf] [settings]: converts MIF/MID pairs
 // to SXF files.
 #include "Batch.h"
+#include "util/CodePage.h"
 #include "Commands.h"
 
 #include "convert/Convert.h"
@@ -61,12 +62,6 @@ bool IsFolder(const std::string& name) {
     return std::filesystem::is_directory(PathFromUtf8(name), ec);
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string Summary(const std::string& input, const std::string& output, const TMifToSxfStats& stats, double seconds) {
     std::string s = input + " -> " + output + ": " + FormatInt(stats.Objects) + " object" +
                     (stats.Objects == 1 ? "" : "s");
@@ -76,7 +71,7 @@ std::string Summary(const std::string& input, const std::string& output, const T
         for (const auto& [clause, n] : stats.PerClause) {
             if (!first) s += ", ";
             first = false;
-            s += FormatInt(n) + " " + Lower(clause);
+            s += FormatInt(n) + " " + AsciiLower(clause);
         }
         s += ")";
     }

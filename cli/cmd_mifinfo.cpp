@@ -18,16 +18,10 @@ namespace sxfmif::cli {
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 } // namespace
 
 bool IsMifPath(const std::string& path) {
-    return path.size() > 4 && Lower(path.substr(path.size() - 4)) == ".mif";
+    return path.size() > 4 && AsciiLower(path.substr(path.size() - 4)) == ".mif";
 }
 
 int RunMifInfo(const std::string& path) {

@@ -66,12 +66,6 @@ std::string SafeFilePart(const std::string& name) {
     return out;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The classifier of a conversion: the one named, else the one beside the SXF file.
 std::unique_ptr<TRscClassifier> OpenClassifier(const std::string& sxfPath, const TSxfToMifSettings& settings) {
     std::string path = settings.RscPath;
@@ -164,8 +158,8 @@ public:
         const std::filesystem::path base = PathFromUtf8(basePath);
         const std::string stem = Utf8FromPath(base.stem());
         std::string name = stem + "_" + part;
-        for (int n = 2; usedNames_.count(Lower(name)) != 0; ++n) name = stem + "_" + part + "_" + FormatInt(n);
-        usedNames_.insert(Lower(name));
+        for (int n = 2; usedNames_.count(AsciiLower(name)) != 0; ++n) name = stem + "_" + part + "_" + FormatInt(n);
+        usedNames_.insert(AsciiLower(name));
         TMidParser* writer = &first_;
         if (!firstUsed_) {
             firstUsed_ = true;

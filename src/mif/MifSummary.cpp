@@ -26,12 +26,6 @@ public:
     }
 };
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string DelimiterText(char d) {
     if (d == '\t') return "\"\\t\" (tab)";
     return std::string("\"") + d + "\"";
@@ -71,7 +65,7 @@ TMifSummary SummariseMif(const std::string& MifPath) {
     bool first = true;
     for (const auto& [clause, n] : counter.PerClause) {
         objects += first ? " (" : ", ";
-        objects += FormatInt(n) + " " + Lower(clause);
+        objects += FormatInt(n) + " " + AsciiLower(clause);
         first = false;
     }
     if (!first) objects += ")";

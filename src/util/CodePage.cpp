@@ -169,4 +169,10 @@ std::string Cp1251ToUtf8(std::string_view text) {
     return out;
 }
 
+std::string AsciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 } // namespace sxfmif

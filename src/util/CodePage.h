@@ -15,6 +15,9 @@ std::string Koi8rToCp1251(std::string_view text);
 std::string Utf16LeToCp1251(std::span<const std::uint8_t> bytes);
 std::string Utf8ToCp1251(std::string_view text);
 std::string Cp1251ToUtf8(std::string_view text);
+
+// The text with the ASCII letters A to Z in lower case; other bytes as they are.
+std::string AsciiLower(std::string text);
 // The Unicode code point of one 1251 byte (0xFFFD for the one unassigned byte).
 char32_t Cp1251ToUnicode(unsigned char c);
 // The 1251 byte of a code point, or '?' when it has none.

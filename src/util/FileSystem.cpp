@@ -1,5 +1,7 @@
 #include "util/FileSystem.h"
 
+#include "util/CodePage.h"
+
 #include "util/Error.h"
 
 #include <array>
@@ -287,9 +289,7 @@ std::string LockName(const std::string& target) {
     const std::size_t sep = LastSeparator(target);
     const std::string folder = sep == std::string::npos ? std::string() : target.substr(0, sep + 1);
     const std::string base = sep == std::string::npos ? target : target.substr(sep + 1);
-    std::string lower = base;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = AsciiLower(base);
     return folder + ".sxfmif-" + Hex6(NameHash(lower) & 0xFFFFFFu) + Hex6(NameHash(lower + "#") & 0xFFFFFFu) + ".lock";
 }
 } // namespace
