@@ -145,8 +145,10 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
             Current.Head() = head;
             RecordOffset = pos;
             ++RecordNumber;
-            detail::RecordCursor body(*Stream, pos + kRecordHeaderSize,
-                                      static_cast<std::uint64_t>(head.Length - kRecordHeaderSize), RecordNumber);
+            const auto bodySize = static_cast<std::uint64_t>(head.Length - kRecordHeaderSize);
+            // The body is decoded in place when it fits the read window.
+            const std::uint8_t* bytes = Stream->Span(pos + kRecordHeaderSize, static_cast<std::size_t>(bodySize));
+            detail::RecordCursor body(*Stream, pos + kRecordHeaderSize, bodySize, RecordNumber, bytes);
             DecodeMetric(body);
             DecodeSemantics(body);
             filePos_ = pos + head.Length;

@@ -67,4 +67,15 @@ std::size_t FileSource::ReadAt(std::int64_t offset, void* dest, std::size_t n) {
     return done;
 }
 
+const std::uint8_t* FileSource::Span(std::int64_t offset, std::size_t n) {
+    if (offset < 0 || n > static_cast<std::size_t>(kWindow) || offset > size_ ||
+        static_cast<std::int64_t>(n) > size_ - offset)
+        return nullptr;
+    const std::int64_t end = offset + static_cast<std::int64_t>(n);
+    if (offset < bufStart_ || end > bufStart_ + static_cast<std::int64_t>(bufLen_)) {
+        if (!Fill(offset) || bufLen_ < n) return nullptr;
+    }
+    return buf_.data() + (offset - bufStart_);
+}
+
 } // namespace sxfmif::detail

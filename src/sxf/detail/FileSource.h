@@ -20,6 +20,11 @@ public:
     const std::string& Path() const { return path_; }
     // Copies up to n bytes from offset; returns how many were there.
     std::size_t ReadAt(std::int64_t offset, void* dest, std::size_t n);
+    // The bytes [offset, offset + n) where they lie in the window, read
+    // into it first when they do not: valid until the next read. nullptr
+    // when they do not fit the window or pass the end of the file (ReadAt
+    // then gives them piece by piece).
+    const std::uint8_t* Span(std::int64_t offset, std::size_t n);
 
 private:
     bool Fill(std::int64_t offset);

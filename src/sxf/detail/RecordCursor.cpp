@@ -6,7 +6,7 @@
 
 namespace sxfmif::detail {
 
-void RecordCursor::ReadBytes(void* dest, std::size_t n) {
+void RecordCursor::ReadFromSource(void* dest, std::size_t n) {
     if (!Has(n)) throw RecordEnd{};
     const std::int64_t at = begin_ + static_cast<std::int64_t>(pos_);
     if (n && source_->ReadAt(at, dest, n) != n)
@@ -17,7 +17,7 @@ void RecordCursor::ReadBytes(void* dest, std::size_t n) {
 RecordCursor RecordCursor::Window(std::uint64_t from, std::uint64_t to) const {
     from = std::min(from, size_);
     to = std::clamp(to, from, size_);
-    return RecordCursor(*source_, begin_ + static_cast<std::int64_t>(from), to - from, record_);
+    return RecordCursor(*source_, begin_ + static_cast<std::int64_t>(from), to - from, record_, data_ ? data_ + from : nullptr);
 }
 
 } // namespace sxfmif::detail
