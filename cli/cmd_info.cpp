@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sxfmif::cli {
 
@@ -60,12 +61,13 @@ int RunInfo(const std::string& path, const std::string& rscPath) {
     TSxfParser parser(nullptr, 0);
     OpenOrThrow(parser, path);
     std::map<int, std::int64_t> byLocal;
-    std::map<int, std::int64_t> semCount;
+    std::vector<std::int64_t> semCount(std::size_t{1} << 16, 0); // by semantic code
     std::int64_t found = 0, damaged = 0, named = 0;
     parser.ResetBounds(); // the extent of the points helps place the sheet
+    parser.KeepPoints = false;
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
         ++found;
-        if (found > 1 || !parser.HasNamesObject()) parser.UpdateBounds(parser.Current.Metric, false);
+        if (found > 1 || !parser.HasNamesObject()) parser.AddToBounds(parser.RecordExtent);
         if (rsc && rsc->FindObject(static_cast<std::uint32_t>(parser.Current.Code), RecordLocal(parser.Current))) ++named;
         if (parser.RecordDamaged) ++damaged;
         ++byLocal[RecordLocal(parser.Current)];
@@ -104,9 +106,11 @@ int RunInfo(const std::string& path, const std::string& rscPath) {
     line("Damaged records:  ", FormatInt(damaged) + " read in part, " + FormatInt(parser.SkippedRecords) +
                                    " skipped");
     std::string sems;
-    for (const auto& [code, n] : semCount) {
+    for (std::size_t code = 0; code < semCount.size(); ++code) {
+        const std::int64_t n = semCount[code];
+        if (n == 0) continue;
         if (!sems.empty()) sems += ", ";
-        sems += FormatInt(code) + " (" + FormatInt(n) + ")";
+        sems += FormatInt(static_cast<std::int64_t>(code)) + " (" + FormatInt(n) + ")";
     }
     line("Semantic codes:   ", sems.empty() ? "none" : sems);
     if (rsc) {

@@ -130,7 +130,9 @@ std::int64_t TSxfParser::FindNextIdent(std::int64_t from) {
 // identifier.
 // Returns false when no further record could be read.
 bool TSxfParser::ReadRecordAt(std::int64_t pos) {
-    ClearSxfObj(Current);
+    // The contours keep their memory for the next record's points.
+    Current.Semantics.clear();
+    Current.Head() = TSxfRecordHeader{};
     RecordDamaged = false;
     const std::int64_t size = Stream->Size();
     bool counted = false;
@@ -162,6 +164,7 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
         if (next < 0) break;
         pos = next;
     }
+    Current.Metric.clear();
     filePos_ = size;
     return false;
 }
@@ -169,7 +172,6 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
 // The metric is the body's first MetricLength bytes; a length outside the
 // body makes the whole body the metric and the record damaged.
 void TSxfParser::DecodeMetric(detail::RecordCursor& Body) {
-    Current.Metric.clear();
     std::uint64_t metricLength = Body.Size();
     if (Current.MetricLength < 0 || static_cast<std::uint64_t>(Current.MetricLength) > Body.Size())
         RecordDamaged = true;
@@ -178,11 +180,13 @@ void TSxfParser::DecodeMetric(detail::RecordCursor& Body) {
     detail::TRecordContext ctx;
     ctx.TextEncoding = labelEncoding_;
     if (RealCoordinates) ctx.Device = transform_;
+    detail::TExtent extent{1.7e308, 1.7e308, -1.7e308, -1.7e308};
     try {
-        detail::DecodeRecordMetric(Body.Window(0, metricLength), ctx, Current);
+        detail::DecodeRecordMetric(Body.Window(0, metricLength), ctx, Current, KeepPoints ? nullptr : &extent);
     } catch (const detail::RecordEnd&) {
         RecordDamaged = true;
     }
+    RecordExtent = {extent.MinX, extent.MinY, extent.MaxX, extent.MaxY};
 }
 
 void TSxfParser::DecodeSemantics(detail::RecordCursor& Body) {
@@ -210,6 +214,13 @@ void TSxfParser::UpdateBounds(const TSxfObjectMetric& Metric, bool Reset) {
             if (p.Y > Bounds.MaxY) Bounds.MaxY = p.Y;
             if (p.Y < Bounds.MinY) Bounds.MinY = p.Y;
         }
+}
+
+void TSxfParser::AddToBounds(const TBounds& Extent) {
+    if (Extent.MaxX > Bounds.MaxX) Bounds.MaxX = Extent.MaxX;
+    if (Extent.MinX < Bounds.MinX) Bounds.MinX = Extent.MinX;
+    if (Extent.MaxY > Bounds.MaxY) Bounds.MaxY = Extent.MaxY;
+    if (Extent.MinY < Bounds.MinY) Bounds.MinY = Extent.MinY;
 }
 
 namespace {
@@ -261,20 +272,23 @@ void TSxfParser::CollectSemantics(TSxfSemanticArray& Catalogue) {
     const auto savedNumber = RecordNumber, savedSkipped = SkippedRecords, savedOffset = RecordOffset;
     const bool savedDamaged = RecordDamaged;
     Mode = 0;
+    const bool savedKeep = KeepPoints;
+    KeepPoints = false; // the extent is all this pass needs of the points
     ResetBounds();
     TCatalogueIndex index(std::size_t{1} << 16, -1);
     if (FirstObject()) {
         // A leading field-names object gives the names; its placeholder point
         // is no part of the map, and the records after it are still scanned.
         const bool names = HasNamesObject();
-        if (!names) UpdateBounds(Current.Metric, false);
+        if (!names) AddToBounds(RecordExtent);
         for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, names);
         while (NextObject()) {
-            UpdateBounds(Current.Metric, false);
+            AddToBounds(RecordExtent);
             for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, false);
         }
     }
     Mode = savedMode;
+    KeepPoints = savedKeep;
     filePos_ = savedPos;
     RecordNumber = savedNumber;
     SkippedRecords = savedSkipped;

@@ -59,6 +59,15 @@ public:
     void ResetBounds();
     void UpdateBounds(const TSxfObjectMetric& Metric, bool Reset);
 
+    // When false, records are read without their points: Current.Metric
+    // stays empty and RecordExtent holds the extent of the record's points
+    // instead, all that UpdateBounds would take from them. The record is
+    // walked (and found damaged) as when its points are kept.
+    bool KeepPoints = true;
+    TBounds RecordExtent{};
+    // Widens Bounds by an extent, as UpdateBounds by the points it came from.
+    void AddToBounds(const TBounds& Extent);
+
     // When true (the default) a file in device units is read in real
     // coordinates; false gives the coordinates exactly as stored.
     bool RealCoordinates = true;

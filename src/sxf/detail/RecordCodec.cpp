@@ -193,34 +193,122 @@ TSxfPoint DecodeElement(std::uint8_t elementKind, RecordCursor& cur) {
     return p;
 }
 
-void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Obj) {
+namespace {
+
+// One element from its bytes in place; the layout as DecodeElement reads it.
+TSxfPoint ElementAt(std::uint8_t elementKind, const std::uint8_t* raw) {
+    TSxfPoint p;
+    switch (elementKind) {
+    case ElementShort:
+    case ElementShort3D:
+        p.X = Get<std::uint16_t>(raw, 0);
+        p.Y = Get<std::uint16_t>(raw, 2);
+        if (elementKind == ElementShort3D) p.H = Get<double>(raw, 4);
+        break;
+    case ElementFloat:
+    case ElementFloat3D:
+        p.X = Get<float>(raw, 0);
+        p.Y = Get<float>(raw, 4);
+        if (elementKind == ElementFloat3D) p.H = Get<double>(raw, 8);
+        break;
+    case ElementLong:
+    case ElementLong3D:
+        p.X = Get<std::int32_t>(raw, 0);
+        p.Y = Get<std::int32_t>(raw, 4);
+        if (elementKind == ElementLong3D) p.H = Get<float>(raw, 8);
+        break;
+    default:
+        p.X = Get<double>(raw, 0);
+        p.Y = Get<double>(raw, 8);
+        if (elementKind == ElementDouble3D) p.H = Get<double>(raw, 16);
+        break;
+    }
+    return p;
+}
+
+// The count points of one contour, each handed to put as read (relative
+// steps summed, the device transform applied).
+template <class Put>
+void DecodePoints(RecordCursor& cur, const TRecordContext& ctx, std::uint8_t ek, std::size_t esize, bool relative,
+                  std::uint32_t count, Put&& put) {
+    TSxfPoint prev{};
+    const std::uint64_t bytes = std::uint64_t{count} * esize;
+    if (cur.Has(bytes)) {
+        if (const std::uint8_t* raw = cur.Peek(static_cast<std::size_t>(bytes))) {
+            for (std::uint32_t j = 0; j < count; ++j, raw += esize) {
+                TSxfPoint p = ElementAt(ek, raw);
+                if (relative && j > 0) {
+                    p.X += prev.X;
+                    p.Y += prev.Y;
+                }
+                prev = p;
+                if (ctx.Device) ctx.Device->Apply(p);
+                put(p);
+            }
+            cur.Skip(bytes);
+            return;
+        }
+    }
+    for (std::uint32_t j = 0; j < count; ++j) {
+        if (!cur.Has(esize)) throw RecordEnd{};
+        TSxfPoint p = DecodeElement(ek, cur);
+        if (relative && j > 0) {
+            p.X += prev.X;
+            p.Y += prev.Y;
+        }
+        prev = p;
+        if (ctx.Device) ctx.Device->Apply(p);
+        put(p);
+    }
+}
+
+// Passes over a contour's label text as DecodeLabel reads it.
+void SkipLabel(RecordCursor& cur, bool last) {
+    const auto len = cur.Read<std::uint8_t>();
+    cur.Skip(len);
+    if (cur.Has(1)) cur.Skip(1);
+    else if (!last) throw RecordEnd{};
+}
+
+// Trims the metric to the contours decoded, however the decoding ends.
+struct TContourTrim {
+    explicit TContourTrim(TSxfObjectMetric& metric) : Metric(metric) {}
+    TSxfObjectMetric& Metric;
+    std::size_t Used = 0;
+    ~TContourTrim() { Metric.resize(Used); }
+    TContourTrim(const TContourTrim&) = delete;
+    TContourTrim& operator=(const TContourTrim&) = delete;
+};
+
+} // namespace
+
+void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Obj, TExtent* extent) {
     const std::uint8_t ek = ElementKindOf(Obj.Flags1, Obj.Flags2);
     const std::size_t esize = ElementSize(ek);
     const bool relative = (Obj.Flags2 & Flags2Relative) != 0;
     const bool hasText = (Obj.Flags2 & Flags2Text) != 0;
     const bool unicode = (Obj.Flags1 & Flags1UnicodeText) != 0;
     const std::size_t contours = std::size_t{Obj.SubobjectCount} + 1;
+    TContourTrim trim(Obj.Metric);
     for (std::size_t i = 0; i < contours; ++i) {
         std::uint32_t count = HeaderPointCount(Obj);
         if (i > 0) {
             cur.Skip(2);
             count = cur.Read<std::uint16_t>();
         }
-        TSxfMetric& m = Obj.Metric.emplace_back();
+        if (extent) {
+            DecodePoints(cur, ctx, ek, esize, relative, count, [extent](const TSxfPoint& p) { extent->Add(p); });
+            if (hasText) SkipLabel(cur, i + 1 == contours);
+            continue;
+        }
+        if (trim.Used == Obj.Metric.size()) Obj.Metric.emplace_back();
+        TSxfMetric& m = Obj.Metric[trim.Used++];
+        m.Points.clear();
+        m.Text.clear();
+        m.TextLen = 0;
         // Reserve no more than the metric can hold.
         m.Points.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, cur.Remaining() / esize)));
-        TSxfPoint prev{};
-        for (std::uint32_t j = 0; j < count; ++j) {
-            if (!cur.Has(esize)) throw RecordEnd{};
-            TSxfPoint p = DecodeElement(ek, cur);
-            if (relative && j > 0) {
-                p.X += prev.X;
-                p.Y += prev.Y;
-            }
-            prev = p;
-            if (ctx.Device) ctx.Device->Apply(p);
-            m.Points.push_back(p);
-        }
+        DecodePoints(cur, ctx, ek, esize, relative, count, [&m](const TSxfPoint& p) { m.Points.push_back(p); });
         if (hasText) m.Text = DecodeLabel(cur, unicode, ctx.TextEncoding, i + 1 == contours);
     }
 }

@@ -44,9 +44,25 @@ TSxfRecordHeader DecodeRecordHeader(const std::uint8_t* raw, bool version3);
 // Decodes one element of the given kind.
 TSxfPoint DecodeElement(std::uint8_t elementKind, RecordCursor& cur);
 
+// The extent of points: the least and greatest X and Y (a point that is no
+// number widens nothing).
+struct TExtent {
+    double MinX, MinY, MaxX, MaxY;
+    void Add(const TSxfPoint& p) {
+        if (p.X > MaxX) MaxX = p.X;
+        if (p.X < MinX) MinX = p.X;
+        if (p.Y > MaxY) MaxY = p.Y;
+        if (p.Y < MinY) MinY = p.Y;
+    }
+};
+
 // Fills Obj.Metric from the metric part of a body. Throws RecordEnd when the
-// metric ends before the counts say; the points read so far are kept.
-void DecodeRecordMetric(RecordCursor metric, const TRecordContext& ctx, TSxfObj& Obj);
+// metric ends before the counts say; the points read so far are kept. The
+// contours already in Obj.Metric are reused (their memory kept) and the
+// metric ends with the contours of this body. With extent given, the points
+// only widen it: Obj.Metric is left empty and label texts are passed over,
+// while the body is walked (and found damaged) exactly as when kept.
+void DecodeRecordMetric(RecordCursor metric, const TRecordContext& ctx, TSxfObj& Obj, TExtent* extent = nullptr);
 
 // Fills Obj.Semantics from the semantics part of a body; the entries read
 // before the part ends are kept. Throws RecordEnd when it ends inside an
