@@ -7,6 +7,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,7 +68,11 @@ TEST(NumText, FixedTextMatchesTheGeneralFormatter) {
         return s;
     };
     std::vector<double> values = {0.0, -0.0, 0.125, 0.375, -0.125, 2.5, 0.005, 1.005, 4850000.125, 7500000.994999,
-                                  -0.004, -0.005, 1e-7, 999999.995, 0.1, 123.456, 1e14, 9.99e14, 1e15, 1e300, -1e-300};
+                                  -0.004, -0.005, 1e-7, 999999.995, 0.1, 123.456, 1e14, 9.99e14, 1e15, 1e300, -1e-300,
+                                  // carries through every digit, and the edges of the shortcut's range
+                                  0.995, 9.996, -9.996, 99.9951, 0.9999996, -0.9999996, 999999999999.996,
+                                  9999999999999.99, 99999999999999.9, 1e13 - 0.001, -1e15 + 1, 0.5, -0.5, 1.5,
+                                  std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> plane(-1e7, 1e7), degrees(-180, 180);
     for (int i = 0; i < 20000; ++i) {
@@ -76,5 +81,5 @@ TEST(NumText, FixedTextMatchesTheGeneralFormatter) {
         values.push_back(std::round(plane(rng) * 1000) / 1000 + 0.0005); // near halfway at 3 decimals
     }
     for (double v : values)
-        for (int decimals : {0, 2, 3, 6, 15}) ASSERT_EQ(FormatFixed(v, decimals), reference(v, decimals)) << v;
+        for (int decimals : {0, 1, 2, 3, 6, 9, 15}) ASSERT_EQ(FormatFixed(v, decimals), reference(v, decimals)) << v;
 }

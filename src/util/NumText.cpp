@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <system_error>
 
@@ -13,51 +14,84 @@ namespace {
 
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// AppendFixed for the common case, without the general fixed-point
-// formatter: value * 10^decimals rounded to a whole number, written with
-// std::to_chars, then given its decimal point. Taken only where that whole
-// number is certainly the correctly rounded one, which is what the general
-// formatter writes: the product (exact but for one rounding, since the power
-// of ten is exact) well below 2^53 and far enough from any halfway point that
-// its rounding error cannot cross one. False, and nothing written, otherwise.
-bool AppendFixedFast(std::string& out, double value, int decimals) {
-    if (decimals < 0 || decimals >= static_cast<int>(std::size(kPow10))) return false;
-    const double scaled = value * kPow10[decimals];
-    if (!(std::fabs(scaled) < 1e15)) return false; // NaN too
-    const double whole = std::round(scaled);
-    const double miss = std::fabs(std::fabs(scaled - whole) - 0.5);
-    if (miss <= std::fabs(scaled) * 1e-15 + 1e-15) return false;
-    std::array<char, 40> buf{};
-    char* const end = buf.data() + buf.size();
-    // The digits, right-aligned with room for the point, zero-padded so that
-    // one digit stands before the point.
-    auto magnitude = static_cast<std::uint64_t>(std::fabs(whole));
-    char* digits = end - 20;
-    const auto res = std::to_chars(digits, end, magnitude);
-    const auto count = static_cast<int>(res.ptr - digits);
-    const auto frac = static_cast<std::size_t>(decimals);
-    std::string_view number(digits, static_cast<std::size_t>(count));
-    std::array<char, 40> padded{};
-    if (count <= decimals) {
-        // 0.0ddd: leading zeros up to one whole digit.
-        const auto zeros = static_cast<std::size_t>(decimals + 1 - count);
-        std::fill_n(padded.data(), zeros, '0');
-        std::copy_n(digits, count, padded.data() + zeros);
-        number = std::string_view(padded.data(), zeros + static_cast<std::size_t>(count));
+// "00" to "99": two digits at a time.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// The decimal digits of v, exactly `width` of them (leading zeros), written
+// backwards so that they end at end; returns where they start.
+char* DigitsBefore(char* end, std::uint64_t v, int width) {
+    while (width >= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+        width -= 2;
     }
-    if (whole < 0) out += '-';
-    out.append(number.substr(0, number.size() - frac));
-    if (frac > 0) {
-        out += '.';
-        out.append(number.substr(number.size() - frac));
+    if (width == 1) *--end = static_cast<char>('0' + v % 10);
+    return end;
+}
+
+// The decimal digits of v (at least one), ending at end; returns where they start.
+char* DigitsBefore(char* end, std::uint64_t v) {
+    while (v >= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
     }
-    return true;
+    if (v >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * v, 2);
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 } // namespace
 
+// The common case without the general fixed-point formatter: value *
+// 10^decimals rounded to a whole number, written digit pair by digit pair,
+// with its decimal point. Taken only where that whole number is certainly
+// the correctly rounded one, which is what the general formatter writes: the
+// product (exact but for one rounding, since the power of ten is exact) well
+// below 2^53 and far enough from any halfway point that its rounding error
+// cannot cross one.
+char* WriteFixedFast(char* out, double value, int decimals) {
+    if (decimals < 0 || decimals >= static_cast<int>(std::size(kPow10))) return nullptr;
+    const double scaled = value * kPow10[decimals];
+    const double magnitude = std::fabs(scaled);
+    if (!(magnitude < 1e15)) return nullptr; // NaN too
+    // Below 2^52 adding one half is exact, so this is the magnitude rounded
+    // half up, which is std::round's result on it.
+    const auto whole = static_cast<std::uint64_t>(magnitude + 0.5);
+    const double miss = std::fabs(std::fabs(magnitude - static_cast<double>(whole)) - 0.5);
+    if (miss <= magnitude * 1e-15 + 1e-15) return nullptr;
+    // Right to left in a scratch area: the fraction's digits, the point, the
+    // whole part (one digit at least), then the sign of a nonzero result.
+    std::array<char, kFixedFastMax> buf;
+    char* const end = buf.data() + buf.size();
+    char* p = end;
+    std::uint64_t integral = whole;
+    if (decimals > 0) {
+        const auto unit = static_cast<std::uint64_t>(kPow10[decimals]);
+        p = DigitsBefore(p, whole % unit, decimals);
+        *--p = '.';
+        integral = whole / unit;
+    }
+    p = DigitsBefore(p, integral);
+    if (scaled < 0 && whole != 0) *--p = '-';
+    const auto n = static_cast<std::size_t>(end - p);
+    std::memcpy(out, p, n);
+    return out + n;
+}
+
 void AppendFixed(std::string& out, double value, int decimals) {
-    if (AppendFixedFast(out, value, decimals)) return;
+    std::array<char, kFixedFastMax> fast;
+    if (char* end = WriteFixedFast(fast.data(), value, decimals)) {
+        out.append(fast.data(), end);
+        return;
+    }
     std::array<char, 400> buf{};
     auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) {
