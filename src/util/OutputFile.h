@@ -45,10 +45,28 @@ private:
     std::string real_; // the target with links followed
     std::string temp_;
     int slot_ = -1;    // registration of temp_
+    std::uint64_t size_ = 0;
+#ifdef _WIN32
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_; // the stream's buffer; outlives file_
-    std::uint64_t size_ = 0;
     bool atEnd_ = true;
+#else
+    // Appended bytes collect in a buffer of our own, aligned for direct
+    // transfers, and go to the file a whole buffer at a time.
+    void WriteOut(const char* data, std::size_t size);
+    void Drain();
+    void EndDirect();
+    bool Open() const { return fd_ >= 0; }
+    struct TFreeAligned {
+        void operator()(char* p) const;
+    };
+    int fd_ = -1;
+    std::unique_ptr<char, TFreeAligned> buffer_;
+    std::size_t used_ = 0;      // bytes in buffer_
+    std::uint64_t flushed_ = 0; // bytes appended to the file itself
+    std::uint64_t synced_ = 0;  // bytes whose writeback has been started
+    bool direct_ = false;       // whole buffers bypass the page cache
+#endif
 };
 
 } // namespace sxfmif
