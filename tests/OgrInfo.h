@@ -14,6 +14,7 @@ namespace sxfmif::test {
 struct OgrFeature {
     std::int64_t Fid = -1;
     std::map<std::string, std::string> Fields;
+    std::string Style;    // the feature's style string, "" when none
     std::string Geometry; // the WKT keyword, "" when none
     bool HasPoint = false;
     double X = 0, Y = 0;
@@ -37,6 +38,10 @@ inline std::vector<OgrFeature> ParseOgrinfo(const std::string& text) {
             continue;
         }
         if (out.empty() || line.size() < 3 || line.substr(0, 2) != "  ") continue;
+        if (line.rfind("  Style = ", 0) == 0) {
+            out.back().Style = std::string(line.substr(10));
+            continue;
+        }
         auto eq = line.find(" = ");
         if (eq != std::string_view::npos) {
             auto paren = line.find(" (");

@@ -62,6 +62,7 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     const std::string mifPath = MifPathFor(SxfPath, OutputFolder);
     writer.SxfEllipsoid = reader.EllipsoidKind();
     writer.SxfProjection = reader.Header[sxfoff::ProjectionKind];
+    writer.SheetScale = reader.ScaleDenominator();
     writer.WriteMifHeader(mifPath, reader.EllipsoidKind() == 9, reader.PlaneUnit(), reader.Bounds, catalogue);
     RefuseInputAsOutput(SxfPath, writer.MifFileName);
     RefuseInputAsOutput(SxfPath, writer.MidFileName);

@@ -76,6 +76,9 @@ private:
     void ReadRow(TMifObject& Obj, std::int64_t Row);
     void SplitRow(TMifObject& Obj, const std::string& Row);
     void Deliver(TMifObject& Obj, bool& Announced);
+    // A Text object read with its box and angle becomes its baseline: the
+    // start of the text and the end of its box along the angle.
+    void PlaceText(TMifObject& Obj) const;
     void ResetObject();
     std::string ToText(std::string_view Raw) const;
     [[noreturn]] void Fail(const std::string& What) const;
@@ -102,11 +105,17 @@ public:
     // Objects (MID rows) written so far, and how many of them as None.
     std::int64_t ObjectsWritten = 0;
     std::int64_t NoneObjects = 0;
+    // Scale denominator of the sheet (the SXF passport's); sizes on the
+    // sheet, such as the smallest text height, follow it. 0 for unknown.
+    std::int32_t SheetScale = 0;
 
 private:
     // Appends the geometry clause of one object to MifText; false when the
     // object has nothing drawable and was written as None.
     bool WriteGeometry(const TSxfObjectMetric& Metric, int Kind);
+    // Appends a Text clause for a label with the given one-line text; false
+    // when the label has no point to stand on (nothing is appended then).
+    bool WriteLabel(const TSxfObjectMetric& Metric, const std::string& Text);
     // Appends one coordinate pair, easting (or longitude) first.
     void FormatCoords(std::string& Out, const TSxfPoint& Point) const;
     void WriteCoordLine(const TSxfPoint& Point);

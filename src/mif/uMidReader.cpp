@@ -6,6 +6,8 @@
 // clause, so the rows stay in step with the objects.
 #include "mif/uMidParser.h"
 
+#include "mif/detail/TextPlace.h"
+
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/NumText.h"
@@ -459,6 +461,24 @@ void TMidParser::ReadClause(const std::string& Clause, std::vector<TMifObject>& 
     if (obj.Kind >= 0) Parts.push_back(std::move(obj));
 }
 
+void TMidParser::PlaceText(TMifObject& Obj) const {
+    if (Obj.Points.size() != 2) return;
+    const double k = ToRadians ? std::numbers::pi / 180 : 1.0;
+    const TMifPoint a = Obj.Points[0], b = Obj.Points[1];
+    const detail::TTextBox box{std::min(a.Y, b.Y) / k, std::min(a.X, b.X) / k, std::max(a.Y, b.Y) / k,
+                               std::max(a.X, b.X) / k};
+    // Without a height of its own, a text is taken to be as wide as its
+    // characters at 0.6 of the height each (as labels are written).
+    const auto chars = static_cast<double>(std::max<std::size_t>(detail::TextChars(Obj.Text), 1));
+    const double height = detail::TextHeightOf(box, Obj.Angle, detail::kCharWidthPerHeight * chars);
+    const detail::TTextPlace place = detail::TextPlaceOf(box, Obj.Angle, height);
+    const double r = place.Angle * std::numbers::pi / 180;
+    const double endE = place.E + place.Width * std::cos(r), endN = place.N + place.Width * std::sin(r);
+    Obj.Angle = place.Angle;
+    Obj.Points[0] = {place.N * k, place.E * k, a.Part};
+    Obj.Points[1] = {endN * k, endE * k, a.Part};
+}
+
 // Takes the next MID row for the object numbered Row (1-based).
 void TMidParser::ReadRow(TMifObject& Obj, std::int64_t Row) {
     Obj.Values.clear();
@@ -547,13 +567,30 @@ void TMidParser::ReadMif(const std::string& FileName) {
     ResetObject();
     bool announced = false;
     std::int64_t rows = 0;
+    // A text waits for the style lines after it (its angle) and goes out
+    // when the next clause starts.
+    std::vector<TMifObject> pending;
+    auto flush = [&] {
+        for (auto& part : pending) {
+            if (part.Kind == 3) PlaceText(part);
+            Deliver(part, announced);
+        }
+        pending.clear();
+    };
     while (GetLine()) {
         std::string_view w;
         if (!NextToken(w)) continue;
         const std::string word = Upper(w);
-        if (IsStyle(word)) continue;
+        if (IsStyle(word)) {
+            std::string_view value;
+            if (word == "ANGLE" && NextToken(value))
+                if (const auto a = ParseDouble(value); a && std::isfinite(*a))
+                    for (auto& part : pending) part.Angle = *a;
+            continue;
+        }
         if (StartsLikeNumber(word)) continue; // surplus coordinates of the object before
         if (!IsClause(word)) Fail("unknown clause \"" + std::string(w) + "\"");
+        flush();
         const std::int64_t line = mifIn_->LineNumber();
         std::vector<TMifObject> parts;
         ReadClause(word, parts);
@@ -564,9 +601,11 @@ void TMidParser::ReadMif(const std::string& FileName) {
         for (auto& part : parts) {
             part.Values = rowHolder.Values;
             part.Row = rows;
-            Deliver(part, announced);
+            if (part.Kind == 3) pending.push_back(std::move(part));
+            else Deliver(part, announced);
         }
     }
+    flush();
     Columns.clear();
     mifIn_.reset();
     midIn_.reset();

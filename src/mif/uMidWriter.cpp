@@ -3,6 +3,8 @@
 // two temporary files that SaveFiles puts in place together.
 #include "mif/uMidParser.h"
 
+#include "mif/detail/TextPlace.h"
+
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/NumText.h"
@@ -130,27 +132,6 @@ void AppendMidString(std::string& out, std::string_view value) {
         else out += c;
     }
     out += '"';
-}
-
-// The text of one MIF Text clause: each contour's text without the line
-// breaks at its ends, joined by line feeds; '"', '\' and line feeds escaped,
-// other control characters left out.
-void AppendLabelText(std::string& out, const TSxfObjectMetric& metric) {
-    bool first = true;
-    for (const auto& m : metric) {
-        std::string_view text = m.Text;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-        while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
-        if (text.empty()) continue;
-        if (!first) out += "\\n";
-        first = false;
-        for (char c : text) {
-            if (c == '"') out += "\\\"";
-            else if (c == '\\') out += "\\\\";
-            else if (c == '\n') out += "\\n";
-            else if (static_cast<unsigned char>(c) >= 32) out += c;
-        }
-    }
 }
 
 // A point in the units of the MIF text: easting (or longitude) and northing
@@ -361,39 +342,9 @@ bool TMidParser::WriteGeometry(const TSxfObjectMetric& Metric, int Kind) {
         writePoint(*p);
         return true;
     }
-    case 3: { // label: the text at its first point, the box from its first two points
-        const TSxfMetric* anchor = nullptr;
-        for (const auto& m : Metric)
-            if (!m.Points.empty()) {
-                anchor = &m;
-                break;
-            }
-        if (!anchor) break;
-        MifText += "Text \"";
-        AppendLabelText(MifText, Metric);
-        MifText += "\"";
-        MifText += kEol;
-        // Readers take the box for the bounding rectangle of the turned text
-        // and place the text at a corner of it that depends on the angle; a
-        // box of the first point alone puts the text exactly there at every
-        // angle. The direction towards the second point becomes the angle.
-        const TOutPoint p1 = OutPoint(CoordMode, anchor->Points[0]);
-        MifText += "   ";
-        AppendPair(MifText, CoordMode, p1.E, p1.N);
-        MifText += ' ';
-        AppendPair(MifText, CoordMode, p1.E, p1.N);
-        MifText += kEol;
-        if (anchor->Points.size() >= 2) {
-            const TOutPoint p2 = OutPoint(CoordMode, anchor->Points[1]);
-            if (p2.E != p1.E || p2.N != p1.N) {
-                double angle = std::atan2(p2.N - p1.N, p2.E - p1.E) * 180.0 / std::numbers::pi;
-                if (angle < 0) angle += 360.0;
-                const std::string text = FormatFixed(angle, 2);
-                if (text != "0.00" && text != "360.00") Line(MifText, "Angle " + text);
-            }
-        }
-        return true;
-    }
+    case 3: // label: a text along its baseline
+        if (WriteLabel(Metric, detail::LabelLine(Metric))) return true;
+        break;
     case 0: { // line: one section per contour of two points or more
         std::size_t k = sections(2);
         if (k == 0) break;
