@@ -15,7 +15,7 @@ namespace {
 
 nlohmann::ordered_json RecordJson(const TSxfParser& p) {
     const TSxfObj& obj = p.Current;
-    const bool is3d = (obj.Flags2 & 2) != 0;
+    const bool is3d = RecordHasHeight(obj);
     nlohmann::ordered_json contours = nlohmann::ordered_json::array();
     for (const auto& m : obj.Metric) {
         nlohmann::ordered_json points = nlohmann::ordered_json::array();
@@ -24,7 +24,7 @@ nlohmann::ordered_json RecordJson(const TSxfParser& p) {
             else points.push_back({pt.X, pt.Y});
         }
         nlohmann::ordered_json c = {{"points", std::move(points)}};
-        if (!m.Text.empty() || (obj.Flags2 & 8)) c["text"] = Cp1251ToUtf8(m.Text);
+        if (!m.Text.empty() || RecordHasText(obj)) c["text"] = Cp1251ToUtf8(m.Text);
         contours.push_back(std::move(c));
     }
     nlohmann::ordered_json sems = nlohmann::ordered_json::array();
@@ -35,7 +35,7 @@ nlohmann::ordered_json RecordJson(const TSxfParser& p) {
         sems.push_back(std::move(e));
     }
     return {{"n", p.RecordNumber},   {"offset", p.RecordOffset},      {"code", obj.Code},
-            {"local", obj.Local & 15}, {"contours", std::move(contours)}, {"semantics", std::move(sems)},
+            {"local", RecordLocal(obj)}, {"contours", std::move(contours)}, {"semantics", std::move(sems)},
             {"damaged", p.RecordDamaged}};
 }
 

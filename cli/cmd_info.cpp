@@ -16,8 +16,8 @@ namespace {
 std::string HeaderTextUtf8(const TSxfParser& p, std::size_t offset, std::size_t width) {
     std::string raw = HeaderText(p.Header, offset, width);
     switch (p.Header[sxfoff::TextEncoding]) {
-    case 0: raw = Cp866ToCp1251(raw); break;
-    case 2: raw = Koi8rToCp1251(raw); break;
+    case sxfcode::TextCp866: raw = Cp866ToCp1251(raw); break;
+    case sxfcode::TextKoi8r: raw = Koi8rToCp1251(raw); break;
     default: break;
     }
     return Cp1251ToUtf8(raw);
@@ -25,9 +25,9 @@ std::string HeaderTextUtf8(const TSxfParser& p, std::size_t offset, std::size_t 
 
 std::string PlaneUnitText(std::uint8_t unit) {
     switch (unit) {
-    case 0: return "0 (metres)";
-    case 64: return "64 (radians)";
-    case 65: return "65 (degrees)";
+    case sxfcode::PlaneMetres: return "0 (metres)";
+    case sxfcode::PlaneRadians: return "64 (radians)";
+    case sxfcode::PlaneDegrees: return "65 (degrees)";
     default: return FormatInt(unit) + " (unknown)";
     }
 }
@@ -42,7 +42,7 @@ int RunInfo(const std::string& path) {
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
         ++found;
         if (parser.RecordDamaged) ++damaged;
-        ++byLocal[parser.Current.Local & 15];
+        ++byLocal[RecordLocal(parser.Current)];
         for (const auto& s : parser.Current.Semantics) ++semCount[s.Code];
     }
     std::string out;

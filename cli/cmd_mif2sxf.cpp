@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "convert/Convert.h"
+#include "util/Messages.h"
 #include "util/NumText.h"
 
 #include <chrono>
@@ -52,7 +53,7 @@ public:
         TConvertOwner::Warning(Text);
         if (options_.quiet) return;
         ClearBar();
-        std::fputs(("sxfmif: " + label_ + ": warning: " + Text + "\n").c_str(), stderr);
+        std::fputs(("sxfmif: " + label_ + ": warning: " + msg::Translate(Text, msg::LanguageFromEnvironment()) + "\n").c_str(), stderr);
     }
     void ClearBar() {
         if (!drawn_) return;
@@ -118,7 +119,7 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
                 std::fputs((Summary(input, settings.SxfPath, stats, seconds) + "\n").c_str(), stdout);
         } catch (const std::exception& e) {
             owner.ClearBar();
-            std::fputs((std::string("sxfmif: ") + e.what() + "\n").c_str(), stderr);
+            std::fputs((std::string("sxfmif: ") + msg::Translate(e.what(), msg::LanguageFromEnvironment()) + "\n").c_str(), stderr);
             ++failures;
         }
         std::fflush(stdout);

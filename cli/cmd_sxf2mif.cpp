@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "convert/Convert.h"
+#include "util/Messages.h"
 #include "util/NumText.h"
 
 #include <chrono>
@@ -84,7 +85,7 @@ int RunSxf2Mif(const std::vector<std::string>& files, const std::string& outputF
             }
         } catch (const std::exception& e) {
             ++failed;
-            std::fputs(FailureLine(path, e.what()).c_str(), stderr);
+            std::fputs(FailureLine(path, msg::Translate(e.what(), msg::LanguageFromEnvironment())).c_str(), stderr);
         }
     }
     return failed == 0 ? 0 : 1;

@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "util/Error.h"
+#include "util/Messages.h"
 
 #include <csignal>
 #include <cstdio>
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     try {
         return action ? action() : 2;
     } catch (const std::exception& e) {
-        std::fputs((std::string("sxfmif: ") + e.what() + "\n").c_str(), stderr);
+        std::fputs((std::string("sxfmif: ") + sxfmif::msg::Translate(e.what(), sxfmif::msg::LanguageFromEnvironment()) + "\n").c_str(), stderr);
         return 1;
     }
 }

@@ -1,11 +1,18 @@
 #include "Unit1.h"
 
+#include "uPreview.h"
+
 #include "records/uConvertTypes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -16,9 +23,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QWheelEvent>
-#include <QWindow>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
@@ -38,6 +48,8 @@ constexpr int PageHeight = 178;
 // The strips at the bottom of the window.
 constexpr int PanelHeight = 38;
 constexpr int BarHeight = 16;
+// The preview button at the right end of the panel.
+constexpr int PreviewWidth = 75;
 // The font's character height in pixels: the largest at which every caption
 // fits its control at the designed geometry.
 constexpr int FontPixelSize = 10;
@@ -74,17 +86,16 @@ bool IsUserInput(QEvent::Type Type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
     case QEvent::TabletPress:
-    case QEvent::TabletMove:
     case QEvent::TabletRelease:
         return true;
     default:
@@ -92,37 +103,14 @@ bool IsUserInput(QEvent::Type Type) {
     }
 }
 
-// A copy of an input event to deliver later; nullptr for input that is not
-// worth keeping (a pointer merely moving, touch and tablet input).
-std::unique_ptr<QEvent> CopyInput(const QEvent* Event) {
-    switch (Event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        const auto* m = static_cast<const QMouseEvent*>(Event);
-        if (m->type() == QEvent::MouseMove && m->buttons() == Qt::NoButton) return nullptr;
-        auto c = std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(), m->globalPosition(),
-                                               m->button(), m->buttons(), m->modifiers(), m->pointingDevice());
-        c->setTimestamp(m->timestamp());
-        return c;
-    }
-    case QEvent::Wheel: {
-        const auto* w = static_cast<const QWheelEvent*>(Event);
-        return std::make_unique<QWheelEvent>(w->position(), w->globalPosition(), w->pixelDelta(), w->angleDelta(),
-                                             w->buttons(), w->modifiers(), w->phase(), w->inverted(), w->source(),
-                                             w->pointingDevice());
-    }
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        const auto* k = static_cast<const QKeyEvent*>(Event);
-        return std::make_unique<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
-                                           k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
-                                           k->isAutoRepeat(), k->count(), k->device());
-    }
-    default:
-        return nullptr;
-    }
+QString FromUtf8(const std::string& Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
+
+// The folder a path lies in, absolute; empty for an empty path.
+QString FolderOfPath(const QString& Path) {
+    const QString p = TrimBlanks(Path);
+    if (p.isEmpty()) return {};
+    const QFileInfo info(p);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
 } // namespace
@@ -165,21 +153,38 @@ void TPageControl::resizeEvent(QResizeEvent* Event) {
 
 // ---------------------------------------------------------------- TForm1
 
+msg::TLanguage WindowLanguage() {
+    // A locale without a language (unset, C, POSIX) leaves the window in the
+    // language of its controls.
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    for (const char* name : names) {
+        const QByteArray value = qgetenv(name);
+        if (value.isEmpty()) continue;
+        if (value == "C" || value == "POSIX" || value.startsWith("C.")) return msg::TLanguage::Russian;
+        return msg::LanguageFromValues(value.constData(), nullptr, nullptr);
+    }
+    return msg::TLanguage::Russian;
+}
+
 QString TForm1::SxfFilter() { return QString::fromUtf8("SXF файлы (*.sxf);;TXF файлы (*.txf)"); }
 QString TForm1::MifFilter() { return QString::fromUtf8("Файлы MapInfo (*.mif)"); }
 
-TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
+QString TForm1::T(msg::TText Id, std::initializer_list<std::string_view> Args) const {
+    return FromUtf8(msg::Text(Id, FLanguage, Args));
+}
+
+TForm1::TForm1(QWidget* Parent, msg::TLanguage Language) : QWidget(Parent), FLanguage(Language) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(FontPixelSize);
     setFont(font);
-    setWindowTitle(QString());
+    setWindowTitle(T(msg::TText::WindowTitle));
 
     CreateControls();
     SetTabOrder();
 
-    setMinimumSize(DesignWidth, DesignHeight);
-    resize(DesignWidth, DesignHeight);
+    setMinimumSize(DesignWidth + FExtraWidth, DesignHeight + StatusHeight);
+    resize(DesignWidth + FExtraWidth, DesignHeight + StatusHeight);
     move(255, 117);
     Arrange();
 
@@ -188,12 +193,29 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
         const QStringList files = Dialog.selectedFiles();
         return files.isEmpty() ? QString() : files.constFirst();
     };
-    ErrorBoxHook = [this](const QString& Message) {
-        QMessageBox::critical(this, QCoreApplication::applicationName(), Message);
+    ErrorBoxHook = [this](const QString& Message) { QMessageBox::critical(this, T(msg::TText::ErrorTitle), Message); };
+    OpenFolderHook = [](const QString& Folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(Folder)); };
+    WarningsBoxHook = [this](const QStringList& Warnings) {
+        QDialog box(this);
+        box.setWindowTitle(T(msg::TText::WarningsTitle));
+        auto* text = new QPlainTextEdit(Warnings.join(QLatin1Char('\n')), &box);
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
+        connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+        auto* layout = new QVBoxLayout(&box);
+        layout->addWidget(text);
+        layout->addWidget(buttons);
+        box.resize(560, 320);
+        box.exec();
     };
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (FPreview) delete FPreview.data();
+}
+
+TPreviewForm* TForm1::Preview() const { return FPreview.data(); }
 
 void TForm1::CreateControls() {
     // The bottom strips: the panel with the start button, then the bar.
@@ -203,6 +225,9 @@ void TForm1::CreateControls() {
     _run = new QPushButton(QString::fromUtf8("Начать"), Panel1);
     _run->setGeometry(120, 7, 75, 25);
     connect(_run, &QPushButton::clicked, this, [this] { _runClick(); });
+    _preview = new QPushButton(T(msg::TText::Preview), Panel1);
+    _preview->setGeometry(312 - 8 - PreviewWidth, 7, PreviewWidth, 25);
+    connect(_preview, &QPushButton::clicked, this, [this] { PreviewClick(); });
 
     PB1 = new QProgressBar(this);
     PB1->setGeometry(0, 247, 312, BarHeight);
@@ -210,20 +235,31 @@ void TForm1::CreateControls() {
     PB1->setValue(0);
     PB1->setTextVisible(false);
 
+    _status = new QLabel(this);
+    _status->setGeometry(0, 263, 312, StatusHeight);
+    _status->setWordWrap(true);
+    _status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _status->setContentsMargins(4, 0, 4, 0);
+    _status->setTextFormat(Qt::RichText);
+    _status->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(_status, &QLabel::linkActivated, this, [this](const QString& Link) { StatusLinkClicked(Link); });
+
     _pc1 = new TPageControl(this);
     _pc1->setGeometry(0, 0, 312, 209);
 
     // Page 0: SXF to MIF/MID.
-    TabSheet1 = _pc1->AddPage(QStringLiteral("SXF to MID/MIF"));
+    TabSheet1 = _pc1->AddPage(T(msg::TText::PageSxfToMif));
     Label1 = MakeLabel(TabSheet1, "SXF файл", 0, 8, 91, 21);
     Label3 = MakeLabel(TabSheet1, "Каталог MID/MIF", 0, 32, 91, 21);
     _sxf = MakeEdit(TabSheet1, "", 91, 8, 188, 21);
     Button1 = new TTagButton(QStringLiteral("..."), 1, TabSheet1);
     Button1->setGeometry(283, 8, 21, 21);
     _out = MakeEdit(TabSheet1, "", 91, 32, 188, 21);
+    Button2 = new TTagButton(QStringLiteral("..."), 2, TabSheet1);
+    Button2->setGeometry(283, 32, 21, 21);
 
     // Page 1: MIF/MID to SXF.
-    TabSheet2 = _pc1->AddPage(QStringLiteral("MID/MIF to SXF"));
+    TabSheet2 = _pc1->AddPage(T(msg::TText::PageMifToSxf));
     Label4 = MakeLabel(TabSheet2, "Сохранить в SXF", 0, 24, 90, 21);
     Label5 = MakeLabel(TabSheet2, "Пара MID/MIF", 0, 0, 90, 21);
     Label7 = MakeLabel(TabSheet2, "Масштаб", 0, 48, 90, 21);
@@ -267,45 +303,81 @@ void TForm1::CreateControls() {
     _keysave->setGeometry(88, 96, 217, 17);
     _keysave->setChecked(false);
 
-    for (TTagButton* b : {Button1, Button3, Button4})
+    for (TTagButton* b : {Button1, Button2, Button3, Button4})
         connect(b, &QPushButton::clicked, this, [this, b] { OpenDlgClick(b); });
 
     OpenDLG = new QFileDialog(this);
     OpenDLG->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDLG->setFileMode(QFileDialog::ExistingFile);
     OpenDLG->setNameFilter(SxfFilter());
-    SD1 = new QFileDialog(this);
+    SD1 = new QFileDialog(this, T(msg::TText::SavePicker));
     SD1->setAcceptMode(QFileDialog::AcceptSave);
     SD1->setFileMode(QFileDialog::AnyFile);
     SD1->setNameFilter(SxfFilter());
+    SD1->setDefaultSuffix(QStringLiteral("sxf"));
+    FolderDLG = new QFileDialog(this, T(msg::TText::FolderPicker));
+    FolderDLG->setAcceptMode(QFileDialog::AcceptOpen);
+    FolderDLG->setFileMode(QFileDialog::Directory);
+    FolderDLG->setOption(QFileDialog::ShowDirsOnly, true);
+
+    // An empty output folder means the SXF file's folder: the field says so.
+    connect(_sxf, &QLineEdit::textChanged, this, [this] { UpdateOutPlaceholder(); });
+    // A double click on a file field shows that file.
+    for (QLineEdit* e : {_sxf, _mif, _ssxf}) e->installEventFilter(this);
+
+    // The scale box grows until its longest item shows in full; the
+    // controls to its right and the window move over by as much.
+    FExtraWidth = ScaleBoxShortfall();
+    if (FExtraWidth > 0) {
+        _cbscale->resize(_cbscale->width() + FExtraWidth, _cbscale->height());
+        Label9->move(Label9->x() + FExtraWidth, Label9->y());
+        _semmin->move(_semmin->x() + FExtraWidth, _semmin->y());
+    }
 
     // The controls that follow the width of their page.
     for (QWidget* w : std::initializer_list<QWidget*>{_sxf, _out, _mif, _ssxf, _semmin})
         FAnchored.push_back({w, w->geometry(), true});
-    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button3, Button4})
+    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4})
         FAnchored.push_back({w, w->geometry(), false});
 }
 
+int TForm1::ScaleBoxShortfall() const {
+    QStyleOptionComboBox option;
+    option.initFrom(_cbscale);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const int room = _cbscale->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, _cbscale).width() -
+                     2 * 2; // the edit's own margins
+    int need = 0;
+    for (int i = 0; i < _cbscale->count(); ++i)
+        need = std::max(need, _cbscale->fontMetrics().horizontalAdvance(_cbscale->itemText(i)) + 1);
+    return std::max(0, need - room);
+}
+
 void TForm1::SetTabOrder() {
-    const std::vector<QWidget*> order = {_run,     _pc1->Tab(0), _pc1->Tab(1), _sxf,     Button1,  _out,
-                                         _mif,     _ssxf,        Button3,      Button4,  _cbscale, _semmin,
-                                         _datatype, _pntcode,    _sqrcode,     _lncode,  _mrkcode, _keysave};
+    const std::vector<QWidget*> order = {_run,     _preview,  _pc1->Tab(0), _pc1->Tab(1), _sxf,     Button1,
+                                         _out,     Button2,   _mif,         _ssxf,        Button3,  Button4,
+                                         _cbscale, _semmin,   _datatype,    _pntcode,     _sqrcode, _lncode,
+                                         _mrkcode, _keysave};
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-// Bottom-aligned strips, the page control filling the rest, and the
-// anchored controls of the pages moved by the change in page width.
+// Bottom-aligned strips (status line lowest, the bar, then the panel), the
+// page control filling the rest, and the anchored controls of the pages
+// moved by the change in page width.
 void TForm1::Arrange() {
     const int w = width();
-    const int h = height();
+    const int h = height() - StatusHeight;
+    _status->setGeometry(0, h, w, StatusHeight);
     PB1->setGeometry(0, h - BarHeight, w, BarHeight);
     Panel1->setGeometry(0, h - BarHeight - PanelHeight, w, PanelHeight);
+    _preview->setGeometry(w - 8 - PreviewWidth, 7, PreviewWidth, 25);
     _pc1->setGeometry(0, 0, w, std::max(0, h - BarHeight - PanelHeight));
 
     const int pageWidth = std::max(0, w - PageLeft - PageRightMargin);
     const int pageHeight = std::max(0, _pc1->height() - PageTop - PageBottomMargin);
     for (int i = 0; i < _pc1->PageCount(); ++i) _pc1->Page(i)->setGeometry(PageLeft, PageTop, pageWidth, pageHeight);
-    const int dx = pageWidth - PageWidth;
+    const int dx = pageWidth - PageWidth - FExtraWidth;
     for (const TAnchored& a : FAnchored) {
         if (a.Stretch) a.Control->setGeometry(a.Design.x(), a.Design.y(), std::max(0, a.Design.width() + dx), a.Design.height());
         else a.Control->setGeometry(a.Design.x() + dx, a.Design.y(), a.Design.width(), a.Design.height());
@@ -319,13 +391,32 @@ void TForm1::resizeEvent(QResizeEvent* Event) {
     Arrange();
 }
 
+void TForm1::UpdateOutPlaceholder() {
+    const QString folder = FolderOfPath(_sxf->text());
+    _out->setPlaceholderText(folder.isEmpty() ? QString()
+                                              : T(msg::TText::OutPlaceholder, {QDir::toNativeSeparators(folder).toStdString()}));
+}
+
+// The folder of the first field that names something.
+QString TForm1::DialogFolder(std::initializer_list<QLineEdit*> Fields) const {
+    for (QLineEdit* f : Fields) {
+        const QString folder = FolderOfPath(f->text());
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------- handlers
 
 void TForm1::OpenDlgClick(const TTagButton* Sender) {
-    if (!Sender) return;
+    if (!Sender || FConverting) return;
+    const auto openAt = [](QFileDialog* Dialog, const QString& Folder) {
+        if (!Folder.isEmpty()) Dialog->setDirectory(Folder);
+    };
     switch (Sender->Tag) {
     case 1: {
         OpenDLG->setNameFilter(SxfFilter());
+        openAt(OpenDLG, DialogFolder({_sxf, _mif}));
         const QString chosen = DialogHook(*OpenDLG);
         if (chosen.isEmpty() || !FileExists(chosen)) return;
         _sxf->setText(TrimBlanks(chosen));
@@ -334,8 +425,16 @@ void TForm1::OpenDlgClick(const TTagButton* Sender) {
         _out->setText(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
         break;
     }
+    case 2: {
+        openAt(FolderDLG, DialogFolder({_out, _sxf, _mif}));
+        const QString chosen = DialogHook(*FolderDLG);
+        if (chosen.isEmpty() || !QFileInfo(chosen).isDir()) return;
+        _out->setText(chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/'));
+        break;
+    }
     case 3: {
         OpenDLG->setNameFilter(MifFilter());
+        openAt(OpenDLG, DialogFolder({_mif, _sxf}));
         const QString chosen = DialogHook(*OpenDLG);
         if (chosen.isEmpty() || !FileExists(chosen)) return;
         _mif->setText(TrimBlanks(chosen));
@@ -344,9 +443,16 @@ void TForm1::OpenDlgClick(const TTagButton* Sender) {
         break;
     }
     case 4: {
-        // The save dialog keeps the SXF filter it was created with.
-        const QString chosen = DialogHook(*SD1);
-        if (!chosen.isEmpty()) _ssxf->setText(chosen);
+        // The save dialog keeps the SXF filter it was created with; a name
+        // typed without an extension gets ".sxf".
+        openAt(SD1, DialogFolder({_ssxf, _mif, _sxf}));
+        QString chosen = DialogHook(*SD1);
+        if (chosen.isEmpty()) return;
+        if (QFileInfo(chosen).suffix().isEmpty() && !chosen.endsWith(QLatin1Char('/'))) {
+            if (!chosen.endsWith(QLatin1Char('.'))) chosen += QLatin1Char('.');
+            chosen += QStringLiteral("sxf");
+        }
+        _ssxf->setText(chosen);
         break;
     }
     default:
@@ -355,50 +461,141 @@ void TForm1::OpenDlgClick(const TTagButton* Sender) {
 }
 
 void TForm1::_runClick() {
-    if (FConverting) return; // the start button is disabled meanwhile; never two on the same parsers
-    FConverting = true;
-    const bool hadFocus = _run->hasFocus();
-    _run->setEnabled(false);
-    PB1->setValue(0);
-    // Input waits while the conversion runs: it is held at the window and
-    // delivered afterwards, while repaints and a close request go through.
-    FHeldWindow = window()->windowHandle();
-    if (FHeldWindow) FHeldWindow->installEventFilter(this);
+    if (FConverting) {
+        FCancelRequested = true; // the button reads "Отмена" meanwhile
+        return;
+    }
+    RunOnce();
+}
 
-    bool failed = false;
-    bool cancelled = false;
+bool TForm1::RunOnce() {
+    if (FConverting) return false;
+    const bool hadFocus = _run->hasFocus();
+    BeginRun();
+
+    enum class TOutcome { Done, Failed, Cancelled } outcome = TOutcome::Done;
     QString message;
     try {
         RunConversion();
     } catch (const TCancelled&) {
-        cancelled = true; // the window is closing; nothing to report
+        outcome = TOutcome::Cancelled;
     } catch (const std::exception& e) {
-        failed = true;
-        message = QString::fromUtf8(e.what());
+        outcome = TOutcome::Failed;
+        message = FromUtf8(msg::Translate(e.what(), FLanguage));
     } catch (...) {
-        failed = true;
-        message = QStringLiteral("unexpected error");
+        outcome = TOutcome::Failed;
+        message = T(msg::TText::UnexpectedError);
     }
+    // Input that came while the conversion ran is dropped, also what is
+    // still waiting in the queue now.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EndRun();
 
-    if (FHeldWindow) FHeldWindow->removeEventFilter(this);
-    FConverting = false;
-    _run->setEnabled(true);
+    FLastWarnings.clear();
+    for (const std::string& w : MifStats.Warnings) FLastWarnings << FromUtf8(msg::Translate(w, FLanguage));
     if (FClosing) {
-        FHeldInput.clear();
         FClosing = false;
         close();
-        return;
+        return false;
     }
-    if (!failed && !cancelled) PB1->setValue(100); // finished, whatever the last percentage reported
-    if (hadFocus) _run->setFocus();
-    if (failed) ErrorBoxHook(message);
-    ReleaseHeldInput();
+    if (hadFocus || _run->hasFocus()) _run->setFocus();
+
+    const auto link = [](const QString& Target, const QString& Text) {
+        return QStringLiteral("<a href=\"%1\">%2</a>").arg(Target.toHtmlEscaped(), Text.toHtmlEscaped());
+    };
+    QString warnings;
+    if (!FLastWarnings.isEmpty())
+        warnings = QStringLiteral("; ") + link(QStringLiteral("warnings:"),
+                                               T(msg::TText::Warnings, {std::to_string(FLastWarnings.size())}));
+    switch (outcome) {
+    case TOutcome::Cancelled:
+        PB1->setValue(0);
+        ShowResult(T(msg::TText::Cancelled).toHtmlEscaped(), T(msg::TText::Cancelled));
+        return false;
+    case TOutcome::Failed: {
+        // The status line holds the first line of the message; the box all of it.
+        const QString first = message.section(QLatin1Char('\n'), 0, 0);
+        const QString line = T(msg::TText::Failed, {first.toStdString()});
+        ShowResult(line.toHtmlEscaped() + warnings, line);
+        ErrorBoxHook(message);
+        return false;
+    }
+    case TOutcome::Done:
+        break;
+    }
+    PB1->setValue(100); // finished, whatever the last percentage reported
+    const auto fileLink = [&](const std::string& Path) {
+        const QString p = FromUtf8(Path);
+        const QFileInfo info(p);
+        return link(QStringLiteral("open:") + info.absolutePath(), info.fileName());
+    };
+    QString html;
+    QString plain;
+    if (_pc1->ActivePageIndex() == 0) {
+        const std::string& mif = FSxfStats.MifPath;
+        const std::string& mid = FSxfStats.MidPath;
+        FLastFolder = QFileInfo(FromUtf8(mif)).absolutePath();
+        const std::string objects = std::to_string(FSxfStats.Objects);
+        const std::string none = std::to_string(FSxfStats.NoneObjects);
+        const std::string damaged = std::to_string(FSxfStats.Damaged);
+        const std::string skipped = std::to_string(FSxfStats.Skipped);
+        // Placeholders stand for the file links until the text is escaped.
+        html = T(msg::TText::SxfDone, {"\x01", "\x02", objects, none, damaged, skipped})
+                   .toHtmlEscaped()
+                   .replace(QChar(1), fileLink(mif))
+                   .replace(QChar(2), fileLink(mid));
+        plain = T(msg::TText::SxfDone, {mif, mid, objects, none, damaged, skipped});
+    } else {
+        const std::string sxf = _ssxf->text().toStdString();
+        FLastFolder = QFileInfo(FromUtf8(sxf)).absolutePath();
+        const std::string objects = std::to_string(FMifResult.Objects);
+        const std::string left = std::to_string(FMifResult.LeftOut);
+        html = T(msg::TText::MifDone, {"\x01", objects, left}).toHtmlEscaped().replace(QChar(1), fileLink(sxf));
+        plain = T(msg::TText::MifDone, {sxf, objects, left});
+    }
+    ShowResult(html + warnings, plain);
+    return true;
+}
+
+void TForm1::ShowResult(const QString& Html, const QString& Plain) {
+    _status->setText(Html);
+    _status->setToolTip(Plain);
+}
+
+void TForm1::StatusLinkClicked(const QString& Link) {
+    if (Link.startsWith(QStringLiteral("open:"))) OpenFolderHook(Link.mid(5));
+    else if (Link == QStringLiteral("warnings:")) WarningsBoxHook(FLastWarnings);
+}
+
+void TForm1::BeginRun() {
+    FConverting = true;
+    FCancelRequested = false;
+    FPercent = 0;
+    FPercentAtEvents = -1;
+    FSxfStats = {};
+    FMifResult = {};
+    MifStats = {};
+    PB1->setValue(0);
+    _run->setText(T(msg::TText::Cancel));
+    for (QWidget* w : std::initializer_list<QWidget*>{_pc1, _preview}) w->setEnabled(false);
+    ShowResult(T(msg::TText::Running).toHtmlEscaped(), QString());
+    // Every input but the cancel button's and Escape is dropped until the end.
+    QCoreApplication::instance()->installEventFilter(this);
+    FEventClock.start();
+}
+
+void TForm1::EndRun() {
+    QCoreApplication::instance()->removeEventFilter(this);
+    FConverting = false;
+    FCancelRequested = false;
+    _run->setText(QString::fromUtf8("Начать"));
+    for (QWidget* w : std::initializer_list<QWidget*>{_pc1, _preview}) w->setEnabled(true);
 }
 
 void TForm1::RunConversion() {
     switch (_pc1->ActivePageIndex()) {
     case 0:
-        ConvertSxfToMif(_sxf->text().toStdString(), _out->text().toStdString(), *this);
+        FSxfStats = ConvertSxfToMif(_sxf->text().toStdString(), _out->text().toStdString(), *this);
         break;
     case 1: {
         TMifToSxfSettings settings;
@@ -408,7 +605,7 @@ void TForm1::RunConversion() {
         settings.FirstSemCodeText = _semmin->text().toStdString();
         settings.DataTypeIndex = _datatype->currentIndex();
         settings.KeepFieldNames = _keysave->isChecked();
-        ConvertMifToSxf(settings, *this);
+        FMifResult = ConvertMifToSxf(settings, *this);
         break;
     }
     default:
@@ -416,24 +613,34 @@ void TForm1::RunConversion() {
     }
 }
 
-void TForm1::ReleaseHeldInput() {
-    std::vector<std::unique_ptr<QEvent>> held;
-    held.swap(FHeldInput);
-    if (!FHeldWindow) return;
-    for (auto& e : held) QCoreApplication::postEvent(FHeldWindow, e.release());
+void TForm1::keyPressEvent(QKeyEvent* Event) {
+    // Enter on the start button or in a field starts the conversion.
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && !FConverting) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool field = qobject_cast<QLineEdit*>(focus) || qobject_cast<QComboBox*>(focus) ||
+                           qobject_cast<QCheckBox*>(focus) || focus == _run;
+        if (field && isAncestorOf(focus)) {
+            Event->accept();
+            _runClick();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(Event);
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
-    if (FConverting && Watched == FHeldWindow && IsUserInput(Event->type())) {
-        // A click on a disabled control (the start button) does nothing now
-        // and is not kept for later either.
-        bool keep = true;
-        if (const auto* m = dynamic_cast<const QMouseEvent*>(Event)) {
-            const QWidget* target = childAt(m->position().toPoint());
-            keep = !target || target->isEnabled();
-        }
-        if (keep)
-            if (auto copy = CopyInput(Event)) FHeldInput.push_back(std::move(copy));
+    if (FConverting && IsUserInput(Event->type())) {
+        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape)
+            FCancelRequested = true;
+        // The cancel button takes its clicks; keys and every other control's
+        // input are dropped (not kept for later), and so are events that
+        // reach a window before its widgets.
+        const bool mouse = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonRelease;
+        if (mouse && (Watched == _run || Watched->isWindowType())) return false;
+        return true;
+    }
+    if (!FConverting && Event->type() == QEvent::MouseButtonDblClick && (Watched == _sxf || Watched == _mif || Watched == _ssxf)) {
+        PreviewFile(static_cast<QLineEdit*>(Watched)->text(), Watched == _mif);
         return true;
     }
     return QWidget::eventFilter(Watched, Event);
@@ -442,21 +649,62 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
 void TForm1::closeEvent(QCloseEvent* Event) {
     if (FConverting) {
         // Stop after the current object; the conversion discards its
-        // unfinished output and _runClick closes the window then.
+        // unfinished output and the window closes then.
         FClosing = true;
+        FCancelRequested = true;
         Event->ignore();
         return;
     }
+    if (FPreview) FPreview->close();
     QWidget::closeEvent(Event);
+}
+
+// ---------------------------------------------------------------- preview
+
+void TForm1::PreviewClick() {
+    if (_pc1->ActivePageIndex() == 0) PreviewFile(_sxf->text(), false);
+    else PreviewFile(_mif->text(), true);
+}
+
+void TForm1::PreviewFile(const QString& Path, bool Mif) {
+    const QString path = TrimBlanks(Path);
+    if (path.isEmpty()) {
+        ShowResult(T(msg::TText::PreviewPick).toHtmlEscaped(), T(msg::TText::PreviewPick));
+        return;
+    }
+    if (!FPreview) FPreview = new TPreviewForm(FLanguage);
+    try {
+        FPreview->OpenFile(path, Mif);
+    } catch (const std::exception& e) {
+        const QString message = FromUtf8(msg::Translate(e.what(), FLanguage));
+        ShowResult(T(msg::TText::Failed, {message.section(QLatin1Char('\n'), 0, 0).toStdString()}).toHtmlEscaped(), message);
+        ErrorBoxHook(message);
+        return;
+    }
+    FPreview->show();
+    FPreview->raise();
+    FPreview->activateWindow();
 }
 
 // ---------------------------------------------------------------- the owner side
 
-void TForm1::SetProgress(int Percent) { PB1->setValue(std::clamp(Percent, 0, 100)); }
+void TForm1::SetProgress(int Percent) {
+    Percent = std::clamp(Percent, 0, 100);
+    if (Percent == FPercent) return;
+    FPercent = Percent;
+    PB1->setValue(Percent);
+}
 
 bool TForm1::ProcessPendingEvents() {
-    if (!FClosing) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return !FClosing;
+    if (FCancelRequested) return false;
+    // Events at every percent and otherwise every EventIntervalMs: often
+    // enough to repaint and take a cancel, rarely enough to cost nothing.
+    if (FPercent != FPercentAtEvents || FEventClock.hasExpired(EventIntervalMs)) {
+        FPercentAtEvents = FPercent;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        FEventClock.start();
+    }
+    return !FCancelRequested;
 }
 
 TObjectCodeTexts TForm1::CodeTexts() {

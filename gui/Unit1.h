@@ -3,7 +3,9 @@
 // the progress bar. The window holds no conversion logic: it reads its
 // controls, calls the conversion of the page showing and follows its progress.
 #include "convert/Convert.h"
+#include "util/Messages.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -24,6 +26,10 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QWindow;
+
+namespace sxfmif {
+class TPreviewForm;
+}
 
 namespace sxfmif {
 
@@ -59,13 +65,22 @@ private:
     int FActive = -1;
 };
 
+// The language of the window: Russian, the language of its controls, unless
+// the environment names another language (LC_ALL, LC_MESSAGES, LANG).
+msg::TLanguage WindowLanguage();
+
 class TForm1 : public QWidget, public TConvertOwner {
 public:
-    // Client size at the start and the smallest one allowed.
-    static constexpr int DesignWidth = 312;
+    // Client size at the start and the smallest one allowed: the designed
+    // window (312 x 263) with the status line below the bar.
+    static constexpr int DesignWidth = 312; // plus ExtraWidth() where the scale box needs it
     static constexpr int DesignHeight = 263;
+    static constexpr int StatusHeight = 30;
+    // Events are processed at least this often during a conversion (and
+    // whenever the percentage moves), not after every object.
+    static constexpr int EventIntervalMs = 30;
 
-    explicit TForm1(QWidget* Parent = nullptr);
+    explicit TForm1(QWidget* Parent = nullptr, msg::TLanguage Language = WindowLanguage());
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -110,6 +125,13 @@ public:
     QCheckBox* _keysave;
     QFileDialog* OpenDLG;
     QFileDialog* SD1;
+    // Added around the designed controls: the folder picker of _out (Tag 2),
+    // the preview button beside the start button, the status line under the
+    // bar and the folder dialog.
+    TTagButton* Button2;
+    QPushButton* _preview;
+    QLabel* _status;
+    QFileDialog* FolderDLG;
 
     // ---- what the tests replace ----
     // Shows a file dialog modally; returns the chosen path, empty when the
@@ -117,11 +139,28 @@ public:
     std::function<QString(QFileDialog& Dialog)> DialogHook;
     // Shows an error message in the standard error box.
     std::function<void(const QString& Message)> ErrorBoxHook;
+    // Opens a folder in the desktop's file manager.
+    std::function<void(const QString& Folder)> OpenFolderHook;
+    // Shows the warnings of the last conversion.
+    std::function<void(const QStringList& Warnings)> WarningsBoxHook;
 
     // ---- handlers ----
     void OpenDlgClick(const TTagButton* Sender);
+    // Starts the conversion of the page showing; during a conversion the
+    // same button cancels it.
     void _runClick();
+    void PreviewClick();
+    // Shows a file in the preview window (MIF/MID when Mif).
+    void PreviewFile(const QString& Path, bool Mif);
     bool Converting() const { return FConverting; }
+    int ExtraWidth() const { return FExtraWidth; }
+    msg::TLanguage Language() const { return FLanguage; }
+    // What the last conversion left: its warnings and the folder of its output.
+    const QStringList& LastWarnings() const { return FLastWarnings; }
+    TPreviewForm* Preview() const;
+    // Runs one conversion of the page showing as _runClick does and returns
+    // whether it succeeded (for the benchmark switch of the program).
+    bool RunOnce();
 
     // ---- the owner side of a running conversion ----
     void SetProgress(int Percent) override;
@@ -131,14 +170,22 @@ public:
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void CreateControls();
     void SetTabOrder();
+    int ScaleBoxShortfall() const;
     void Arrange();
     void RunConversion();
-    void ReleaseHeldInput();
+    void BeginRun();
+    void EndRun();
+    void ShowResult(const QString& Html, const QString& Plain);
+    void StatusLinkClicked(const QString& Link);
+    void UpdateOutPlaceholder();
+    QString DialogFolder(std::initializer_list<QLineEdit*> Fields) const;
+    QString T(msg::TText Id, std::initializer_list<std::string_view> Args = {}) const;
 
     // Client-area geometry of the controls that follow the window's size,
     // as designed; Arrange moves them by the difference in size.
@@ -149,11 +196,20 @@ private:
     };
     std::vector<TAnchored> FAnchored;
 
+    msg::TLanguage FLanguage;
+    // How much wider than designed the window is, for the scale box.
+    int FExtraWidth = 0;
     bool FConverting = false;
+    bool FCancelRequested = false;
     bool FClosing = false;
-    // User input that arrived during a conversion; delivered once it ends.
-    QPointer<QWindow> FHeldWindow;
-    std::vector<std::unique_ptr<QEvent>> FHeldInput;
+    int FPercent = 0;
+    int FPercentAtEvents = -1;
+    QElapsedTimer FEventClock;
+    TSxfToMifStats FSxfStats;
+    TMifToSxfStats FMifResult;
+    QStringList FLastWarnings;
+    QString FLastFolder;
+    QPointer<TPreviewForm> FPreview;
 };
 
 } // namespace sxfmif

@@ -4,6 +4,7 @@
 #include "convert/detail/ParserScope.h"
 
 #include "util/CodePage.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ std::string Describe(const TMifObject& m) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
 }
 
 } // namespace

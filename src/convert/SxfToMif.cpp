@@ -5,6 +5,7 @@
 #include "convert/detail/ParserScope.h"
 
 #include "util/Error.h"
+#include "util/FileSystem.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,14 +20,16 @@ namespace {
 // folder (beside the SXF file when none is given).
 std::string MifPathFor(const std::string& sxfPath, const std::string& outputFolder) {
     namespace fs = std::filesystem;
-    const fs::path input(sxfPath);
-    const fs::path folder = outputFolder.empty() ? input.parent_path() : fs::path(outputFolder);
-    return (folder / (input.stem().string() + ".mif")).string();
+    const fs::path input = PathFromUtf8(sxfPath);
+    const fs::path folder = outputFolder.empty() ? input.parent_path() : PathFromUtf8(outputFolder);
+    fs::path name = input.stem();
+    name += ".mif";
+    return Utf8FromPath(folder / name);
 }
 
 void RefuseInputAsOutput(const std::string& sxfPath, const std::string& target) {
     std::error_code ec;
-    if (std::filesystem::equivalent(sxfPath, target, ec) && !ec)
+    if (std::filesystem::equivalent(PathFromUtf8(sxfPath), PathFromUtf8(target), ec) && !ec)
         throw Error(target + ": the output would replace the SXF file being converted");
 }
 
@@ -71,7 +74,7 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     // the position in the file.
     const std::int64_t stated = reader.RecordCount();
     std::error_code ec;
-    const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(SxfPath, ec));
+    const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(PathFromUtf8(SxfPath), ec));
 
     TSxfToMifStats stats;
     std::int64_t k = 0;

@@ -110,16 +110,6 @@ public:
     std::int32_t SheetScale = 0;
 
 private:
-    // Appends the geometry clause of one object to MifText; false when the
-    // object has nothing drawable and was written as None.
-    bool WriteGeometry(const TSxfObjectMetric& Metric, int Kind);
-    // Appends a Text clause for a label with the given one-line text; false
-    // when the label has no point to stand on (nothing is appended then).
-    bool WriteLabel(const TSxfObjectMetric& Metric, const std::string& Text);
-    // Appends one coordinate pair, easting (or longitude) first.
-    void FormatCoords(std::string& Out, const TSxfPoint& Point) const;
-    void WriteCoordLine(const TSxfPoint& Point);
-    void WriteCoordLines(const TSxfPointArray& Points);
     std::string MifText;                    // the current object's MIF lines
     std::string MidText;                    // the current object's MID row
     std::vector<std::int32_t> ColumnOfCode; // semantic code -> catalogue position, -1 for none

@@ -10,6 +10,7 @@
 
 #include "util/CodePage.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
@@ -140,7 +141,7 @@ std::vector<XY> TraceRoundRect(double x1, double y1, double x2, double y2, doubl
 // any letter case.
 std::string FindMidFile(const std::string& mifPath) {
     namespace fs = std::filesystem;
-    fs::path mif(mifPath);
+    const fs::path mif = PathFromUtf8(mifPath);
     fs::path wanted = mif;
     wanted.replace_extension(".mid");
     std::error_code ec;
@@ -322,7 +323,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     if (!MidFileName.empty()) {
         midIn_ = std::make_unique<detail::TLineReader>(MidFileName);
     } else if (!Columns.empty()) {
-        std::filesystem::path mid(FileName);
+        std::filesystem::path mid = PathFromUtf8(FileName);
         mid.replace_extension(".mid");
         throw FileError(mid.string(), "cannot open: the MID file is missing");
     }

@@ -3,10 +3,12 @@
 // two temporary files that SaveFiles puts in place together.
 #include "mif/uMidParser.h"
 
-#include "mif/detail/TextPlace.h"
+#include "mif/detail/MidRow.h"
+#include "mif/detail/MifGeometryWriter.h"
 
 #include "util/CodePage.h"
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/NumText.h"
 #include "util/OutputFile.h"
 
@@ -23,7 +25,7 @@ namespace sxfmif {
 
 namespace {
 
-constexpr std::string_view kEol = "\r\n";
+constexpr std::string_view kEol = detail::kMifEol;
 constexpr std::size_t kMaxColumnName = 31;
 constexpr std::int32_t kMaxCharWidth = 254;
 constexpr std::int32_t kEmptyCharWidth = 10;
@@ -31,14 +33,6 @@ constexpr std::size_t kCodeCount = 65536;
 
 void Line(std::string& out, std::string_view text) {
     out += text;
-    out += kEol;
-}
-
-// A clause keyword (or nothing, for a section) and a count: "Region 2", " 5".
-void CountLine(std::string& out, std::string_view keyword, std::size_t count) {
-    out += keyword;
-    out += ' ';
-    AppendInt(out, static_cast<std::int64_t>(count));
     out += kEol;
 }
 
@@ -122,53 +116,25 @@ std::string_view TrimView(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-// A quoted MID string: a '"' is doubled; a control character, which would
-// end or break the row, becomes a blank.
-void AppendMidString(std::string& out, std::string_view value) {
-    out += '"';
-    for (char c : value) {
-        if (c == '"') out += "\"\"";
-        else if (static_cast<unsigned char>(c) < 32) out += ' ';
-        else out += c;
-    }
-    out += '"';
-}
-
-// A point in the units of the MIF text: easting (or longitude) and northing
-// (or latitude); radians become degrees.
-struct TOutPoint {
-    double E, N;
-};
-TOutPoint OutPoint(std::int32_t coordMode, const TSxfPoint& p) {
-    if (coordMode == 64) return {p.Y * 180.0 / std::numbers::pi, p.X * 180.0 / std::numbers::pi};
-    return {p.Y, p.X};
-}
-
-// Metres with 2 decimals, degrees with 6.
-void AppendPair(std::string& out, std::int32_t coordMode, double e, double n) {
-    const int decimals = coordMode == 0 ? 2 : 6;
-    AppendFixed(out, e, decimals);
-    out += ' ';
-    AppendFixed(out, n, decimals);
-}
-
 // A second name for an existing file, so that it can be put back after a
 // failed save. Empty when there is no such file.
 std::string KeepPrevious(const std::string& target) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    auto st = fs::symlink_status(target, ec);
+    const fs::path targetPath = PathFromUtf8(target);
+    auto st = fs::symlink_status(targetPath, ec);
     // A folder cannot be renamed over, so there is nothing to keep.
     if (ec || !fs::exists(st) || fs::is_directory(st)) return {};
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = target + ".old-" + FormatInt(rd() & 0xFFFFFF);
-        fs::create_hard_link(target, name, ec);
+        std::string name = SiblingName(target, "old", rd());
+        const fs::path namePath = PathFromUtf8(name);
+        fs::create_hard_link(targetPath, namePath, ec);
         if (!ec) return name;
         if (ec == std::errc::file_exists) continue;
         // A file system without hard links: a copy does as well.
         ec.clear();
-        if (fs::copy_file(target, name, fs::copy_options::none, ec)) return name;
+        if (fs::copy_file(targetPath, namePath, fs::copy_options::none, ec)) return name;
         if (ec == std::errc::file_exists) continue;
         throw FileError(target, "cannot keep the previous file while saving: " + ec.message());
     }
@@ -176,11 +142,11 @@ std::string KeepPrevious(const std::string& target) {
 }
 
 std::string MidNameFor(const std::string& mifName) {
-    std::filesystem::path p(mifName);
-    std::string ext = p.extension().string();
+    std::filesystem::path p = PathFromUtf8(mifName);
+    std::string ext = Utf8FromPath(p.extension());
     bool upper = ext.size() > 1 && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     p.replace_extension(upper ? ".MID" : ".mid");
-    return p.string();
+    return Utf8FromPath(p);
 }
 
 // An extent usable as MIF Bounds: easting first, never empty or flat.
@@ -207,21 +173,6 @@ std::int32_t ZoneOf(const TBounds& b) {
 }
 
 } // namespace
-
-void TMidParser::FormatCoords(std::string& Out, const TSxfPoint& Point) const {
-    const TOutPoint p = OutPoint(CoordMode, Point);
-    AppendPair(Out, CoordMode, p.E, p.N);
-}
-
-void TMidParser::WriteCoordLine(const TSxfPoint& Point) {
-    MifText += "   ";
-    FormatCoords(MifText, Point);
-    MifText += kEol;
-}
-
-void TMidParser::WriteCoordLines(const TSxfPointArray& Points) {
-    for (const auto& p : Points) WriteCoordLine(p);
-}
 
 void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::uint8_t PlaneUnit,
                                 const TBounds& Bounds, const TSxfSemanticArray& Catalogue) {
@@ -281,100 +232,6 @@ void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::
     ColumnOfCode.clear();
 }
 
-bool TMidParser::WriteGeometry(const TSxfObjectMetric& Metric, int Kind) {
-    auto pointCount = [&] {
-        std::size_t n = 0;
-        for (const auto& m : Metric) n += m.Points.size();
-        return n;
-    };
-    auto firstPoint = [&]() -> const TSxfPoint* {
-        for (const auto& m : Metric)
-            if (!m.Points.empty()) return &m.Points.front();
-        return nullptr;
-    };
-    // Contours with enough points for their clause.
-    auto sections = [&](std::size_t least) {
-        std::size_t n = 0;
-        for (const auto& m : Metric) n += m.Points.size() >= least ? 1u : 0u;
-        return n;
-    };
-    auto writePoint = [&](const TSxfPoint& p) {
-        MifText += "Point ";
-        FormatCoords(MifText, p);
-        MifText += kEol;
-        Line(MifText, "Symbol (41,0,12)");
-    };
-    auto writePlines = [&](std::size_t k) {
-        if (k == 1) {
-            for (const auto& m : Metric)
-                if (m.Points.size() >= 2) {
-                    CountLine(MifText, "Pline", m.Points.size());
-                    WriteCoordLines(m.Points);
-                }
-        } else {
-            CountLine(MifText, "Pline Multiple", k);
-            for (const auto& m : Metric)
-                if (m.Points.size() >= 2) {
-                    CountLine(MifText, "", m.Points.size());
-                    WriteCoordLines(m.Points);
-                }
-        }
-        Line(MifText, "Pen (1,2,0)");
-    };
-
-    switch (Kind) {
-    case 1: { // area: one polygon per ring of three points or more
-        std::size_t k = sections(3);
-        if (k == 0) break;
-        CountLine(MifText, "Region", k);
-        for (const auto& m : Metric)
-            if (m.Points.size() >= 3) {
-                CountLine(MifText, "", m.Points.size());
-                WriteCoordLines(m.Points);
-            }
-        Line(MifText, "Pen (1,2,0)");
-        Line(MifText, "Brush (34,0)");
-        return true;
-    }
-    case 2: { // point: its first point
-        const TSxfPoint* p = firstPoint();
-        if (!p) break;
-        writePoint(*p);
-        return true;
-    }
-    case 3: // label: a text along its baseline
-        if (WriteLabel(Metric, detail::LabelLine(Metric))) return true;
-        break;
-    case 0: { // line: one section per contour of two points or more
-        std::size_t k = sections(2);
-        if (k == 0) break;
-        writePlines(k);
-        return true;
-    }
-    default: { // vectors, templates and the rest: their contours as lines
-        std::size_t k = sections(2);
-        if (k > 0) {
-            writePlines(k);
-            return true;
-        }
-        std::size_t n = pointCount();
-        if (n == 1) {
-            writePoint(*firstPoint());
-            return true;
-        }
-        if (n > 1) {
-            CountLine(MifText, "Multipoint", n);
-            for (const auto& m : Metric) WriteCoordLines(m.Points);
-            Line(MifText, "Symbol (41,0,12)");
-            return true;
-        }
-        break;
-    }
-    }
-    Line(MifText, "None");
-    return false;
-}
-
 void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfSemanticArray& Catalogue) {
     if (Mode != 1) return;
     if (!MifOut || !MidOut) throw Error("an object was written before the MIF header");
@@ -400,7 +257,8 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         placed = Obj.Metric;
         for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
     }
-    if (!WriteGeometry(allPlaceable ? Obj.Metric : placed, Obj.Local & 15)) ++NoneObjects;
+    detail::TMifGeometryOut out{MifText, CoordMode, SheetScale};
+    if (!detail::WriteMifGeometry(out, allPlaceable ? Obj.Metric : placed, Obj.Local & 15)) ++NoneObjects;
 
     RowCells.assign(Catalogue.size(), nullptr);
     for (const auto& sem : Obj.Semantics) {
@@ -414,8 +272,8 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         const TSxfSemantic* sem = RowCells[i];
         const bool numeric = sem && IsNumericKind(sem->Kind);
         if (IsTextColumn(Catalogue[i])) {
-            if (numeric) AppendMidString(MidText, *SemanticNumberText(*sem));
-            else AppendMidString(MidText, sem ? TrimView(SemanticText(*sem)) : std::string_view());
+            if (numeric) detail::AppendMidString(MidText, *SemanticNumberText(*sem));
+            else detail::AppendMidString(MidText, sem ? TrimView(SemanticText(*sem)) : std::string_view());
         } else if (numeric) {
             // An empty numeric cell reads as no value; so does a number that is none.
             if (std::isfinite(*SemanticNumber(*sem))) MidText += *SemanticNumberText(*sem);
@@ -436,22 +294,28 @@ void TMidParser::SaveFiles() {
         // second rename fail, the first target is put back as it was.
         MifOut->Flush();
         MidOut->Flush();
-        const std::string previous = KeepPrevious(MidFileName);
+        // Another run saving the same pair waits until this one has both
+        // names in place, so that a pair is never half one run's.
+        TCommitLock lock(MifFileName);
+        // A linked MID is replaced at the file the link leads to: that file
+        // is the one to put back.
+        const std::string midReal = ResolveTarget(MidFileName);
+        const std::string previous = KeepPrevious(midReal);
         std::error_code ec;
         try {
             MidOut->Commit();
         } catch (...) {
-            if (!previous.empty()) std::filesystem::remove(previous, ec);
+            if (!previous.empty()) std::filesystem::remove(PathFromUtf8(previous), ec);
             throw;
         }
         try {
             MifOut->Commit();
         } catch (...) {
-            if (!previous.empty()) std::filesystem::rename(previous, MidFileName, ec);
-            else std::filesystem::remove(MidFileName, ec);
+            if (!previous.empty()) std::filesystem::rename(PathFromUtf8(previous), PathFromUtf8(midReal), ec);
+            else std::filesystem::remove(PathFromUtf8(midReal), ec);
             throw;
         }
-        if (!previous.empty()) std::filesystem::remove(previous, ec);
+        if (!previous.empty()) std::filesystem::remove(PathFromUtf8(previous), ec);
     } catch (...) {
         MifOut.reset();
         MidOut.reset();

@@ -21,8 +21,10 @@ void InitSxfObj(TSxfObj& Obj, std::int32_t Local, bool HasSemantics, bool Unicod
     Obj.MetricLength = 0;
     Obj.Code = 1000000001;
     Obj.Local = static_cast<std::uint8_t>(Local & 0xFF);
-    Obj.Flags1 = static_cast<std::uint8_t>(4 + (HasSemantics ? 2 : 0) + (UnicodeText ? 16 : 0));
-    Obj.Flags2 = static_cast<std::uint8_t>(4 + (WithHeight ? 2 : 0) + (Local == 3 ? 8 : 0));
+    Obj.Flags1 = static_cast<std::uint8_t>(sxfcode::Flags1WideElements | (HasSemantics ? sxfcode::Flags1Semantics : 0) |
+                                           (UnicodeText ? sxfcode::Flags1UnicodeText : 0));
+    Obj.Flags2 = static_cast<std::uint8_t>(sxfcode::Flags2Float | (WithHeight ? sxfcode::Flags2Height : 0) |
+                                           (Local == sxfcode::LocalLabel ? sxfcode::Flags2Text : 0));
     Obj.Generalization = 240;
 }
 
@@ -59,24 +61,24 @@ void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text
     TSxfSemantic& sem = Obj.Semantics.back();
     std::size_t size = std::min<std::size_t>(Text.size(), 255);
     sem.Size = static_cast<std::uint8_t>(size);
-    sem.Kind = 126;
+    sem.Kind = sxfcode::SemString1251;
     std::memcpy(sem.Value.data(), Text.data(), size);
 }
 
-bool IsNumericKind(std::uint8_t Kind) { return Kind == 1 || Kind == 2 || Kind == 4 || Kind == 8; }
+bool IsNumericKind(std::uint8_t Kind) { return sxfcode::IsNumericSemKind(Kind); }
 
 namespace {
 
 std::optional<std::int64_t> IntegerValue(const TSxfSemantic& Sem) {
     const auto* v = Sem.Value.data();
     switch (Sem.Kind) {
-    case 1: return v[0];
-    case 2: {
+    case sxfcode::SemByte: return v[0];
+    case sxfcode::SemShort: {
         std::int16_t x;
         std::memcpy(&x, v, 2);
         return x;
     }
-    case 4: {
+    case sxfcode::SemInt: {
         std::int32_t x;
         std::memcpy(&x, v, 4);
         return x;
@@ -96,7 +98,7 @@ int Scale(const TSxfSemantic& Sem) { return static_cast<std::int8_t>(Sem.Size); 
 } // namespace
 
 std::optional<double> SemanticNumber(const TSxfSemantic& Sem) {
-    if (Sem.Kind == 8) return Scale(Sem) == 0 ? RawDouble(Sem) : RawDouble(Sem) * std::pow(10.0, Scale(Sem));
+    if (Sem.Kind == sxfcode::SemDouble) return Scale(Sem) == 0 ? RawDouble(Sem) : RawDouble(Sem) * std::pow(10.0, Scale(Sem));
     auto i = IntegerValue(Sem);
     if (!i) return std::nullopt;
     if (Scale(Sem) == 0) return static_cast<double>(*i);
@@ -105,7 +107,7 @@ std::optional<double> SemanticNumber(const TSxfSemantic& Sem) {
 }
 
 std::optional<std::string> SemanticNumberText(const TSxfSemantic& Sem) {
-    if (Sem.Kind == 8) {
+    if (Sem.Kind == sxfcode::SemDouble) {
         double d = *SemanticNumber(Sem);
         return FormatGeneral(d);
     }
@@ -115,7 +117,7 @@ std::optional<std::string> SemanticNumberText(const TSxfSemantic& Sem) {
 }
 
 bool SemanticIsFraction(const TSxfSemantic& Sem) {
-    if (Sem.Kind == 8) return true;
+    if (Sem.Kind == sxfcode::SemDouble) return true;
     return IsNumericKind(Sem.Kind) && Scale(Sem) < 0;
 }
 

@@ -2,6 +2,8 @@
 // The records that the SXF and MIF/MID sides hand to each other, the routines
 // that build an SXF object piece by piece, and the coordinate-system presets
 // for new SXF headers.
+#include "records/SxfCodes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +71,12 @@ static_assert(offsetof(TSxfRecordHeader, Generalization) == 23);
 static_assert(offsetof(TSxfRecordHeader, BigPointCount) == 24);
 static_assert(offsetof(TSxfRecordHeader, SubobjectCount) == 28);
 static_assert(offsetof(TSxfRecordHeader, PointCount) == 30);
+
+// What the flag bits of a record header say.
+inline std::uint8_t RecordLocal(const TSxfRecordHeader& h) { return h.Local & sxfcode::LocalMask; }
+inline bool RecordHasHeight(const TSxfRecordHeader& h) { return (h.Flags2 & sxfcode::Flags2Height) != 0; }
+inline bool RecordHasText(const TSxfRecordHeader& h) { return (h.Flags2 & sxfcode::Flags2Text) != 0; }
+inline bool RecordHasSemantics(const TSxfRecordHeader& h) { return (h.Flags1 & sxfcode::Flags1Semantics) != 0; }
 
 // One SXF object: the record header, then its contours and semantics.
 struct TSxfObj : TSxfRecordHeader {

@@ -3,17 +3,21 @@
 // (mode 1).
 #include "records/uConvertTypes.h"
 #include "sxf/SxfHeader.h"
+#include "sxf/detail/RecordCodec.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace sxfmif {
 
 namespace detail {
 class FileSource;
-}
+class RecordCursor;
+struct TDeviceTransform;
+} // namespace detail
 class TOutputFile;
 
 struct TBounds {
@@ -43,22 +47,17 @@ public:
 
     // ---- reading ----
     // False when the file does not exist or is not an SXF file (FailReason
-    // says which). Throws FileError when an existing file cannot be opened,
-    // SxfFormatError when it is SXF of a version this reader does not take.
+    // says which). Throws FileError when an existing file cannot be opened.
     bool OpenSxf(const std::string& Path);
     bool CloseSxf();
+    // One pass over every record: the semantic catalogue and Bounds. The
+    // reading position is left as it was.
     void CollectSemantics(TSxfSemanticArray& Catalogue);
     bool FirstObject();
     bool NextObject();
     bool HasNamesObject() const;
-    bool ReadHeader();
-    void ReadObject();
-    void DecodeMetric(const TBuffer& Buffer);
-    void DecodeSemantics(const TBuffer& Buffer);
-    void DecodePoint(std::uint8_t ElementKind, const TBuffer& Buffer, std::int32_t Offset, TSxfPoint& Point);
     void ResetBounds();
     void UpdateBounds(const TSxfObjectMetric& Metric, bool Reset);
-    void CloseStream();
 
     // When true (the default) a file in device units is read in real
     // coordinates; false gives the coordinates exactly as stored.
@@ -77,36 +76,40 @@ public:
     // was unusable; reading resumed at the next record identifier.
     std::int64_t SkippedRecords = 0;
 
-    // Header facts.
-    std::uint32_t Version() const { return HeaderGet<std::uint32_t>(Header, sxfoff::Version); }
+    // Header facts. Version is the version word as the file states it.
+    std::uint32_t Version() const { return version_; }
     std::int32_t RecordCount() const { return HeaderGet<std::int32_t>(Header, sxfoff::RecordCount); }
     std::uint8_t PlaneUnit() const { return Header[sxfoff::PlaneUnit]; }
     std::uint8_t EllipsoidKind() const { return Header[sxfoff::EllipsoidKind]; }
     std::int32_t ScaleDenominator() const { return HeaderGet<std::int32_t>(Header, sxfoff::Scale); }
     std::int32_t Resolution() const { return HeaderGet<std::int32_t>(Header, sxfoff::Resolution); }
     // True when the metric is in device units that this reader converts.
-    bool IsDeviceUnits() const;
+    bool IsDeviceUnits() const { return device_.has_value(); }
 
     // ---- writing ----
     bool CreateSxf(const std::string& Path, const TUserHeader& UserHeader, const std::array<double, 6>& Projection,
                    const TSemanticTable& Columns);
     bool WriteObject(TSxfObj& Obj);
     void WriteFrame();
-    void FinishSxf();
-    std::uint32_t FileChecksum();
 
 private:
+    // reading steps
+    bool ReadHeader();
+    void ReadObject();
     bool ReadRecordAt(std::int64_t pos);
     std::int64_t FindNextIdent(std::int64_t from);
-    void ToReal(TSxfPoint& p) const;
+    void DecodeMetric(detail::RecordCursor& Body);
+    void DecodeSemantics(detail::RecordCursor& Body);
+    void CloseStream();
+    // writing steps
+    void FinishSxf();
+    std::uint32_t FileChecksum();
 
     std::unique_ptr<detail::FileSource> Stream;
     std::string fileName_;
     std::int64_t filePos_ = 0;
-    TBuffer body_;
-    // device-to-real transform
-    bool device_ = false;
-    double devX0_ = 0, devY0_ = 0, realX0_ = 0, realY0_ = 0, unit_ = 1;
+    std::uint32_t version_ = 0;
+    std::optional<detail::TDeviceTransform> device_;
 
     // writer state
     std::unique_ptr<TOutputFile> out_;

@@ -48,4 +48,13 @@ public:
     std::int64_t Line; // 1-based
 };
 
+// A classifier (.rsc) file is damaged or not a classifier.
+class RscFormatError : public Error {
+public:
+    RscFormatError(std::string file, std::int64_t offset, const std::string& what)
+        : Error(file + ": byte " + std::to_string(offset) + ": " + what), File(std::move(file)), Offset(offset) {}
+    std::string File;
+    std::int64_t Offset;
+};
+
 } // namespace sxfmif

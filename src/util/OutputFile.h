@@ -1,7 +1,10 @@
 #pragma once
 // An output file that appears only when complete: bytes go to a temporary
 // file beside the target, and Commit() renames it over the target. A file
-// dropped without Commit() is removed and the target stays as it was.
+// dropped without Commit() is removed and the target stays as it was. A
+// write-protected target is refused; a target that is a symbolic link is
+// written through (the file it leads to is replaced, beside itself). The
+// temporary file is registered for removal by an interrupted run.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -39,7 +42,9 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& what);
     std::string target_;
+    std::string real_; // the target with links followed
     std::string temp_;
+    int slot_ = -1;    // registration of temp_
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_; // the stream's buffer; outlives file_
     std::uint64_t size_ = 0;

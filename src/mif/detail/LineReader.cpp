@@ -1,11 +1,10 @@
 #include "mif/detail/LineReader.h"
 
 #include "util/Error.h"
+#include "util/FileSystem.h"
 
 #include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
 
 namespace sxfmif::detail {
 
@@ -14,15 +13,9 @@ constexpr std::size_t kChunk = 1 << 16;
 }
 
 TLineReader::TLineReader(const std::string& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) throw FileError(path, std::string("cannot open: ") + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        throw FileError(path, "cannot open: not a regular file");
-    }
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    std::string reason;
+    file_ = OpenRegularFile(path, size_, reason);
+    if (!file_) throw FileError(path, "cannot open: " + reason);
     std::setvbuf(file_, nullptr, _IONBF, 0);
     buf_.resize(kChunk);
 }

@@ -1,12 +1,11 @@
 #include "sxf/detail/FileSource.h"
 
 #include "util/Error.h"
+#include "util/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
 
 namespace sxfmif::detail {
 
@@ -15,16 +14,12 @@ constexpr std::int64_t kWindow = 1 << 20;
 }
 
 FileSource::FileSource(const std::string& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) throw FileError(path, std::string("Ошибка открытия файла (") + std::strerror(errno) + ")");
+    std::uint64_t size = 0;
+    std::string reason;
+    file_ = OpenRegularFile(path, size, reason);
+    if (!file_) throw FileError(path, "Ошибка открытия файла (" + reason + ")");
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    struct stat st {};
-    if (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        throw FileError(path, "Ошибка открытия файла (not a regular file)");
-    }
-    size_ = static_cast<std::int64_t>(st.st_size);
+    size_ = static_cast<std::int64_t>(size);
 }
 
 FileSource::~FileSource() {
@@ -34,7 +29,7 @@ FileSource::~FileSource() {
 bool FileSource::Fill(std::int64_t offset) {
     // No bigger than the file: small files cost no megabyte each.
     if (buf_.empty()) buf_.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(size_, 1, kWindow)));
-    if (::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
+    if (!SeekFile(file_, static_cast<std::uint64_t>(offset)))
         throw FileError(path_, std::string("cannot seek: ") + std::strerror(errno));
     bufStart_ = offset;
     bufLen_ = std::fread(buf_.data(), 1, buf_.size(), file_);
@@ -52,7 +47,7 @@ std::size_t FileSource::ReadAt(std::int64_t offset, void* dest, std::size_t n) {
             std::size_t want = n - done;
             if (want >= static_cast<std::size_t>(kWindow)) {
                 // Large reads go straight to the destination.
-                if (::fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0)
+                if (!SeekFile(file_, static_cast<std::uint64_t>(at)))
                     throw FileError(path_, std::string("cannot seek: ") + std::strerror(errno));
                 std::size_t got = std::fread(out + done, 1, want, file_);
                 if (got == 0) {

@@ -17,6 +17,7 @@ public:
     FileSource& operator=(const FileSource&) = delete;
 
     std::int64_t Size() const { return size_; }
+    const std::string& Path() const { return path_; }
     // Copies up to n bytes from offset; returns how many were there.
     std::size_t ReadAt(std::int64_t offset, void* dest, std::size_t n);
 

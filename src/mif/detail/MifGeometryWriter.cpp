@@ -1,0 +1,161 @@
+#include "mif/detail/MifGeometryWriter.h"
+
+#include "util/NumText.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace sxfmif::detail {
+
+namespace {
+
+void Line(std::string& out, std::string_view text) {
+    out += text;
+    out += kMifEol;
+}
+
+// A clause keyword (or nothing, for a section) and a count: "Region 2", " 5".
+void CountLine(std::string& out, std::string_view keyword, std::size_t count) {
+    out += keyword;
+    out += ' ';
+    AppendInt(out, static_cast<std::int64_t>(count));
+    out += kMifEol;
+}
+
+// A point in the units of the MIF text: easting (or longitude) and northing
+// (or latitude); radians become degrees.
+struct TOutPoint {
+    double E, N;
+};
+TOutPoint OutPoint(std::int32_t coordMode, const TSxfPoint& p) {
+    if (coordMode == 64) return {p.Y * 180.0 / std::numbers::pi, p.X * 180.0 / std::numbers::pi};
+    return {p.Y, p.X};
+}
+
+// Metres with 2 decimals, degrees with 6.
+void AppendPair(std::string& out, std::int32_t coordMode, double e, double n) {
+    const int decimals = coordMode == 0 ? 2 : 6;
+    AppendFixed(out, e, decimals);
+    out += ' ';
+    AppendFixed(out, n, decimals);
+}
+
+void CoordLines(TMifGeometryOut& out, const TSxfPointArray& points) {
+    for (const auto& p : points) {
+        out.Text += "   ";
+        AppendMifCoords(out, p);
+        out.Text += kMifEol;
+    }
+}
+
+const TSxfPoint* FirstPoint(const TSxfObjectMetric& metric) {
+    for (const auto& m : metric)
+        if (!m.Points.empty()) return &m.Points.front();
+    return nullptr;
+}
+
+// Contours with enough points for their clause.
+std::size_t Sections(const TSxfObjectMetric& metric, std::size_t least) {
+    std::size_t n = 0;
+    for (const auto& m : metric) n += m.Points.size() >= least ? 1u : 0u;
+    return n;
+}
+
+void PointClause(TMifGeometryOut& out, const TSxfPoint& p) {
+    out.Text += "Point ";
+    AppendMifCoords(out, p);
+    out.Text += kMifEol;
+    Line(out.Text, "Symbol (41,0,12)");
+}
+
+// One Pline per contour of two points or more: a plain Pline for one, a
+// Pline Multiple for several.
+void PlineClause(TMifGeometryOut& out, const TSxfObjectMetric& metric, std::size_t sections) {
+    if (sections == 1) {
+        for (const auto& m : metric)
+            if (m.Points.size() >= 2) {
+                CountLine(out.Text, "Pline", m.Points.size());
+                CoordLines(out, m.Points);
+            }
+    } else {
+        CountLine(out.Text, "Pline Multiple", sections);
+        for (const auto& m : metric)
+            if (m.Points.size() >= 2) {
+                CountLine(out.Text, "", m.Points.size());
+                CoordLines(out, m.Points);
+            }
+    }
+    Line(out.Text, "Pen (1,2,0)");
+}
+
+// A line: one section per contour of two points or more.
+bool WriteLineObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    const std::size_t k = Sections(metric, 2);
+    if (k == 0) return false;
+    PlineClause(out, metric, k);
+    return true;
+}
+
+// An area: one polygon per ring of three points or more.
+bool WriteAreaObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    const std::size_t k = Sections(metric, 3);
+    if (k == 0) return false;
+    CountLine(out.Text, "Region", k);
+    for (const auto& m : metric)
+        if (m.Points.size() >= 3) {
+            CountLine(out.Text, "", m.Points.size());
+            CoordLines(out, m.Points);
+        }
+    Line(out.Text, "Pen (1,2,0)");
+    Line(out.Text, "Brush (34,0)");
+    return true;
+}
+
+// A point: its first point.
+bool WritePointObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    const TSxfPoint* p = FirstPoint(metric);
+    if (!p) return false;
+    PointClause(out, *p);
+    return true;
+}
+
+// Vectors, templates and the rest: their contours as lines; failing that,
+// their points as a point or a multipoint.
+bool WriteOtherObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    if (WriteLineObject(out, metric)) return true;
+    std::size_t n = 0;
+    for (const auto& m : metric) n += m.Points.size();
+    if (n == 1) {
+        PointClause(out, *FirstPoint(metric));
+        return true;
+    }
+    if (n == 0) return false;
+    CountLine(out.Text, "Multipoint", n);
+    for (const auto& m : metric) CoordLines(out, m.Points);
+    Line(out.Text, "Symbol (41,0,12)");
+    return true;
+}
+
+using TKindWriter = bool (*)(TMifGeometryOut&, const TSxfObjectMetric&);
+// Indexed by the object kind: line, area, point, label.
+constexpr std::array<TKindWriter, 4> kKindWriters = {WriteLineObject, WriteAreaObject, WritePointObject,
+                                                     WriteLabelObject};
+
+} // namespace
+
+void AppendMifCoords(TMifGeometryOut& Out, const TSxfPoint& Point) {
+    const TOutPoint p = OutPoint(Out.CoordMode, Point);
+    AppendPair(Out.Text, Out.CoordMode, p.E, p.N);
+}
+
+bool WriteMifGeometry(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, int Kind) {
+    const TKindWriter writer = Kind >= 0 && static_cast<std::size_t>(Kind) < kKindWriters.size()
+                                   ? kKindWriters[static_cast<std::size_t>(Kind)]
+                                   : WriteOtherObject;
+    if (writer(Out, Metric)) return true;
+    Line(Out.Text, "None");
+    return false;
+}
+
+} // namespace sxfmif::detail

@@ -1,0 +1,36 @@
+#pragma once
+// The geometry clause of one SXF object as MIF text: one writer per object
+// kind (line, area, point, label, and everything else drawn as lines or
+// points), chosen from a table by the kind.
+#include "records/uConvertTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sxfmif::detail {
+
+inline constexpr std::string_view kMifEol = "\r\n";
+
+// Where a writer puts its text, and the units of the coordinates: 0 for
+// metres (2 decimals), 64 for radians turned into degrees, 65 for degrees
+// (6 decimals).
+struct TMifGeometryOut {
+    std::string& Text;
+    std::int32_t CoordMode = 0;
+    // Scale denominator of the sheet, for sizes on the sheet; 0 for unknown.
+    std::int32_t SheetScale = 0;
+};
+
+// Appends the clause for an object of the given kind (the low four bits of
+// its localization); false when nothing is drawable and "None" was written.
+bool WriteMifGeometry(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, int Kind);
+
+// A label as a Text clause (in MifLabelWriter.cpp); false when it has no
+// point to stand on and nothing was written.
+bool WriteLabelObject(TMifGeometryOut& Out, const TSxfObjectMetric& Metric);
+
+// One coordinate pair, easting (or longitude) first.
+void AppendMifCoords(TMifGeometryOut& Out, const TSxfPoint& Point);
+
+} // namespace sxfmif::detail

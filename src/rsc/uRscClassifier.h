@@ -1,0 +1,171 @@
+#pragma once
+// The classifier (.rsc) that goes with a map sheet: what each classification
+// code is called, which layer it belongs to, what its semantics are named
+// and how it is drawn. Texts are held in code page 1251 whatever encoding
+// the file uses.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace sxfmif {
+
+struct TRscColor {
+    std::uint8_t R = 0;
+    std::uint8_t G = 0;
+    std::uint8_t B = 0;
+    // 0xRRGGBB, as MapInfo styles write colours.
+    std::uint32_t Rgb() const { return (std::uint32_t(R) << 16) | (std::uint32_t(G) << 8) | B; }
+    bool operator==(const TRscColor&) const = default;
+};
+
+struct TRscTextStyle {
+    std::uint32_t Height = 0; // micrometres on the map
+    std::optional<TRscColor> Color;
+    std::uint32_t Weight = 0; // 400 normal, 700 bold
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    std::uint8_t FontNumber = 0;
+    std::string FontName; // empty when the font table does not name it
+};
+
+// How an object is drawn, decoded as far as its primitive kind allows.
+struct TRscStyle {
+    // Primitive kinds of the drawing parameters.
+    static constexpr std::uint16_t kLine = 128;
+    static constexpr std::uint16_t kDashedLine = 129;
+    static constexpr std::uint16_t kArea = 135;
+    static constexpr std::uint16_t kText = 142;
+    static constexpr std::uint16_t kPoint = 143;
+    static constexpr std::uint16_t kSet = 147;
+    static constexpr std::uint16_t kVectorSymbol = 149;
+    static constexpr std::uint16_t kTrueTypeSymbol = 151;
+    static constexpr std::uint16_t kHatchedArea = 153;
+
+    std::uint16_t Kind = 0;                 // 0 when the object has no drawing parameters
+    std::vector<std::uint8_t> Parameters;   // the primitive's parameters as stored
+    std::optional<TRscColor> LineColor;
+    std::uint32_t LineWidth = 0;            // micrometres, 0 when unknown
+    std::optional<TRscColor> FillColor;
+    std::optional<TRscTextStyle> Text;
+};
+
+struct TRscLabelLink {
+    std::uint32_t LabelId = 0;
+    std::uint32_t SemanticCode = 0;
+};
+
+struct TRscObject {
+    std::uint32_t Code = 0;    // classification code
+    std::uint32_t Key = 0;     // internal number: the key of its drawing parameters
+    std::uint8_t Local = 0;    // 0 line, 1 area, 2 point, 3 label, 4 vector, 5 template
+    std::uint8_t Layer = 0;    // layer number
+    std::string ShortName;
+    std::string Name;
+    std::vector<TRscLabelLink> Labels;
+    TRscStyle Style;
+};
+
+struct TRscCodedValue {
+    std::uint32_t Value = 0;
+    std::string Name;
+};
+
+struct TRscSemantic {
+    // Semantic types.
+    static constexpr std::uint8_t kString = 0;
+    static constexpr std::uint8_t kNumber = 1;
+
+    std::uint32_t Code = 0;
+    std::uint8_t Type = 0; // 0 string, 1 number, 9..21 files and references
+    std::string Name;
+    std::string ShortName;
+    std::string Unit;
+    std::uint16_t Size = 0;
+    std::uint16_t Decimals = 0;
+    std::vector<TRscCodedValue> Values; // coded values, empty when free
+
+    bool IsNumeric() const { return Type == kNumber; }
+    // The name of a coded value; nullptr when the value has none.
+    const std::string* ValueName(std::uint32_t value) const;
+    // The value a name stands for (exact match, then ignoring ASCII case).
+    std::optional<std::uint32_t> ValueOf(std::string_view name) const;
+};
+
+struct TRscLayer {
+    std::uint8_t Number = 0;
+    std::uint8_t Order = 0; // drawing order
+    std::string Name;
+    std::string ShortName;
+    std::vector<std::uint32_t> Semantics;
+};
+
+class TRscClassifier {
+public:
+    TRscClassifier() = default;
+
+    // Reads a classifier file. Throws FileError when it cannot be read and
+    // RscFormatError (naming the file and byte offset) when it is damaged.
+    static TRscClassifier Load(const std::string& path);
+    // The same from bytes already in memory; `fileName` names them in errors.
+    static TRscClassifier FromBytes(std::span<const std::uint8_t> bytes, const std::string& fileName);
+
+    const std::string& FileName() const { return FileName_; }
+    const std::string& Name() const { return Name_; }
+    const std::string& MapKind() const { return MapKind_; }
+    const std::string& ClassifierCode() const { return Code_; }
+    const std::string& Date() const { return Date_; }
+    std::uint32_t Scale() const { return Scale_; }
+    std::uint32_t Version() const { return Version_; }   // 0x0702 for 7.2
+    std::uint32_t Language() const { return Language_; } // 1 English, 2 Russian
+    std::uint32_t Encoding() const { return Encoding_; } // 125 KOI8-R, 126 code page 1251
+
+    const std::vector<TRscObject>& Objects() const { return Objects_; }
+    const std::vector<TRscSemantic>& Semantics() const { return Semantics_; }
+    const std::vector<TRscLayer>& Layers() const { return Layers_; }
+    const std::vector<TRscColor>& Palette() const { return Palette_; }
+
+    // The object with this code and localization; when the code is held only
+    // for other localizations, the first of those; nullptr for an unknown code.
+    const TRscObject* FindObject(std::uint32_t code, std::uint8_t local) const;
+    // Only an exact match of code and localization.
+    const TRscObject* FindObjectExact(std::uint32_t code, std::uint8_t local) const;
+    const TRscSemantic* FindSemantic(std::uint32_t code) const;
+    // A semantic by its short name (exact, then ignoring ASCII case).
+    const TRscSemantic* FindSemanticByShortName(std::string_view shortName) const;
+    const TRscLayer* FindLayer(std::uint8_t number) const;
+    const TRscLayer* LayerOf(const TRscObject& obj) const { return FindLayer(obj.Layer); }
+
+    // A colour as stored in drawing parameters: 0xF00000NN is entry NN of the
+    // palette, a value below 0x01000000 is 0x00BBGGRR; nullopt otherwise.
+    std::optional<TRscColor> DecodeColor(std::uint32_t stored) const;
+
+private:
+    class TReader;
+    friend class TReader;
+
+    std::string FileName_;
+    std::string Name_, MapKind_, Code_, Date_;
+    std::uint32_t Scale_ = 0, Version_ = 0, Language_ = 0, Encoding_ = 0;
+    std::vector<TRscObject> Objects_;
+    std::vector<TRscSemantic> Semantics_;
+    std::vector<TRscLayer> Layers_;
+    std::vector<TRscColor> Palette_;
+    std::unordered_map<std::uint64_t, std::size_t> ByCodeLocal_;
+    std::unordered_map<std::uint32_t, std::size_t> ByCode_;
+    std::unordered_map<std::uint32_t, std::size_t> SemanticByCode_;
+
+    void Index();
+};
+
+// The classifier that goes with an SXF file when none is named: a file beside
+// it with the same stem and the extension ".rsc" in any letter case (a stem
+// that differs only in letter case is taken when no exact one is there).
+// Empty when there is none.
+std::string FindClassifierBeside(const std::string& sxfPath);
+
+} // namespace sxfmif

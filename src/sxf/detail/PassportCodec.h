@@ -1,0 +1,39 @@
+#pragma once
+// Passports and data descriptors, bytes <-> TSxfHeader (always the version 4
+// layout of 452 bytes), on both sides of the SXF subsystem.
+#include "records/uConvertTypes.h"
+#include "sxf/SxfHeader.h"
+#include "sxf/detail/FileSource.h"
+#include "sxf/detail/RecordCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sxfmif::detail {
+
+struct TPassport {
+    TSxfHeader Header{};           // the version 4 layout
+    std::uint32_t Version = 0;     // the version word as the file states it
+    std::int64_t FirstRecord = 0;  // offset of the first record
+    std::string FailReason;        // why the file is not read; empty when it is
+};
+
+// Reads and checks the passport at the start of the file.
+TPassport ReadPassport(FileSource& source);
+
+// The device-to-real transform of a passport whose metric is in device
+// units; nullopt when it holds real coordinates.
+std::optional<TDeviceTransform> DeviceTransformOf(const TSxfHeader& header);
+
+// A new version 4 header from a preset, six projection parameters (standard
+// parallels 1 and 2, central meridian, origin latitude, false northing and
+// easting, in the preset order of the caller) and the date "YYYYMMDD".
+TSxfHeader EncodePassport(const TUserHeader& user, const std::array<double, 6>& projection, const std::string& date);
+
+std::uint32_t ByteSum(const std::uint8_t* data, std::size_t size);
+// The sum of the header bytes, the checksum field counted as zero.
+std::uint32_t HeaderSum(const TSxfHeader& header);
+
+} // namespace sxfmif::detail

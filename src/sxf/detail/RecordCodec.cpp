@@ -1,0 +1,372 @@
+#include "sxf/detail/RecordCodec.h"
+
+#include "records/SxfCodes.h"
+#include "util/CodePage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace sxfmif::detail {
+
+using namespace sxfcode;
+
+namespace {
+
+// The longest value a semantic entry keeps, and the bytes of a UTF-16 text
+// that are enough to give that many characters (a surrogate pair gives one).
+constexpr std::size_t kValueMax = 255;
+constexpr std::size_t kUtf16Keep = 4 * (kValueMax + 1);
+
+template <class T>
+T Get(const std::uint8_t* raw, std::size_t offset) {
+    T v;
+    std::memcpy(&v, raw + offset, sizeof(T));
+    return v;
+}
+
+// An 8-bit text of the file in the encoding its passport names.
+std::string LabelTo1251(std::string_view raw, std::uint8_t encoding) {
+    switch (encoding) {
+    case TextCp866: return Cp866ToCp1251(raw);
+    case TextKoi8r: return Koi8rToCp1251(raw);
+    default: return std::string(raw);
+    }
+}
+
+void PutText(TSxfSemantic& sem, const std::string& text) {
+    const std::size_t n = std::min(text.size(), kValueMax);
+    std::copy_n(text.begin(), n, sem.Value.begin());
+    sem.Size = static_cast<std::uint8_t>(n);
+}
+
+// Reads the contour's label text: a length byte, the text, a zero byte.
+// The zero byte may be missing after the last contour.
+std::string DecodeLabel(RecordCursor& cur, bool unicode, std::uint8_t encoding, bool last) {
+    const auto len = cur.Read<std::uint8_t>();
+    std::array<std::uint8_t, 255> bytes{};
+    cur.ReadBytes(bytes.data(), len);
+    if (cur.Has(1)) cur.Skip(1);
+    else if (!last) throw RecordEnd{};
+    std::span<const std::uint8_t> text(bytes.data(), len);
+    if (unicode) return Utf16LeToCp1251(text);
+    const auto zero = std::find(text.begin(), text.end(), std::uint8_t{0});
+    return LabelTo1251(std::string_view(reinterpret_cast<const char*>(text.data()),
+                                        static_cast<std::size_t>(zero - text.begin())),
+                       encoding);
+}
+
+// Bytes up to a zero unit of unitSize bytes (1 or 2), or to the end of the
+// range. Keeps the first `keep` bytes; returns whether a zero unit was found
+// (and passed).
+bool ScanToZero(RecordCursor& cur, std::size_t unitSize, std::size_t keep, std::vector<std::uint8_t>& kept) {
+    std::array<std::uint8_t, 2> unit{};
+    while (cur.Has(unitSize)) {
+        cur.ReadBytes(unit.data(), unitSize);
+        if (unit[0] == 0 && (unitSize == 1 || unit[1] == 0)) return true;
+        if (kept.size() < keep) kept.insert(kept.end(), unit.begin(), unit.begin() + static_cast<std::ptrdiff_t>(unitSize));
+    }
+    return false;
+}
+
+// Kind 126: Size text bytes and a zero byte. Writers differ on whether Size
+// counts that zero, so the entry is Size + 5 bytes when a zero stands within
+// them; otherwise the text runs to its first zero. False when no zero ends it.
+bool DecodeText1251(RecordCursor& cur, TSxfSemantic& sem) {
+    std::array<std::uint8_t, 256> head{};
+    const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(std::size_t{sem.Size} + 1, cur.Remaining()));
+    cur.ReadBytes(head.data(), span);
+    const auto zero = std::find(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(span), std::uint8_t{0});
+    if (zero != head.begin() + static_cast<std::ptrdiff_t>(span)) {
+        std::copy(head.begin(), zero, sem.Value.begin());
+        return true;
+    }
+    std::vector<std::uint8_t> text(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(span));
+    const bool terminated = ScanToZero(cur, 1, kValueMax, text);
+    std::copy_n(text.begin(), std::min(text.size(), kValueMax), sem.Value.begin());
+    return terminated;
+}
+
+// One semantic entry after its 4-byte head. False when the record ends
+// inside the entry after its value was taken.
+bool DecodeSemanticValue(RecordCursor& cur, TSxfSemantic& sem) {
+    switch (sem.Kind) {
+    case SemByte:
+    case SemShort:
+    case SemInt:
+    case SemDouble:
+        cur.ReadBytes(sem.Value.data(), sem.Kind);
+        return true;
+    case SemString1251:
+        return DecodeText1251(cur, sem);
+    case SemString866: {
+        // Code page 866: Size characters and a zero byte.
+        std::array<char, 256> raw{};
+        cur.ReadBytes(raw.data(), std::size_t{sem.Size} + 1);
+        std::string_view text(raw.data(), sem.Size);
+        PutText(sem, Cp866ToCp1251(text.substr(0, text.find('\0'))));
+        return true;
+    }
+    case SemUnicode: {
+        // UTF-16LE up to a zero code unit, whatever Size says.
+        std::vector<std::uint8_t> text;
+        const bool terminated = ScanToZero(cur, 2, kUtf16Keep, text);
+        if (!terminated && cur.Has(1)) cur.Skip(1);
+        PutText(sem, Utf16LeToCp1251(text));
+        return terminated;
+    }
+    case SemExtended: {
+        // A u32 byte length, then UTF-16LE.
+        const auto length = cur.Read<std::uint32_t>();
+        if (!cur.Has(length)) throw RecordEnd{};
+        std::vector<std::uint8_t> text(std::min<std::size_t>(length, kUtf16Keep));
+        cur.ReadBytes(text.data(), text.size());
+        cur.Skip(length - text.size());
+        PutText(sem, Utf16LeToCp1251(text));
+        return true;
+    }
+    default:
+        // A kind this reader does not know: `Kind` bytes, value left empty.
+        // Bytes missing at the end of the area end it without damage.
+        cur.Skip(std::min<std::uint64_t>(sem.Kind, cur.Remaining()));
+        return true;
+    }
+}
+
+} // namespace
+
+TSxfRecordHeader DecodeRecordHeader(const std::uint8_t* raw) {
+    TSxfRecordHeader h;
+    h.Ident = Get<std::uint32_t>(raw, 0);
+    h.Length = Get<std::int32_t>(raw, 4);
+    h.MetricLength = Get<std::int32_t>(raw, 8);
+    h.Code = Get<std::int32_t>(raw, 12);
+    h.Number = Get<std::uint32_t>(raw, 16);
+    h.Local = raw[20];
+    h.Flags1 = raw[21];
+    h.Flags2 = raw[22];
+    h.Generalization = raw[23];
+    h.BigPointCount = Get<std::uint32_t>(raw, 24);
+    h.SubobjectCount = Get<std::uint16_t>(raw, 28);
+    h.PointCount = Get<std::uint16_t>(raw, 30);
+    return h;
+}
+
+TSxfPoint DecodeElement(std::uint8_t elementKind, RecordCursor& cur) {
+    TSxfPoint p;
+    switch (elementKind) {
+    case ElementShort:
+    case ElementShort3D:
+        p.X = cur.Read<std::uint16_t>();
+        p.Y = cur.Read<std::uint16_t>();
+        if (elementKind == ElementShort3D) p.H = cur.Read<double>();
+        break;
+    case ElementFloat:
+    case ElementFloat3D:
+        p.X = cur.Read<float>();
+        p.Y = cur.Read<float>();
+        if (elementKind == ElementFloat3D) p.H = cur.Read<double>();
+        break;
+    case ElementLong:
+    case ElementLong3D:
+        p.X = cur.Read<std::int32_t>();
+        p.Y = cur.Read<std::int32_t>();
+        if (elementKind == ElementLong3D) p.H = cur.Read<float>();
+        break;
+    default:
+        p.X = cur.Read<double>();
+        p.Y = cur.Read<double>();
+        if (elementKind == ElementDouble3D) p.H = cur.Read<double>();
+        break;
+    }
+    return p;
+}
+
+void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Obj) {
+    const std::uint8_t ek = ElementKindOf(Obj.Flags1, Obj.Flags2);
+    const std::size_t esize = ElementSize(ek);
+    const bool relative = (Obj.Flags2 & Flags2Relative) != 0;
+    const bool hasText = (Obj.Flags2 & Flags2Text) != 0;
+    const bool unicode = (Obj.Flags1 & Flags1UnicodeText) != 0;
+    const std::size_t contours = std::size_t{Obj.SubobjectCount} + 1;
+    for (std::size_t i = 0; i < contours; ++i) {
+        std::uint32_t count = HeaderPointCount(Obj);
+        if (i > 0) {
+            cur.Skip(2);
+            count = cur.Read<std::uint16_t>();
+        }
+        TSxfMetric& m = Obj.Metric.emplace_back();
+        // Reserve no more than the metric can hold.
+        m.Points.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, cur.Remaining() / esize)));
+        TSxfPoint prev{};
+        for (std::uint32_t j = 0; j < count; ++j) {
+            if (!cur.Has(esize)) throw RecordEnd{};
+            TSxfPoint p = DecodeElement(ek, cur);
+            if (relative && j > 0) {
+                p.X += prev.X;
+                p.Y += prev.Y;
+            }
+            prev = p;
+            if (ctx.Device) ctx.Device->Apply(p);
+            m.Points.push_back(p);
+        }
+        if (hasText) m.Text = DecodeLabel(cur, unicode, ctx.TextEncoding, i + 1 == contours);
+    }
+}
+
+void DecodeRecordSemantics(RecordCursor cur, TSxfObj& Obj) {
+    while (!cur.AtEnd()) {
+        TSxfSemantic sem;
+        sem.Code = cur.Read<std::uint16_t>();
+        sem.Kind = cur.Read<std::uint8_t>();
+        sem.Size = cur.Read<std::uint8_t>();
+        const bool complete = DecodeSemanticValue(cur, sem);
+        Obj.Semantics.push_back(sem);
+        if (!complete) throw RecordEnd{};
+    }
+}
+
+} // namespace sxfmif::detail
+
+namespace sxfmif::detail {
+
+namespace {
+
+constexpr std::size_t kRecordHeaderSize = 32;
+
+// Collects the record image in pieces of up to 64 KB for the sink.
+class ImageWriter {
+public:
+    explicit ImageWriter(const std::function<void(const std::uint8_t*, std::size_t)>& sink) : sink_(sink) {
+        buf_.reserve(kPiece);
+    }
+    ~ImageWriter() = default;
+    ImageWriter(const ImageWriter&) = delete;
+    ImageWriter& operator=(const ImageWriter&) = delete;
+    template <class T>
+    void Put(T value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::array<std::uint8_t, sizeof(T)> bytes;
+        std::memcpy(bytes.data(), &value, sizeof(T));
+        PutBytes(bytes.data(), bytes.size());
+    }
+    void PutBytes(const std::uint8_t* data, std::size_t size) {
+        if (buf_.size() + size > kPiece) Flush();
+        buf_.insert(buf_.end(), data, data + size);
+    }
+    void Flush() {
+        if (!buf_.empty()) sink_(buf_.data(), buf_.size());
+        buf_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 16;
+    const std::function<void(const std::uint8_t*, std::size_t)>& sink_;
+    std::vector<std::uint8_t> buf_;
+};
+
+void PutHeader(ImageWriter& w, const TSxfRecordHeader& h) {
+    w.Put(h.Ident);
+    w.Put(h.Length);
+    w.Put(h.MetricLength);
+    w.Put(h.Code);
+    w.Put(h.Number);
+    w.Put(h.Local);
+    w.Put(h.Flags1);
+    w.Put(h.Flags2);
+    w.Put(h.Generalization);
+    w.Put(h.BigPointCount);
+    w.Put(h.SubobjectCount);
+    w.Put(h.PointCount);
+}
+
+std::uint64_t SemanticsLength(const TSxfObjectSemantic& semantics) {
+    std::uint64_t length = 0;
+    for (const auto& sem : semantics) length += sem.Kind <= SemDouble ? sem.Kind + 4u : sem.Size + 5u;
+    return length;
+}
+
+} // namespace
+
+bool PrepareRecord(TSxfObj& Obj) {
+    if (Obj.Metric.empty()) return false;
+    // The header words that describe the metric follow the metric itself,
+    // so that the record always reads back as it was built.
+    const std::size_t contours = Obj.Metric.size();
+    if (contours - 1 > 0xFFFF) return false;
+    for (std::size_t i = 1; i < contours; ++i)
+        if (Obj.Metric[i].Points.size() > 0xFFFF) return false; // a subobject count is 16 bits
+    const std::size_t mainCount = Obj.Metric[0].Points.size();
+    if (mainCount > std::numeric_limits<std::uint32_t>::max()) return false;
+
+    // Double elements, absolute points.
+    Obj.Flags1 = static_cast<std::uint8_t>((Obj.Flags1 | Flags1WideElements) & ~Flags1Semantics);
+    if (!Obj.Semantics.empty()) Obj.Flags1 = static_cast<std::uint8_t>(Obj.Flags1 | Flags1Semantics);
+    Obj.Flags2 = static_cast<std::uint8_t>((Obj.Flags2 | Flags2Float) & ~Flags2Relative);
+    const bool withText = (Obj.Flags2 & Flags2Text) != 0;
+    const std::size_t pointSize = ElementSize(ElementKindOf(Obj.Flags1, Obj.Flags2));
+
+    std::uint64_t metricLength = 0;
+    for (std::size_t i = 0; i < contours; ++i) {
+        TSxfMetric& m = Obj.Metric[i];
+        metricLength += m.Points.size() * pointSize;
+        if (i > 0) metricLength += 4;
+        if (withText) {
+            m.TextLen = static_cast<std::uint16_t>(std::min<std::size_t>(m.Text.size(), 255));
+            metricLength += std::uint64_t{m.TextLen} + 2;
+        }
+    }
+    const std::uint64_t length = kRecordHeaderSize + metricLength + SemanticsLength(Obj.Semantics);
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+
+    Obj.MetricLength = static_cast<std::int32_t>(metricLength);
+    Obj.Length = static_cast<std::int32_t>(length);
+    Obj.SubobjectCount = static_cast<std::uint16_t>(contours - 1);
+    if (mainCount <= 0xFFFE) {
+        Obj.PointCount = static_cast<std::uint16_t>(mainCount);
+        Obj.BigPointCount = 0;
+    } else {
+        Obj.PointCount = 0xFFFF;
+        Obj.BigPointCount = static_cast<std::uint32_t>(mainCount);
+    }
+    return true;
+}
+
+void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_t*, std::size_t)>& sink) {
+    ImageWriter w(sink);
+    PutHeader(w, Obj.Head());
+    const bool withHeight = (Obj.Flags2 & Flags2Height) != 0;
+    const bool withText = (Obj.Flags2 & Flags2Text) != 0;
+    for (std::size_t i = 0; i < Obj.Metric.size(); ++i) {
+        const TSxfMetric& m = Obj.Metric[i];
+        if (i > 0) {
+            w.Put(std::uint16_t{0});
+            w.Put(static_cast<std::uint16_t>(m.Points.size()));
+        }
+        for (const auto& p : m.Points) {
+            w.Put(p.X);
+            w.Put(p.Y);
+            if (withHeight) w.Put(p.H);
+        }
+        if (withText) {
+            w.Put(static_cast<std::uint8_t>(m.TextLen));
+            w.PutBytes(reinterpret_cast<const std::uint8_t*>(m.Text.data()), m.TextLen);
+            w.Put(std::uint8_t{0});
+        }
+    }
+    for (const auto& sem : Obj.Semantics) {
+        w.Put(sem.Code);
+        w.Put(sem.Kind);
+        w.Put(sem.Size);
+        // A string's zero byte is the one left in the zero-filled value area.
+        const std::size_t valueLength = sem.Kind <= SemDouble ? sem.Kind : std::size_t{sem.Size} + 1;
+        w.PutBytes(sem.Value.data(), valueLength);
+    }
+    w.Flush();
+}
+
+} // namespace sxfmif::detail

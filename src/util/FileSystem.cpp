@@ -1,0 +1,343 @@
+#include "util/FileSystem.h"
+
+#include "util/Error.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace sxfmif {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNameMax = 255;
+constexpr char kHex[] = "0123456789abcdef";
+
+std::string Hex6(std::uint32_t v) {
+    std::string s(6, '0');
+    for (int i = 5; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kHex[v & 15];
+    return s;
+}
+
+// The folder part of a name (with its separator) and the last component.
+std::size_t LastSeparator(const std::string& name) {
+#ifdef _WIN32
+    return name.find_last_of("/\\:");
+#else
+    return name.rfind('/');
+#endif
+}
+
+#ifdef _WIN32
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+std::string SystemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string s;
+    if (n && text) {
+        s = Utf8FromPath(fs::path(std::wstring(text, n)));
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+    }
+    if (text) ::LocalFree(text);
+    if (s.empty()) s = "system error " + std::to_string(code);
+    return s;
+}
+#endif
+
+// Slots of registered temporary files: a state word and a fixed buffer, so
+// that a signal handler reads them without locks or allocation.
+struct TTempSlot {
+    std::atomic<int> state{0}; // 0 free, 1 being filled or emptied, 2 registered
+#ifdef _WIN32
+    wchar_t name[1024];
+#else
+    char name[4096];
+#endif
+};
+std::array<TTempSlot, kTempSlots> gTempSlots;
+
+} // namespace
+
+fs::path PathFromUtf8(std::string_view name) {
+#ifdef _WIN32
+    std::u8string u8(name.size(), u8'\0');
+    std::memcpy(u8.data(), name.data(), name.size());
+    return fs::path(u8);
+#else
+    return fs::path(std::string(name));
+#endif
+}
+
+std::string Utf8FromPath(const fs::path& path) {
+#ifdef _WIN32
+    const std::u8string u8 = path.u8string();
+    return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
+#else
+    return path.string();
+#endif
+}
+
+std::FILE* OpenRegularFile(const std::string& path, std::uint64_t& size, std::string& reason) {
+    size = 0;
+#ifdef _WIN32
+    const std::wstring w = Wide(path);
+    const DWORD attrs = ::GetFileAttributesW(w.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+        reason = "not a regular file";
+        return nullptr;
+    }
+    std::FILE* f = ::_wfopen(w.c_str(), L"rb");
+    if (!f) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)))) != FILE_TYPE_DISK) {
+        std::fclose(f);
+        reason = "not a regular file";
+        return nullptr;
+    }
+    struct _stat64 st {};
+    if (::_fstat64(::_fileno(f), &st) != 0) {
+        reason = std::strerror(errno);
+        std::fclose(f);
+        return nullptr;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return f;
+#else
+    // Without O_NONBLOCK, opening a FIFO waits until something writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        reason = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return f;
+#endif
+}
+
+bool SeekFile(std::FILE* file, std::uint64_t offset) {
+#ifdef _WIN32
+    return ::_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+bool SyncFile(std::FILE* file) {
+#ifdef _WIN32
+    return ::_commit(::_fileno(file)) == 0;
+#else
+    errno = 0;
+    return ::fsync(::fileno(file)) == 0 || errno == EINVAL || errno == EROFS;
+#endif
+}
+
+void RemoveFile(const std::string& path) noexcept {
+    if (path.empty()) return;
+#ifdef _WIN32
+    ::DeleteFileW(Wide(path).c_str());
+#else
+    ::unlink(path.c_str());
+#endif
+}
+
+std::string SiblingName(const std::string& target, std::string_view tag, std::uint32_t random) {
+    const std::size_t sep = LastSeparator(target);
+    const std::size_t baseLen = sep == std::string::npos ? target.size() : target.size() - sep - 1;
+    const std::string suffix = "." + std::string(tag) + "-" + Hex6(random);
+    if (baseLen + suffix.size() <= kNameMax) return target + suffix;
+    const std::string folder = sep == std::string::npos ? std::string() : target.substr(0, sep + 1);
+    return folder + ".sxfmif-" + Hex6(random) + "." + std::string(tag);
+}
+
+std::string ResolveTarget(const std::string& target) {
+#ifdef _WIN32
+    return target;
+#else
+    std::string name = target;
+    // A chain of links, each relative to the folder of the one before; a
+    // loop ends with the last name reached (opening it then fails).
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(name.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return name;
+        link.resize(static_cast<std::size_t>(n));
+        if (link.front() == '/') {
+            name = link;
+        } else {
+            const std::size_t sep = name.rfind('/');
+            name = (sep == std::string::npos ? std::string() : name.substr(0, sep + 1)) + link;
+        }
+    }
+    return name;
+#endif
+}
+
+void CheckReplaceable(const std::string& target) {
+#ifdef _WIN32
+    const DWORD attrs = ::GetFileAttributesW(Wide(target).c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return;
+    if (attrs & FILE_ATTRIBUTE_READONLY) throw FileError(target, "cannot replace: " + SystemMessage(ERROR_ACCESS_DENIED));
+#else
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    // The system's own check first; a file nobody may write is refused even
+    // to the superuser, whom the system would let through.
+    if (::access(target.c_str(), W_OK) != 0)
+        throw FileError(target, std::string("cannot replace: ") + std::strerror(errno));
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw FileError(target, std::string("cannot replace: ") + std::strerror(EACCES) + " (write-protected)");
+#endif
+}
+
+int RegisterTempFile(const std::string& path) noexcept {
+#ifdef _WIN32
+    const std::wstring name = Wide(path);
+#else
+    const std::string& name = path;
+#endif
+    if (name.size() >= sizeof(gTempSlots[0].name) / sizeof(gTempSlots[0].name[0])) return -1;
+    for (int i = 0; i < kTempSlots; ++i) {
+        auto& slot = gTempSlots[static_cast<std::size_t>(i)];
+        int expected = 0;
+        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+        std::copy(name.begin(), name.end(), slot.name);
+        slot.name[name.size()] = 0;
+        slot.state.store(2);
+        return i;
+    }
+    return -1;
+}
+
+void UnregisterTempFile(int slot) noexcept {
+    if (slot < 0 || slot >= kTempSlots) return;
+    auto& s = gTempSlots[static_cast<std::size_t>(slot)];
+    s.state.store(1);
+    s.name[0] = 0;
+    s.state.store(0);
+}
+
+void RemoveRegisteredFiles() noexcept {
+    for (auto& slot : gTempSlots) {
+        if (slot.state.load() != 2) continue;
+#ifdef _WIN32
+        ::DeleteFileW(slot.name);
+#else
+        ::unlink(slot.name);
+#endif
+    }
+}
+
+namespace {
+// FNV-1a of the target's name: the lock file's name stays short whatever
+// the target's length.
+std::uint32_t NameHash(const std::string& s) {
+    std::uint32_t h = 2166136261u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+std::string LockName(const std::string& target) {
+    const std::size_t sep = LastSeparator(target);
+    const std::string folder = sep == std::string::npos ? std::string() : target.substr(0, sep + 1);
+    const std::string base = sep == std::string::npos ? target : target.substr(sep + 1);
+    std::string lower = base;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folder + ".sxfmif-" + Hex6(NameHash(lower) & 0xFFFFFFu) + Hex6(NameHash(lower + "#") & 0xFFFFFFu) + ".lock";
+}
+} // namespace
+
+TCommitLock::TCommitLock(const std::string& target) : path_(LockName(target)) {
+#ifdef _WIN32
+    const std::wstring w = Wide(path_);
+    for (;;) {
+        HANDLE h = ::CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<std::intptr_t>(h);
+            break;
+        }
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED)
+            throw FileError(target, "cannot lock for saving: " + SystemMessage(err));
+        ::Sleep(20);
+    }
+#else
+    for (;;) {
+        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) throw FileError(target, std::string("cannot lock for saving: ") + std::strerror(errno));
+        int rc;
+        do rc = ::flock(fd, LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            const int err = errno;
+            ::close(fd);
+            throw FileError(target, std::string("cannot lock for saving: ") + std::strerror(err));
+        }
+        // The holder before us removes the file before it lets go: the lock
+        // counts only when the name still leads to the file we locked.
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            handle_ = fd;
+            break;
+        }
+        ::close(fd);
+    }
+#endif
+    slot_ = RegisterTempFile(path_);
+}
+
+TCommitLock::~TCommitLock() {
+    UnregisterTempFile(slot_);
+#ifdef _WIN32
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+#else
+    ::unlink(path_.c_str());
+    ::close(static_cast<int>(handle_));
+#endif
+}
+
+} // namespace sxfmif

@@ -1,0 +1,185 @@
+#include "util/Messages.h"
+
+#include <array>
+#include <cstdlib>
+#include <regex>
+#include <utility>
+#include <vector>
+
+namespace sxfmif::msg {
+
+namespace {
+
+struct TEntry {
+    TText Id;
+    const char* English;
+    const char* Russian;
+};
+
+constexpr std::array kTexts{
+    TEntry{TText::WindowTitle, "SXF \u21c4 MIF/MID", "SXF \u21c4 MIF/MID"},
+    TEntry{TText::PageSxfToMif, "SXF to MID/MIF", "SXF в MID/MIF"},
+    TEntry{TText::PageMifToSxf, "MID/MIF to SXF", "MID/MIF в SXF"},
+    TEntry{TText::Start, "Start", "Начать"},
+    TEntry{TText::Cancel, "Cancel", "Отмена"},
+    TEntry{TText::Cancelled, "Cancelled", "Отменено"},
+    TEntry{TText::Running, "Converting\u2026", "Идёт преобразование\u2026"},
+    TEntry{TText::SxfDone, "Written %1 and %2: objects %3 (without geometry %4), damaged %5, left out %6",
+           "Записаны %1 и %2: объектов %3 (без геометрии %4), повреждено %5, пропущено %6"},
+    TEntry{TText::MifDone, "Written %1: objects %2, left out %3", "Записан %1: объектов %2, пропущено %3"},
+    TEntry{TText::Warnings, "warnings: %1", "предупреждений: %1"},
+    TEntry{TText::WarningsTitle, "Warnings", "Предупреждения"},
+    TEntry{TText::ErrorTitle, "Error", "Ошибка"},
+    TEntry{TText::Failed, "Error: %1", "Ошибка: %1"},
+    TEntry{TText::FolderPicker, "Folder for the MID/MIF pair", "Каталог для пары MID/MIF"},
+    TEntry{TText::SavePicker, "Save in SXF", "Сохранить в SXF"},
+    TEntry{TText::OutPlaceholder, "%1 (the SXF file's folder)", "%1 (каталог файла SXF)"},
+    TEntry{TText::Preview, "Preview", "Просмотр"},
+    TEntry{TText::PreviewTitle, "Preview: %1", "Просмотр: %1"},
+    TEntry{TText::PreviewFit, "Fit", "Вписать"},
+    TEntry{TText::PreviewObjects, "objects: %1", "объектов: %1"},
+    TEntry{TText::PreviewAttributes, "Object attributes", "Свойства объекта"},
+    TEntry{TText::PreviewNoObject, "no object here", "здесь нет объекта"},
+    TEntry{TText::PreviewPick, "Nothing to show: choose a file first", "Нечего показать: сначала выберите файл"},
+    TEntry{TText::UnexpectedError, "unexpected error", "непредвиденная ошибка"},
+};
+
+// The phrases of the core's messages and their Russian forms, tried in
+// order; $1, $2 ... refer to the groups of the pattern. Longer phrases come
+// before the shorter ones they contain.
+constexpr std::array<std::pair<const char*, const char*>, 58> kPhrases{{
+    // places
+    {R"(: byte (\d+): )", ": байт $1: "},
+    {R"(: record (\d+): )", ": запись $1: "},
+    {R"(MIF object (\d+) \((\S+) at line (\d+)\))", "объект MIF $1 ($2, строка $3)"},
+    {R"(MIF object (\d+))", "объект MIF $1"},
+    {R"(\(MIF line (\d+)\))", "(строка MIF $1)"},
+    {R"(\(empty name\))", "(пустое имя)"},
+    // opening, reading, writing
+    {R"(cannot open: the MID file is missing)", "не удаётся открыть: нет файла MID"},
+    {R"(cannot open: not a regular file)", "не удаётся открыть: это не обычный файл"},
+    {R"(cannot open)", "не удаётся открыть"},
+    {R"(cannot create)", "не удаётся создать"},
+    {R"(cannot read)", "не удаётся прочитать"},
+    {R"(cannot write)", "не удаётся записать"},
+    {R"(cannot replace)", "не удаётся заменить"},
+    {R"(cannot seek)", "не удаётся перейти к позиции"},
+    {R"(cannot keep the previous file while saving: no free name)",
+     "не удаётся сохранить прежний файл: нет свободного имени"},
+    {R"(cannot keep the previous file while saving)", "не удаётся сохранить прежний файл"},
+    {R"(Ошибка открытия файла \(not a regular file\))", "Ошибка открытия файла (это не обычный файл)"},
+    {R"(the file shrank while it was read)", "файл стал короче, пока его читали"},
+    {R"(file not found)", "файл не найден"},
+    {R"(no MIF file given)", "не указан файл MIF"},
+    {R"(no output file name given)", "не указано имя выходного файла"},
+    {R"(the output would replace the SXF file being converted)", "результат заменил бы преобразуемый файл SXF"},
+    {R"(the SXF file would replace the (MIF|MID) file it is made from)",
+     "файл SXF заменил бы файл $1, из которого он строится"},
+    {R"(the MIF and MID files would have the same name)", "у файлов MIF и MID было бы одно имя"},
+    {R"(the conversion was cancelled)", "Отменено"},
+    // SXF
+    {R"(not an SXF file \(it does not begin with "SXF"\))", "это не файл SXF (он не начинается с «SXF»)"},
+    {R"(\((\d+) bytes, no room for a header and a record\))", "($1 байт: не хватает места для заголовка и записи)"},
+    {R"(not an SXF file)", "это не файл SXF"},
+    {R"(the SXF file holds no records)", "в файле SXF нет записей"},
+    {R"(SXF version (\S+) is not supported \(only SXF version 4 is read\))",
+     "версия SXF $1 не поддерживается (читается только версия 4)"},
+    {R"(too many records for the ID column)", "слишком много записей для столбца ID"},
+    // MIF/MID
+    {R"(expected a coordinate, found )", "ожидалась координата, найдено "},
+    {R"(expected a section count, found )", "ожидалось число секций, найдено "},
+    {R"(expected a point count, found )", "ожидалось число точек, найдено "},
+    {R"(expected a polygon count, found )", "ожидалось число полигонов, найдено "},
+    {R"(expected a part count, found )", "ожидалось число частей, найдено "},
+    {R"(expected a corner diameter, found )", "ожидался диаметр скругления, найдено "},
+    {R"(expected a start angle, found )", "ожидался начальный угол, найдено "},
+    {R"(expected an end angle, found )", "ожидался конечный угол, найдено "},
+    {R"(expected (.+), found )", "ожидалось $1, найдено "},
+    {R"(the MIF header ends without a Data line)", "заголовок MIF кончается без строки Data"},
+    {R"(the MIF header ends inside its column list)", "заголовок MIF кончается внутри списка столбцов"},
+    {R"(the MIF header was already written)", "заголовок MIF уже записан"},
+    {R"(cannot read the delimiter )", "не удаётся прочитать разделитель "},
+    {R"(the Columns count (.*) is not a number)", "число столбцов $1 не является числом"},
+    {R"(a column line is empty)", "строка столбца пуста"},
+    {R"(a collection part cannot be )", "частью коллекции не может быть "},
+    {R"(unknown clause )", "неизвестное предложение "},
+    {R"(no row for object (\d+))", "нет строки MID для объекта $1"},
+    // what a conversion leaves out or changes
+    {R"( is left out: )", " пропущен: "},
+    {R"(it has no points)", "в нём нет точек"},
+    {R"(it has more than 65536 parts)", "в нём больше 65536 частей"},
+    {R"(its part (\d+) has (\d+) points, more than an SXF subobject can hold \(65535\))",
+     "в его части $1 точек $2, больше, чем вмещает подобъект SXF (65535)"},
+    {R"(it does not fit an SXF record)", "он не помещается в запись SXF"},
+    {R"(: the label text is cut to 255 bytes)", ": текст подписи обрезан до 255 байт"},
+    {R"(column (.*) would take the semantic code (\d+), beyond 65535: its values are left out)",
+     "столбец $1 получил бы код семантики $2, больше 65535: его значения пропущены"},
+    // the system's own error texts
+    {R"(No such file or directory)", "нет такого файла или каталога"},
+    {R"(Permission denied)", "доступ запрещён"},
+}};
+
+constexpr std::array<std::pair<const char*, const char*>, 6> kSystemPhrases{{
+    {R"(Is a directory)", "это каталог"},
+    {R"(Not a directory)", "это не каталог"},
+    {R"(No space left on device)", "на устройстве нет места"},
+    {R"(Read-only file system)", "файловая система только для чтения"},
+    {R"(File too large)", "файл слишком велик"},
+    {R"(File exists)", "файл уже существует"},
+}};
+
+bool NamesRussian(const char* Value) {
+    if (!Value) return false;
+    const std::string_view v = Value;
+    return v.size() >= 2 && (v[0] == 'r' || v[0] == 'R') && (v[1] == 'u' || v[1] == 'U') &&
+           (v.size() == 2 || v[2] == '_' || v[2] == '.' || v[2] == '@' || v[2] == '-');
+}
+
+const char* FirstSet(std::initializer_list<const char*> Values) {
+    for (const char* v : Values)
+        if (v && *v) return v;
+    return nullptr;
+}
+
+} // namespace
+
+TLanguage LanguageFromValues(const char* LcAll, const char* LcMessages, const char* Lang) {
+    return NamesRussian(FirstSet({LcAll, LcMessages, Lang})) ? TLanguage::Russian : TLanguage::English;
+}
+
+TLanguage LanguageFromEnvironment() {
+    return LanguageFromValues(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+std::string Text(TText Id, TLanguage Language, std::initializer_list<std::string_view> Args) {
+    const char* pattern = "";
+    for (const TEntry& e : kTexts)
+        if (e.Id == Id) pattern = Language == TLanguage::Russian ? e.Russian : e.English;
+    std::string out;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p == '%' && p[1] >= '1' && p[1] <= '9') {
+            const auto index = static_cast<std::size_t>(p[1] - '1');
+            if (index < Args.size()) out += *(Args.begin() + index);
+            ++p;
+            continue;
+        }
+        out += *p;
+    }
+    return out;
+}
+
+std::string Translate(const std::string& CoreMessage, TLanguage Language) {
+    if (Language != TLanguage::Russian) return CoreMessage;
+    // Compiled once: the table is fixed.
+    static const auto compiled = [] {
+        std::vector<std::pair<std::regex, std::string>> rules;
+        for (const auto& [from, to] : kPhrases) rules.emplace_back(std::regex(from), to);
+        for (const auto& [from, to] : kSystemPhrases) rules.emplace_back(std::regex(from), to);
+        return rules;
+    }();
+    std::string text = CoreMessage;
+    for (const auto& [pattern, replacement] : compiled) text = std::regex_replace(text, pattern, replacement);
+    return text;
+}
+
+} // namespace sxfmif::msg

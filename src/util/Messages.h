@@ -1,0 +1,58 @@
+#pragma once
+// Every text a user reads, in English and Russian, in one place.
+//
+// The core reports errors and warnings in English (exceptions and warning
+// lists carry those texts); the window and the command line pass them
+// through Translate before showing them, which rewrites the known phrases
+// into the user's language. A phrase the catalogue does not know stays in
+// English, so a new message is never lost, only untranslated.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace sxfmif::msg {
+
+enum class TLanguage { English, Russian };
+
+// The language of messages from the environment, as POSIX orders it: the
+// first non-empty of LC_ALL, LC_MESSAGES and LANG; Russian when it names
+// Russian ("ru", "ru_RU.UTF-8", ...), English otherwise (also when unset).
+TLanguage LanguageFromEnvironment();
+// The same rule on given values (empty or null = unset).
+TLanguage LanguageFromValues(const char* LcAll, const char* LcMessages, const char* Lang);
+
+// The texts of the user interfaces.
+enum class TText {
+    WindowTitle,
+    PageSxfToMif,
+    PageMifToSxf,
+    Start,
+    Cancel,
+    Cancelled,
+    Running,
+    SxfDone,      // %1 MIF path, %2 MID path, %3 objects, %4 of them None, %5 damaged, %6 left out
+    MifDone,      // %1 SXF path, %2 objects, %3 left out
+    Warnings,     // %1 count
+    WarningsTitle,
+    ErrorTitle,
+    Failed,       // %1 message
+    FolderPicker,
+    SavePicker,
+    OutPlaceholder, // %1 folder
+    Preview,
+    PreviewTitle,   // %1 file
+    PreviewFit,
+    PreviewObjects, // %1 count
+    PreviewAttributes,
+    PreviewNoObject,
+    PreviewPick,
+    UnexpectedError,
+};
+
+// The text in the language; %1, %2 ... replaced by Args in order.
+std::string Text(TText Id, TLanguage Language, std::initializer_list<std::string_view> Args = {});
+
+// A message of the core (error or warning) in the language.
+std::string Translate(const std::string& CoreMessage, TLanguage Language);
+
+} // namespace sxfmif::msg

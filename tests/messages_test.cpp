@@ -1,0 +1,94 @@
+// The message catalogue: the language from the environment, the texts with
+// their arguments, and the core's English messages rewritten in Russian,
+// also by the command line when the environment is Russian.
+#include "MifFixtures.h"
+
+#include "util/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace sxfmif;
+using namespace sxfmif::test;
+using msg::TLanguage;
+
+TEST(Messages, LanguageFromTheEnvironmentInPosixOrder) {
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        TLanguage want;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, TLanguage::English},
+        {nullptr, nullptr, "ru_RU.UTF-8", TLanguage::Russian},
+        {nullptr, nullptr, "ru", TLanguage::Russian},
+        {"", "", "ru_UA.KOI8-U", TLanguage::Russian},
+        {"C.UTF-8", nullptr, "ru_RU.UTF-8", TLanguage::English}, // LC_ALL wins
+        {nullptr, "en_US.UTF-8", "ru_RU.UTF-8", TLanguage::English},
+        {nullptr, "ru_RU", "en_GB", TLanguage::Russian},
+        {nullptr, nullptr, "rus", TLanguage::English},
+        {nullptr, nullptr, "fr_FR", TLanguage::English},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(msg::LanguageFromValues(c.all, c.messages, c.lang), c.want)
+            << (c.all ? c.all : "-") << " " << (c.messages ? c.messages : "-") << " " << (c.lang ? c.lang : "-");
+}
+
+TEST(Messages, TextsTakeTheirArguments) {
+    EXPECT_EQ(msg::Text(msg::TText::MifDone, TLanguage::Russian, {"a.sxf", "12", "0"}),
+              "Записан a.sxf: объектов 12, пропущено 0");
+    EXPECT_EQ(msg::Text(msg::TText::MifDone, TLanguage::English, {"a.sxf", "12", "0"}), "Written a.sxf: objects 12, left out 0");
+    EXPECT_EQ(msg::Text(msg::TText::Cancelled, TLanguage::Russian), "Отменено");
+    // An argument that looks like a placeholder is taken as it stands.
+    EXPECT_EQ(msg::Text(msg::TText::Failed, TLanguage::English, {"%2 %1"}), "Error: %2 %1");
+}
+
+TEST(Messages, CoreMessagesInRussian) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d/a.sxf: file not found", "/d/a.sxf: файл не найден"},
+        {"/d/a.sxf: byte 400: record 3: the file shrank while it was read",
+         "/d/a.sxf: байт 400: запись 3: файл стал короче, пока его читали"},
+        {"/d/a.mif: cannot open: No such file or directory", "/d/a.mif: не удаётся открыть: нет такого файла или каталога"},
+        {"/d/a.mif:8: expected a coordinate, found \"q\"", "/d/a.mif:8: ожидалась координата, найдено \"q\""},
+        {"/d/a.sxf: SXF version 3 is not supported (only SXF version 4 is read)",
+         "/d/a.sxf: версия SXF 3 не поддерживается (читается только версия 4)"},
+        {"MIF object 7 (PLINE at line 40) is left out: it has no points",
+         "объект MIF 7 (PLINE, строка 40) пропущен: в нём нет точек"},
+        {"MIF object 2 (TEXT at line 9): the label text is cut to 255 bytes",
+         "объект MIF 2 (TEXT, строка 9): текст подписи обрезан до 255 байт"},
+        {"the conversion was cancelled", "Отменено"},
+    };
+    for (const auto& [english, russian] : cases) {
+        EXPECT_EQ(msg::Translate(english, TLanguage::Russian), russian);
+        EXPECT_EQ(msg::Translate(english, TLanguage::English), english);
+    }
+}
+
+// Every failure of a conversion that the command line reports comes out in
+// Russian under a Russian environment: no English words are left besides
+// the file names and format names.
+TEST(Messages, CommandLineSpeaksRussianUnderARussianLocale) {
+    TempDir dir;
+    const std::string bad = WritePair(dir, MifHeader({}) + "Point 1 q\n", "", "bad");
+    WriteText(dir.File("text.sxf"), "this is not an SXF file, though long enough to hold a header\n");
+    const std::string cli = std::string("'") + SXFMIF_CLI_PATH + "'";
+    const std::string commands[] = {
+        cli + " mif2sxf '" + bad + "'",
+        cli + " mif2sxf '" + dir.File("missing.mif") + "'",
+        cli + " sxf2mif '" + dir.File("text.sxf") + "'",
+        cli + " sxf2mif '" + dir.File("missing.sxf") + "'",
+    };
+    const std::regex english("[A-Za-z]{4,}");
+    for (const std::string& command : commands) {
+        std::string err;
+        EXPECT_EQ(RunCommand("LC_ALL= LC_MESSAGES= LANG=ru_RU.UTF-8 " + command, nullptr, &err), 1) << command;
+        // Paths, the program's name and the format names may stay.
+        const std::string rest = std::regex_replace(err, std::regex(R"(/[^\s:]+|sxfmif|SXF|MIF|MID)"), "");
+        EXPECT_FALSE(std::regex_search(rest, english)) << err;
+        std::string englishErr;
+        RunCommand("LC_ALL=C.UTF-8 " + command, nullptr, &englishErr);
+        EXPECT_TRUE(std::regex_search(englishErr, std::regex("cannot|not|expected"))) << englishErr;
+    }
+}
