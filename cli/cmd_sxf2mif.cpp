@@ -77,6 +77,8 @@ int RunSxf2Mif(const std::vector<std::string>& files, const std::string& outputF
                 std::string line = path + " -> " + stats.MifPath + ", " + stats.MidPath + ": " +
                                    FormatInt(stats.Objects) + " objects";
                 if (stats.NoneObjects > 0) line += " (" + FormatInt(stats.NoneObjects) + " without geometry)";
+                if (stats.TemplatesWithoutText > 0)
+                    line += ", " + FormatInt(stats.TemplatesWithoutText) + " label templates without text written as points";
                 line += ", " + FormatInt(stats.Damaged) + " damaged records";
                 line += ", " + FormatInt(stats.Skipped) + " records skipped";
                 line += ", " + FormatFixed(seconds, 2) + " s\n";

@@ -165,19 +165,22 @@ TEST(LabelsGdal, RealSheetLabelsAgreeWithGdal) {
     for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
         ++k;
         const auto& o = reader.Current;
-        if ((o.Local & 15) != 3) continue;
+        if ((o.Local & 15) != 3 && (o.Local & 15) != 5) continue; // labels and label templates
         const auto& pts = o.Metric.at(0).Points;
-        ASSERT_GE(pts.size(), 2u) << k;
-        const double dE = pts[1].Y - pts[0].Y, dN = pts[1].X - pts[0].X;
+        ASSERT_GE(pts.size(), 1u) << k;
+        // A template of one point has no baseline: 2 mm high.
+        const double dE = pts.size() > 1 ? pts[1].Y - pts[0].Y : 0, dN = pts.size() > 1 ? pts[1].X - pts[0].X : 0;
         std::string line = detail::LabelLine(o.Metric);
         const std::size_t first = detail::TextChars(o.Metric[0].Text);
         const std::size_t chars = detail::TextChars(line);
         // Each character is 0.6 of the height wide; 1 mm on the sheet at least.
-        const double height = std::max(std::hypot(dE, dN) / static_cast<double>(first ? first : chars) / 0.6, 100.0);
+        const double height = pts.size() > 1
+                                   ? std::max(std::hypot(dE, dN) / static_cast<double>(first ? first : chars) / 0.6, 100.0)
+                                   : 200.0;
         labels.push_back({k + 1, pts[0].Y, pts[0].X, detail::NormalAngle(std::atan2(dN, dE) * 180 / std::numbers::pi),
                           height, chars, line});
     }
-    ASSERT_EQ(labels.size(), 416u);
+    ASSERT_EQ(labels.size(), 416u + 29u);
     ASSERT_EQ(ours.size(), labels.size());
 
     // GDAL reads each as a LABEL with our text, our angle and a size.
@@ -240,17 +243,18 @@ TEST(LabelsRoundTrip, RealSheetLabelsKeepTheirPlace) {
     ConvertMifToSxf(s, owner);
     const auto second = ConvertSxfToMif(s.SxfPath, dir.File("two"), owner);
 
+    // Label templates come back as labels (without a LOCAL column).
     auto labels = [](const std::string& path) {
         std::vector<TSxfMetric> out;
         TSxfParser r(nullptr, 0);
         EXPECT_TRUE(r.OpenSxf(path));
         for (bool ok = r.FirstObject(); ok; ok = r.NextObject())
-            if ((r.Current.Local & 15) == 3) out.push_back(r.Current.Metric.at(0));
+            if ((r.Current.Local & 15) == 3 || (r.Current.Local & 15) == 5) out.push_back(r.Current.Metric.at(0));
         return out;
     };
     const auto a = labels(SharedSheet());
     const auto b = labels(s.SxfPath);
-    ASSERT_EQ(a.size(), 416u);
+    ASSERT_EQ(a.size(), 416u + 29u);
     ASSERT_EQ(b.size(), a.size());
     auto direction = [](const TSxfMetric& m) {
         return std::atan2(m.Points[1].X - m.Points[0].X, m.Points[1].Y - m.Points[0].Y) * 180 / std::numbers::pi;
@@ -259,7 +263,9 @@ TEST(LabelsRoundTrip, RealSheetLabelsKeepTheirPlace) {
         ASSERT_EQ(b[i].Points.size(), 2u) << i;
         EXPECT_NEAR(b[i].Points[0].X, a[i].Points[0].X, 0.01) << i;
         EXPECT_NEAR(b[i].Points[0].Y, a[i].Points[0].Y, 0.01) << i;
-        EXPECT_LE(AngleDiff(direction(b[i]), direction(a[i])), 0.5) << i;
+        if (a[i].Points.size() > 1) {
+            EXPECT_LE(AngleDiff(direction(b[i]), direction(a[i])), 0.5) << i;
+        }
     }
 
     // The same boxes to the centimetres written, give or take one (the
@@ -276,4 +282,39 @@ TEST(LabelsRoundTrip, RealSheetLabelsKeepTheirPlace) {
         EXPECT_NEAR(boxesB[i].Box.MaxN, boxesA[i].Box.MaxN, kLastDigit) << i;
         EXPECT_NEAR(boxesB[i].Angle, boxesA[i].Angle, 1e-4) << i;
     }
+}
+
+// A LOCAL column brings vectors and label templates back to their
+// localization; a clause that cannot carry one keeps the kind of its clause.
+TEST(LabelsRoundTrip, LocalColumnBringsBackVectorsAndTemplates) {
+    TempDir dir;
+    const std::string mif = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\n"
+                            "CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000, 10000)\nColumns 2\n  ID Integer\n"
+                            "  Local Integer\nData\n"
+                            "Line 100.25 200.75 130.5 240.5\n"
+                            "Text \"6 0.5\"\n  100 200 400 300\n"
+                            "Pline 3\n1 1\n2 2\n3 1\n"
+                            "Text \"x\"\n  100 200 160 300\n";
+    WriteText(dir.File("t.mif"), mif);
+    WriteText(dir.File("t.mid"), "1,4\n2,5\n3,4\n4,3\n");
+    TMifToSxfSettings s;
+    s.MifPath = dir.File("t.mif");
+    s.SxfPath = dir.File("t.sxf");
+    s.DataTypeIndex = 0;
+    TConvertOwner owner;
+    ConvertMifToSxf(s, owner);
+    TSxfParser r(nullptr, 0);
+    ASSERT_TRUE(r.OpenSxf(s.SxfPath));
+    std::vector<TSxfObj> objs;
+    for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) objs.push_back(r.Current);
+    ASSERT_EQ(objs.size(), 4u);
+    EXPECT_EQ(objs[0].Local, 4);
+    ASSERT_EQ(objs[0].Metric.at(0).Points.size(), 2u);
+    EXPECT_EQ(objs[0].Metric[0].Points[1].Y, 130.5);
+    EXPECT_EQ(objs[0].Metric[0].Points[1].X, 240.5);
+    EXPECT_EQ(objs[1].Local, 5);
+    EXPECT_EQ(objs[1].Metric.at(0).Text, "6 0.5");
+    EXPECT_EQ(objs[1].Metric[0].Points.at(0).Y, 100);
+    EXPECT_EQ(objs[2].Local, 0);
+    EXPECT_EQ(objs[3].Local, 3);
 }

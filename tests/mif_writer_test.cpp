@@ -127,10 +127,13 @@ TEST(MifWriter, GeometryClauses) {
         {"the texts of several contours are one line", Obj(3, {{{{10, 20}, {10, 19}}, "39\xB0\n"}, {{{12, 20}, {12, 21}}, "15'\n"}}),
          "Text \"39\xB0 15'\"\r\n   -400.00 -90.00 20.00 10.00\r\n" + font + "   Angle 180\r\n"},
         {"a label without points", Obj(3, {{{}, "x"}}), "None\r\n"},
-        {"a vector is a line", Obj(4, {{{{1, 2}, {3, 4}}}}), "Pline 2\r\n   2.00 1.00\r\n   4.00 3.00\r\n" + pen},
-        {"a template of lines", Obj(5, {{{{1, 2}, {3, 4}}}, {{{5, 6}}}, {{{7, 8}, {9, 10}}}}),
-         "Pline Multiple 2\r\n 2\r\n   2.00 1.00\r\n   4.00 3.00\r\n 2\r\n   8.00 7.00\r\n   10.00 9.00\r\n" + pen},
-        {"a template of one point", Obj(5, {{{{1, 2}}}, {{}}}), "Point 2.00 1.00\r\n" + sym},
+        {"a vector keeps its two points", Obj(4, {{{{1, 2}, {3, 4}}}}), "Line 2.00 1.00 4.00 3.00\r\n" + pen},
+        {"a vector of three points is a polyline", Obj(4, {{{{1, 2}, {3, 4}, {5, 6}}}}),
+         "Pline 3\r\n   2.00 1.00\r\n   4.00 3.00\r\n   6.00 5.00\r\n" + pen},
+        {"a template is a text: the texts of its contours",
+         Obj(5, {{{{10, 20}, {10, 320}}, ""}, {{{10, 20}, {10, 320}}, "6"}, {{{10, 20}, {10, 320}}, "0.5"}}),
+         "Text \"6 0.5\"\r\n   20.00 10.00 320.00 110.00\r\n" + font},
+        {"a template without any text is a point", Obj(5, {{{{1, 2}, {3, 4}}}, {{{5, 6}}}}), "Point 2.00 1.00\r\n" + sym},
         {"a template of lone points", Obj(7, {{{{1, 2}}}, {{{3, 4}}}}),
          "Multipoint 2\r\n   2.00 1.00\r\n   4.00 3.00\r\n" + sym},
         {"points that are no numbers are left out",
@@ -138,6 +141,32 @@ TEST(MifWriter, GeometryClauses) {
          "Pline 2\r\n   2.00 1.00\r\n   6.00 5.00\r\n" + pen},
     };
     for (const auto& c : cases) EXPECT_EQ(Geometry(c.obj), c.mif) << c.what;
+
+    // A template without a text of its own shows its semantic text.
+    TSxfObj named = Obj(5, {{{{10, 20}}}});
+    named.Semantics = {NumberSem(4, 2, 0, 7), TextSem(9, " Sochi ")};
+    EXPECT_EQ(Geometry(named), "Text \"Sochi\"\r\n   20.00 10.00 620.00 210.00\r\n" + font);
+}
+
+// Vectors: their direction in an ANGLE column after the semantic columns,
+// empty for every other object.
+TEST(MifWriter, AngleColumnForVectors) {
+    TempDir dir;
+    TMidParser w(nullptr, 1);
+    w.AngleColumn = true;
+    TSxfSemanticRec angleNamed;
+    angleNamed.Code = 5;
+    angleNamed.Name = "angle";
+    angleNamed.HasText = true;
+    w.WriteMifHeader(dir.File("t.mif"), false, 0, kEmptyBounds, {angleNamed});
+    w.WriteMifObject(2, Obj(4, {{{{10, 10}, {20, 0}}}}), {angleNamed});
+    w.WriteMifObject(3, Obj(0, {{{{10, 10}, {20, 0}}}}), {angleNamed});
+    w.WriteMifObject(4, Obj(5, {{{{10, 10}}}}), {angleNamed});
+    w.SaveFiles();
+    EXPECT_EQ(w.TemplatesWithoutText, 1);
+    const std::string mif = test::ReadText(dir.File("t.mif"));
+    EXPECT_NE(mif.find("Columns 3\r\n  ID Integer\r\n  angle_2 Char(10)\r\n  ANGLE Float\r\nData"), std::string::npos) << mif;
+    EXPECT_EQ(test::ReadText(dir.File("t.mid")), "2,\"\",135.000000\r\n3,\"\",\r\n4,\"\",\r\n");
 }
 
 TEST(MifWriter, GeodeticCoordinatesAreLongitudeFirstInDegrees) {

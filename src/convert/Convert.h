@@ -36,6 +36,7 @@ struct TSxfToMifStats {
     std::int64_t NoneObjects = 0; // of those, written as None (nothing drawable)
     std::int64_t Damaged = 0;     // records read in part
     std::int64_t Skipped = 0;     // records passed over as unreadable
+    std::int64_t TemplatesWithoutText = 0; // label templates without any text, written as points
 };
 
 struct TMifToSxfSettings {

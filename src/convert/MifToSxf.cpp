@@ -40,6 +40,27 @@ std::string Describe(const TMifObject& m) {
     return s;
 }
 
+// The localization an object comes back to: a LOCAL column (as written
+// from SXF) turns a two-point Line back into a vector (4) and a Text into a
+// label template (5); every other object keeps the kind of its clause.
+int LocalOf(const TMifObject& m, const TSemanticTable* columns) {
+    if (!columns) return m.Kind;
+    for (const auto& c : *columns) {
+        std::string name = c.Name;
+        for (char& ch : name)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        if (name != "LOCAL") continue;
+        for (const auto& cell : m.Values) {
+            if (cell.Code != c.Code) continue;
+            const auto v = ParseInt(std::string(TrimControls(cell.Value)));
+            if (v && *v == 4 && m.Kind == 0 && m.Points.size() == 2) return 4;
+            if (v && *v == 5 && m.Kind == 3) return 5;
+        }
+        break;
+    }
+    return m.Kind;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
@@ -93,7 +114,10 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
     const TMifObject& m = *reinterpret_cast<const TMifObject*>(LParam);
 
     TSxfObj obj;
-    InitSxfObj(obj, m.Kind, false, false, false);
+    const int local = LocalOf(m, FMidParser ? &FMidParser->Columns : nullptr);
+    InitSxfObj(obj, local, false, false, false);
+    // A label template carries its text after its contour as a label does.
+    if (local == 5) obj.Flags2 = static_cast<std::uint8_t>(obj.Flags2 | sxfcode::Flags2Text);
     const TObjectCodeTexts codes = CodeTexts();
     const std::string* codeText = nullptr;
     switch (m.Kind) {

@@ -66,6 +66,7 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     writer.SxfEllipsoid = reader.EllipsoidKind();
     writer.SxfProjection = reader.Header[sxfoff::ProjectionKind];
     writer.SheetScale = reader.ScaleDenominator();
+    writer.AngleColumn = reader.RecordsByLocal[4] > 0;
     writer.WriteMifHeader(mifPath, reader.EllipsoidKind() == 9, reader.PlaneUnit(), reader.Bounds, catalogue);
     RefuseInputAsOutput(SxfPath, writer.MifFileName);
     RefuseInputAsOutput(SxfPath, writer.MidFileName);
@@ -107,6 +108,7 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     stats.MidPath = writer.MidFileName;
     stats.Objects = writer.ObjectsWritten;
     stats.NoneObjects = writer.NoneObjects;
+    stats.TemplatesWithoutText = writer.TemplatesWithoutText;
     return stats;
 }
 

@@ -108,6 +108,12 @@ public:
     // Scale denominator of the sheet (the SXF passport's); sizes on the
     // sheet, such as the smallest text height, follow it. 0 for unknown.
     std::int32_t SheetScale = 0;
+    // An ANGLE column after the semantic columns holds the direction of each
+    // vector in degrees (set before WriteMifHeader; the file has vectors).
+    bool AngleColumn = false;
+    // Label templates that had no text of their own nor a semantic text and
+    // were written as points.
+    std::int64_t TemplatesWithoutText = 0;
 
 private:
     std::string MifText;                    // the current object's MIF lines

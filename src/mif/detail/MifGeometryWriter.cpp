@@ -1,5 +1,6 @@
 #include "mif/detail/MifGeometryWriter.h"
 
+#include "mif/detail/TextPlace.h"
 #include "util/NumText.h"
 
 #include <array>
@@ -120,6 +121,27 @@ bool WritePointObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
     return true;
 }
 
+// A label: a Text along its baseline.
+bool WriteLabelObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    return WriteLabelText(out, metric, LabelLine(metric));
+}
+
+// A vector: its two points as a Line, so that both come back as they were.
+bool WriteVectorObject(TMifGeometryOut& out, const TSxfObjectMetric& metric);
+
+// A label template: a Text with its own text or, failing that, its semantic
+// text; a template with no text at all is a point.
+bool WriteTemplateObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    std::string text = LabelLine(metric);
+    if (text.empty()) text = std::string(out.TemplateText);
+    if (!text.empty()) return WriteLabelText(out, metric, text);
+    const TSxfPoint* p = FirstPoint(metric);
+    if (!p) return false;
+    out.TemplateWithoutText = true;
+    PointClause(out, *p);
+    return true;
+}
+
 // Vectors, templates and the rest: their contours as lines; failing that,
 // their points as a point or a multipoint.
 bool WriteOtherObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
@@ -137,12 +159,36 @@ bool WriteOtherObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
     return true;
 }
 
+bool WriteVectorObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    if (metric.size() != 1 || metric[0].Points.size() != 2) return WriteOtherObject(out, metric);
+    out.Text += "Line ";
+    AppendMifCoords(out, metric[0].Points[0]);
+    out.Text += ' ';
+    AppendMifCoords(out, metric[0].Points[1]);
+    out.Text += kMifEol;
+    Line(out.Text, "Pen (1,2,0)");
+    return true;
+}
+
 using TKindWriter = bool (*)(TMifGeometryOut&, const TSxfObjectMetric&);
-// Indexed by the object kind: line, area, point, label.
-constexpr std::array<TKindWriter, 4> kKindWriters = {WriteLineObject, WriteAreaObject, WritePointObject,
-                                                     WriteLabelObject};
+// Indexed by the object kind: line, area, point, label, vector, template.
+constexpr std::array<TKindWriter, 6> kKindWriters = {WriteLineObject,  WriteAreaObject,   WritePointObject,
+                                                     WriteLabelObject, WriteVectorObject, WriteTemplateObject};
 
 } // namespace
+
+std::optional<double> VectorAngle(std::int32_t CoordMode, const TSxfObjectMetric& Metric) {
+    const TSxfMetric* m = nullptr;
+    for (const auto& c : Metric)
+        if (!c.Points.empty()) {
+            m = &c;
+            break;
+        }
+    if (!m || m->Points.size() < 2) return std::nullopt;
+    const TOutPoint a = OutPoint(CoordMode, m->Points[0]), b = OutPoint(CoordMode, m->Points[1]);
+    if (!std::isfinite(a.E) || !std::isfinite(a.N) || !std::isfinite(b.E) || !std::isfinite(b.N)) return std::nullopt;
+    return NormalAngle(std::atan2(b.N - a.N, b.E - a.E) * 180.0 / std::numbers::pi);
+}
 
 void AppendMifCoords(TMifGeometryOut& Out, const TSxfPoint& Point) {
     const TOutPoint p = OutPoint(Out.CoordMode, Point);

@@ -5,6 +5,7 @@
 #include "records/uConvertTypes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,15 +21,25 @@ struct TMifGeometryOut {
     std::int32_t CoordMode = 0;
     // Scale denominator of the sheet, for sizes on the sheet; 0 for unknown.
     std::int32_t SheetScale = 0;
+    // The text of a template that has none in its metric (its semantic
+    // text), and whether a template had no text at all and became a point.
+    std::string_view TemplateText;
+    bool TemplateWithoutText = false;
 };
 
 // Appends the clause for an object of the given kind (the low four bits of
 // its localization); false when nothing is drawable and "None" was written.
 bool WriteMifGeometry(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, int Kind);
 
-// A label as a Text clause (in MifLabelWriter.cpp); false when it has no
-// point to stand on and nothing was written.
-bool WriteLabelObject(TMifGeometryOut& Out, const TSxfObjectMetric& Metric);
+// A label as a Text clause with the given one-line text (in
+// MifLabelWriter.cpp); false when it has no point to stand on and nothing
+// was written.
+bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const std::string& Text);
+
+// The direction from the first to the second point of a vector, in degrees
+// counter-clockwise from east (0 <= a < 360) in the MIF units; nothing
+// without two points.
+std::optional<double> VectorAngle(std::int32_t CoordMode, const TSxfObjectMetric& Metric);
 
 // One coordinate pair, easting (or longitude) first.
 void AppendMifCoords(TMifGeometryOut& Out, const TSxfPoint& Point);

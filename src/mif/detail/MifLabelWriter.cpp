@@ -25,11 +25,11 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 } // namespace
 
-bool WriteLabelObject(TMifGeometryOut& Out, const TSxfObjectMetric& Metric) {
+bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const std::string& Text) {
     const bool degrees = Out.CoordMode != 0;
     // Points in MIF units: easting (or longitude) first.
     const double k = Out.CoordMode == 64 ? 180.0 / std::numbers::pi : 1.0;
-    const std::string text = LabelLine(Metric);
+    const std::string& text = Text;
 
     TLabelInput in;
     int pieces = 0;
