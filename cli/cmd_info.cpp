@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "SxfOpen.h"
 
+#include "convert/Convert.h"
+
 #include "util/CodePage.h"
 #include "util/NumText.h"
 
@@ -35,12 +37,13 @@ std::string PlaneUnitText(std::uint8_t unit) {
 int RunInfo(const std::string& path) {
     TSxfParser parser(nullptr, 0);
     OpenOrThrow(parser, path);
-    const std::uint32_t version = parser.Version();
     std::map<int, std::int64_t> byLocal;
     std::map<int, std::int64_t> semCount;
     std::int64_t found = 0, damaged = 0;
+    parser.ResetBounds(); // the extent of the points helps place the sheet
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
         ++found;
+        if (found > 1 || !parser.HasNamesObject()) parser.UpdateBounds(parser.Current.Metric, false);
         if (parser.RecordDamaged) ++damaged;
         ++byLocal[RecordLocal(parser.Current)];
         for (const auto& s : parser.Current.Semantics) ++semCount[s.Code];
@@ -52,7 +55,7 @@ int RunInfo(const std::string& path) {
         out += '\n';
     };
     line("File:             ", path);
-    line("Version:          ", FormatInt(version >> 16) + "." + FormatInt((version >> 8) & 0xFF));
+    line("Version:          ", parser.VersionText());
     line("Sheet name:       ", HeaderTextUtf8(parser, sxfoff::SheetName, 32));
     line("Nomenclature:     ", HeaderTextUtf8(parser, sxfoff::Nomenclature, 32));
     line("Scale:            ", "1:" + FormatInt(parser.ScaleDenominator()));
@@ -65,6 +68,8 @@ int RunInfo(const std::string& path) {
     line("Ellipsoid:        ", FormatInt(parser.EllipsoidKind()));
     line("Projection:       ", FormatInt(parser.Header[sxfoff::ProjectionKind]));
     line("Coordinate system:", " " + FormatInt(parser.Header[sxfoff::CoordSystem]));
+    line("EPSG code:        ", FormatInt(HeaderGet<std::int32_t>(parser.Header, sxfoff::Epsg)));
+    line("Placed in:        ", SheetCoordSysName(parser));
     line("Records:          ", FormatInt(parser.RecordCount()) + " stated, " + FormatInt(found) + " found");
     static const char* names[] = {"lines", "areas", "points", "labels", "vectors", "templates"};
     std::string objects;

@@ -24,7 +24,9 @@ struct Mif2SxfOptions {
     std::string output;
     std::string scale = "1:100000";
     std::string firstCode = "1000";
-    int dataType = 1;
+    int dataType = -1; // none given: from the MIF's CoordSys
+    std::string sheet;
+    std::string name;
     TObjectCodeTexts codes;
     bool keepNames = false;
     bool quiet = false;
@@ -107,7 +109,10 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
         settings.SxfPath = options.output.empty() ? DefaultOutput(input) : options.output;
         settings.ScaleText = options.scale;
         settings.FirstSemCodeText = options.firstCode;
-        settings.DataTypeIndex = options.dataType;
+        settings.DataTypeFromMif = options.dataType < 0;
+        settings.DataTypeIndex = options.dataType < 0 ? kDefaultDataTypeIndex : options.dataType;
+        settings.SheetNomenclature = options.sheet;
+        settings.SheetName = options.name;
         settings.KeepFieldNames = options.keepNames;
         CliOwner owner(options, input);
         const auto start = std::chrono::steady_clock::now();
@@ -136,9 +141,11 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
     cmd->add_option("-o,--output", opt->output, "the SXF file to write (one input only; default: beside the MIF file)");
     cmd->add_option("--scale", opt->scale, "map scale as 1:N")->capture_default_str();
     cmd->add_option("--first-code", opt->firstCode, "semantic code before the first column's")->capture_default_str();
-    cmd->add_option("--datatype", opt->dataType, "data type of the coordinates, 0-6 (see below)")
-        ->check(CLI::Range(0, kDataTypeCount - 1))
-        ->capture_default_str();
+    cmd->add_option("--datatype", opt->dataType,
+                    "data type of the coordinates, 0-6 (see below); default: from the MIF's CoordSys")
+        ->check(CLI::Range(0, kDataTypeCount - 1));
+    cmd->add_option("--sheet", opt->sheet, "sheet nomenclature for the passport");
+    cmd->add_option("--name", opt->name, "sheet name for the passport (default: the MIF file's name and /mid)");
     cmd->add_option("--line-code", opt->codes.Line, "classification code of lines")->capture_default_str();
     cmd->add_option("--area-code", opt->codes.Area, "classification code of areas")->capture_default_str();
     cmd->add_option("--point-code", opt->codes.Point, "classification code of points")->capture_default_str();
@@ -151,7 +158,9 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
         const bool radians = DataTypeHeader(i).PlaneUnit == 64;
         footer += "  " + FormatInt(i) + "  " + DataTypeItem(i)->Caption + (radians ? " (radians)" : " (metres)") + "\n";
     }
-    footer += "Coordinates are taken as degrees and stored as radians for the data types in radians,\n"
+    footer += "Without --datatype the MIF's CoordSys sets the passport's coordinate system; a MIF without\n"
+              "one this program knows is converted as with data type " + FormatInt(kDefaultDataTypeIndex) + ".\n"
+              "Coordinates are taken as degrees and stored as radians for the data types in radians,\n"
               "and taken as they are (metres) for the others.";
     cmd->footer(footer);
 

@@ -74,7 +74,9 @@ int RunSxf2Mif(const std::vector<std::string>& files, const std::string& outputF
             owner.Clear();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!quiet) {
-                std::string line = path + " -> " + stats.MifPath + ", " + stats.MidPath + ": " +
+                std::string line = path + " (" + (stats.Nomenclature.empty() ? "no nomenclature" : stats.Nomenclature) +
+                                   ", " + (stats.SheetName.empty() ? "no name" : "\"" + stats.SheetName + "\"") +
+                                   ", " + stats.CoordSys + ") -> " + stats.MifPath + ", " + stats.MidPath + ": " +
                                    FormatInt(stats.Objects) + " objects";
                 if (stats.NoneObjects > 0) line += " (" + FormatInt(stats.NoneObjects) + " without geometry)";
                 if (stats.TemplatesWithoutText > 0)

@@ -337,6 +337,9 @@ void TForm1::CreateControls() {
     // The controls that follow the width of their page.
     for (QWidget* w : std::initializer_list<QWidget*>{_sxf, _out, _mif, _ssxf, _semmin})
         FAnchored.push_back({w, w->geometry(), true});
+    // _semmin moved over with the scale box: at the designed page width it
+    // would be narrower by as much, so that it keeps its width in the wider window.
+    FAnchored[4].Design.setWidth(FAnchored[4].Design.width() - FExtraWidth);
     for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4})
         FAnchored.push_back({w, w->geometry(), false});
 }
@@ -377,7 +380,7 @@ void TForm1::Arrange() {
     const int pageWidth = std::max(0, w - PageLeft - PageRightMargin);
     const int pageHeight = std::max(0, _pc1->height() - PageTop - PageBottomMargin);
     for (int i = 0; i < _pc1->PageCount(); ++i) _pc1->Page(i)->setGeometry(PageLeft, PageTop, pageWidth, pageHeight);
-    const int dx = pageWidth - PageWidth - FExtraWidth;
+    const int dx = pageWidth - PageWidth;
     for (const TAnchored& a : FAnchored) {
         if (a.Stretch) a.Control->setGeometry(a.Design.x(), a.Design.y(), std::max(0, a.Design.width() + dx), a.Design.height());
         else a.Control->setGeometry(a.Design.x() + dx, a.Design.y(), a.Design.width(), a.Design.height());
@@ -487,8 +490,8 @@ bool TForm1::RunOnce() {
         message = T(msg::TText::UnexpectedError);
     }
     // Input that came while the conversion ran is dropped, also what is
-    // still waiting in the queue now.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // still on its way from the window system now.
+    QGuiApplication::sync();
     EndRun();
 
     FLastWarnings.clear();
@@ -635,7 +638,8 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
         // The cancel button takes its clicks; keys and every other control's
         // input are dropped (not kept for later), and so are events that
         // reach a window before its widgets.
-        const bool mouse = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonRelease;
+        const bool mouse = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonRelease ||
+                           Event->type() == QEvent::MouseButtonDblClick;
         if (mouse && (Watched == _run || Watched->isWindowType())) return false;
         return true;
     }

@@ -1,9 +1,13 @@
 // The main window on the offscreen platform: its controls at start, the
-// file pickers, both conversions started from it, errors, re-entry and
-// closing during a conversion, and the controls following a wider window.
+// file pickers, both conversions started from it and what it says after
+// them, every setting of the MIF/MID to SXF page reaching the SXF file, the
+// running state (cancel, input dropped, Escape), Enter, the layout, and the
+// map preview.
 #define QTEST_QPA_MOUSE_HANDLING // mouse input goes through the window, as a user's does
 #include "Unit1.h"
+#include "uPreview.h"
 
+#include "MifFixtures.h"
 #include "TestSupport.h"
 #include "sxf/uSxfParser.h"
 
@@ -16,12 +20,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QStyleOptionComboBox>
 #include <QWindow>
 #include <QCloseEvent>
 #include <QtTest>
 
 #include <algorithm>
+#include <tuple>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,16 +47,22 @@ struct TScriptedForm : TForm1 {
     QStringList ShownFilters;  // the filters of the dialogs shown
     std::vector<QFileDialog*> ShownDialogs;
     QStringList Errors;
+    QStringList ShownFolders;  // the folders the dialogs opened at
+    QStringList OpenedFolders; // folders opened from the status line
+    QStringList ShownWarnings;
     std::function<void(TScriptedForm&, int)> OnProgress; // runs inside the conversion
     std::vector<int> Progress;
 
-    TScriptedForm() {
+    explicit TScriptedForm(msg::TLanguage Language = msg::TLanguage::Russian) : TForm1(nullptr, Language) {
         DialogHook = [this](QFileDialog& Dialog) {
             ShownFilters << Dialog.nameFilters().join(QStringLiteral(";;"));
+            ShownFolders << Dialog.directory().absolutePath();
             ShownDialogs.push_back(&Dialog);
             return Answers.isEmpty() ? QString() : Answers.takeFirst();
         };
         ErrorBoxHook = [this](const QString& Message) { Errors << Message; };
+        OpenFolderHook = [this](const QString& Folder) { OpenedFolders << Folder; };
+        WarningsBoxHook = [this](const QStringList& Warnings) { ShownWarnings = Warnings; };
     }
     void SetProgress(int Percent) override {
         TForm1::SetProgress(Percent);
@@ -116,6 +128,50 @@ std::vector<std::pair<int, int>> SxfRecords(const std::string& Path) {
     return records;
 }
 
+// What a test reads back from an SXF file: header facts and every record's
+// kind, code, semantic codes and label text.
+struct TSxfSummary {
+    std::int32_t Scale = 0;
+    std::vector<std::uint8_t> Header; // without its date and checksum
+    bool NamesObject = false;
+    std::vector<std::tuple<int, int, std::vector<int>>> Records; // local, code, semantic codes
+    bool operator==(const TSxfSummary&) const = default;
+};
+
+TSxfSummary ReadSummary(const std::string& Path) {
+    TSxfSummary s;
+    TSxfParser reader(nullptr, 0);
+    if (!reader.OpenSxf(Path)) return s;
+    s.Scale = reader.ScaleDenominator();
+    s.Header.assign(reader.Header.begin(), reader.Header.end());
+    std::fill_n(s.Header.begin() + sxfoff::Checksum, 4, 0);
+    std::fill_n(s.Header.begin() + sxfoff::CreationDate, 8, 0);
+    s.NamesObject = reader.HasNamesObject();
+    for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
+        std::vector<int> codes;
+        for (const auto& sem : reader.Current.Semantics) codes.push_back(sem.Code);
+        s.Records.emplace_back(reader.Current.Local, reader.Current.Code, codes);
+    }
+    return s;
+}
+
+// A pair with one object of each kind and two columns.
+std::string WriteEveryKindMif(const TempDir& Dir) {
+    using sxfmif::test::MifHeader;
+    const std::string mif = MifHeader({"name Char(10)", "kind Char(5)"}) +
+                            "Point 37.5 55.75\n"
+                            "Pline 2\n37.5 55.75\n37.6 55.8\n"
+                            "Region 1\n4\n37.5 55.75\n37.6 55.75\n37.6 55.8\n37.5 55.75\n"
+                            "Text \"Moscow\"\n37.5 55.75 37.6 55.8\n";
+    return sxfmif::test::WritePair(Dir, mif, "a,p\nb,l\nc,r\nd,t\n", "kinds");
+}
+
+// The conversion's own owner with the codes given, for the expected files.
+struct TCodesOwner : TConvertOwner {
+    TObjectCodeTexts Codes;
+    TObjectCodeTexts CodeTexts() override { return Codes; }
+};
+
 void ShowAndActivate(QWidget& Form) {
     Form.show();
     Form.activateWindow();
@@ -131,17 +187,27 @@ private slots:
     void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
 
     void initialState() {
-        TForm1 form;
-        QCOMPARE(form.size(), QSize(312, 263));
-        QCOMPARE(form.minimumSize(), QSize(312, 263));
-        QCOMPARE(form.windowTitle(), QString());
+        TForm1 form(nullptr, msg::TLanguage::Russian);
+        // Wider than designed only by what the scale box needs; the status line below the bar.
+        const int x = form.ExtraWidth();
+        QVERIFY(x >= 0 && x <= 12);
+        QCOMPARE(form.size(), QSize(312 + x, 263 + TForm1::StatusHeight));
+        QCOMPARE(form.minimumSize(), form.size());
+        QCOMPARE(form.windowTitle(), QString::fromUtf8("SXF \u21c4 MIF/MID"));
         QCOMPARE(form._pc1->ActivePageIndex(), 0);
-        QCOMPARE(form._pc1->Tab(0)->text(), Q("SXF to MID/MIF"));
-        QCOMPARE(form._pc1->Tab(1)->text(), Q("MID/MIF to SXF"));
+        QCOMPARE(form._pc1->Tab(0)->text(), Q("SXF в MID/MIF"));
+        QCOMPARE(form._pc1->Tab(1)->text(), Q("MID/MIF в SXF"));
         QCOMPARE(form._run->text(), Q("Начать"));
         QCOMPARE(form.PB1->minimum(), 0);
         QCOMPARE(form.PB1->maximum(), 100);
         QCOMPARE(form.PB1->value(), 0);
+        QCOMPARE(form._status->text(), QString());
+        {
+            TForm1 english(nullptr, msg::TLanguage::English);
+            QCOMPARE(english._pc1->Tab(0)->text(), Q("SXF to MID/MIF"));
+            QCOMPARE(english._pc1->Tab(1)->text(), Q("MID/MIF to SXF"));
+            QCOMPARE(english._run->text(), Q("Начать"));
+        }
 
         const std::vector<std::pair<QLineEdit*, const char*>> edits = {
             {form._sxf, ""},   {form._out, ""},     {form._mif, ""},           {form._ssxf, ""},
@@ -174,33 +240,40 @@ private slots:
         QCOMPARE(form.SD1->nameFilters(), form.OpenDLG->nameFilters());
         QCOMPARE(form.OpenDLG->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(form.SD1->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(form.FolderDLG->fileMode(), QFileDialog::Directory);
+        QCOMPARE(form.Button2->Tag, 2);
 
-        // Every control where the window's design puts it, relative to its parent.
+        // Every control where the window's design puts it, relative to its
+        // parent, the anchored ones following the extra width; the added
+        // ones beside them.
         const std::vector<std::pair<QWidget*, QRect>> geometry = {
-            {form.Panel1, {0, 209, 312, 38}},   {form._run, {120, 7, 75, 25}},     {form.PB1, {0, 247, 312, 16}},
-            {form._pc1, {0, 0, 312, 209}},      {form.Label1, {0, 8, 91, 21}},     {form.Label3, {0, 32, 91, 21}},
-            {form._sxf, {91, 8, 188, 21}},      {form.Button1, {283, 8, 21, 21}},  {form._out, {91, 32, 188, 21}},
-            {form.Label4, {0, 24, 90, 21}},     {form.Label5, {0, 0, 90, 21}},     {form.Label7, {0, 48, 90, 21}},
-            {form.Label9, {171, 48, 89, 21}},   {form.Label2, {0, 72, 90, 21}},    {form._mif, {91, 0, 188, 21}},
-            {form._ssxf, {91, 24, 188, 21}},    {form.Button3, {283, 0, 21, 21}},  {form.Button4, {283, 24, 21, 21}},
-            {form._cbscale, {91, 48, 74, 21}},  {form._semmin, {259, 48, 43, 21}}, {form._datatype, {91, 72, 212, 21}},
-            {form.GroupBox1, {0, 111, 304, 67}}, {form.Label6, {5, 16, 67, 21}},   {form.Label8, {5, 40, 67, 21}},
-            {form.Label10, {156, 16, 70, 21}},  {form.Label11, {156, 40, 70, 21}}, {form._pntcode, {73, 16, 73, 21}},
-            {form._sqrcode, {225, 16, 73, 21}}, {form._lncode, {73, 40, 73, 21}},  {form._mrkcode, {225, 40, 73, 21}},
-            {form._keysave, {88, 96, 217, 17}}};
+            {form.Panel1, {0, 209, 312 + x, 38}}, {form._run, {120, 7, 75, 25}},   {form.PB1, {0, 247, 312 + x, 16}},
+            {form._pc1, {0, 0, 312 + x, 209}},    {form.Label1, {0, 8, 91, 21}},   {form.Label3, {0, 32, 91, 21}},
+            {form._sxf, {91, 8, 188 + x, 21}},    {form.Button1, {283 + x, 8, 21, 21}}, {form._out, {91, 32, 188 + x, 21}},
+            {form.Label4, {0, 24, 90, 21}},       {form.Label5, {0, 0, 90, 21}},   {form.Label7, {0, 48, 90, 21}},
+            {form.Label9, {171 + x, 48, 89, 21}}, {form.Label2, {0, 72, 90, 21}},  {form._mif, {91, 0, 188 + x, 21}},
+            {form._ssxf, {91, 24, 188 + x, 21}},  {form.Button3, {283 + x, 0, 21, 21}}, {form.Button4, {283 + x, 24, 21, 21}},
+            {form._cbscale, {91, 48, 74 + x, 21}}, {form._semmin, {259 + x, 48, 43, 21}}, {form._datatype, {91, 72, 212, 21}},
+            {form.GroupBox1, {0, 111, 304 + x, 67}}, {form.Label6, {5, 16, 67, 21}}, {form.Label8, {5, 40, 67, 21}},
+            {form.Label10, {156, 16, 70, 21}},    {form.Label11, {156, 40, 70, 21}}, {form._pntcode, {73, 16, 73, 21}},
+            {form._sqrcode, {225, 16, 73, 21}},   {form._lncode, {73, 40, 73, 21}}, {form._mrkcode, {225, 40, 73, 21}},
+            {form._keysave, {88, 96, 217, 17}},   {form.Button2, {283 + x, 32, 21, 21}},
+            {form._status, {0, 263, 312 + x, TForm1::StatusHeight}}};
         for (const auto& [w, rect] : geometry) {
+            if (w->geometry() != rect) qWarning() << w->objectName() << w->geometry() << rect;
             QCOMPARE(w->geometry(), rect);
         }
-        QCOMPARE(form.TabSheet1->size(), QSize(304, 178));
-        QCOMPARE(form.TabSheet2->size(), QSize(304, 178));
+        QCOMPARE(form.TabSheet1->size(), QSize(304 + x, 178));
+        QCOMPARE(form.TabSheet2->size(), QSize(304 + x, 178));
         for (QLabel* l : {form.Label1, form.Label2, form.Label9, form.Label6})
             QCOMPARE(l->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
 
         // Tab order: the bottom panel, the page control, then the pages' controls.
         const std::vector<QWidget*> expected = {
-            form._run,     form._pc1->Tab(0), form._pc1->Tab(1), form._sxf,     form.Button1,  form._out,
-            form._mif,     form._ssxf,        form.Button3,      form.Button4,  form._cbscale, form._semmin,
-            form._datatype, form._pntcode,    form._sqrcode,     form._lncode,  form._mrkcode, form._keysave};
+            form._run,      form._preview, form._pc1->Tab(0), form._pc1->Tab(1), form._sxf,    form.Button1,
+            form._out,      form.Button2,  form._mif,         form._ssxf,         form.Button3, form.Button4,
+            form._cbscale,  form._semmin,  form._datatype,    form._pntcode,      form._sqrcode, form._lncode,
+            form._mrkcode,  form._keysave};
         std::vector<QWidget*> chain;
         QWidget* w = form._run;
         do {
@@ -210,10 +283,11 @@ private slots:
         QVERIFY(chain == expected);
     }
 
-    // Every caption fits its control at the designed size; with
+    // Every caption fits its control and every label keeps a gap to its
+    // field (the test runs again at 1.5x and 2x scaling); with
     // SXFMIF_SCREENSHOT_DIR set, both pages are saved as PNG there.
     void captionsFit() {
-        TForm1 form;
+        TForm1 form(nullptr, msg::TLanguage::Russian);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QString folder = qEnvironmentVariable("SXFMIF_SCREENSHOT_DIR");
@@ -223,12 +297,16 @@ private slots:
             QVERIFY(form.grab().save(folder + QStringLiteral("/window-mif2sxf.png")));
             form._pc1->SetActivePageIndex(0);
         }
-        for (QLabel* l : form.findChildren<QLabel*>()) {
-            const int need = l->fontMetrics().horizontalAdvance(l->text());
+        constexpr int gap = 3;
+        for (QLabel* l : {form.Label1, form.Label3, form.Label4, form.Label5, form.Label7, form.Label9, form.Label2,
+                          form.Label6, form.Label8, form.Label10, form.Label11}) {
+            const int need = l->fontMetrics().horizontalAdvance(l->text()) + gap;
             if (need > l->width()) QFAIL(qPrintable(l->text() + QStringLiteral(" does not fit")));
         }
+        QVERIFY(form._cbscale->geometry().right() + gap <= form.Label9->x());
         // Push buttons: the caption within the button's frame and margins.
-        for (QPushButton* b : {form._run, form._pc1->Tab(0), form._pc1->Tab(1), static_cast<QPushButton*>(form.Button1)}) {
+        for (QPushButton* b : {form._run, form._preview, form._pc1->Tab(0), form._pc1->Tab(1),
+                               static_cast<QPushButton*>(form.Button1), static_cast<QPushButton*>(form.Button2)}) {
             const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
             const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
             if (b->fontMetrics().horizontalAdvance(b->text()) + 2 * frame + margin > b->width())
@@ -248,8 +326,7 @@ private slots:
             const int area = e->width() - 2 * frame - 2 * 2; // the edit keeps 2 pixels each side
             QVERIFY(e->fontMetrics().horizontalAdvance(e->text()) <= area);
         }
-        // The list of data types fits its field; of the scales, the one at
-        // start and all up to "1:500000" fit the editable field.
+        // Every item of both lists fits its closed field.
         const auto fits = [](QComboBox* c, const QString& text) {
             QStyleOptionComboBox option;
             option.initFrom(c);
@@ -260,7 +337,11 @@ private slots:
             return c->fontMetrics().tightBoundingRect(text).width() <= room;
         };
         for (int i = 0; i < form._datatype->count(); ++i) QVERIFY(fits(form._datatype, form._datatype->itemText(i)));
-        for (int i = 0; i <= 9; ++i) QVERIFY2(fits(form._cbscale, form._cbscale->itemText(i)), qPrintable(form._cbscale->itemText(i)));
+        for (int i = 0; i < form._cbscale->count(); ++i)
+            QVERIFY2(fits(form._cbscale, form._cbscale->itemText(i)), qPrintable(form._cbscale->itemText(i)));
+        // Running, the start button's other caption fits as well.
+        form._run->setText(Q("Отмена"));
+        QVERIFY(form._run->fontMetrics().horizontalAdvance(form._run->text()) + 8 <= form._run->width());
     }
 
     void openDlgClick_data() {
@@ -268,17 +349,22 @@ private slots:
         QTest::addColumn<QString>("chosen");      // relative to a temp folder; "" = cancelled
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("edit");        // the control that takes the path
+        QTest::addColumn<QString>("editText");    // relative to the temp folder
         QTest::addColumn<QString>("derived");     // the control derived from it
         QTest::addColumn<QString>("derivedText"); // relative to the temp folder
-        QTest::newRow("sxf chosen") << 1 << "maps/roads.sxf" << true << "_sxf" << "_out" << "maps/";
-        QTest::newRow("sxf cancelled") << 1 << "" << false << "" << "" << "";
-        QTest::newRow("sxf missing") << 1 << "maps/none.sxf" << false << "" << "" << "";
-        QTest::newRow("mif chosen") << 3 << "data/roads.mif" << true << "_mif" << "_ssxf" << "data/roads.sxf";
-        QTest::newRow("MIF upper case") << 3 << "X/ROADS.MIF" << true << "_mif" << "_ssxf" << "X/ROADS.sxf";
-        QTest::newRow("mif cancelled") << 3 << "" << false << "" << "" << "";
-        QTest::newRow("mif missing") << 3 << "data/none.mif" << false << "" << "" << "";
-        QTest::newRow("save typed") << 4 << "out/new" << false << "_ssxf" << "" << "";
-        QTest::newRow("save cancelled") << 4 << "" << false << "" << "" << "";
+        QTest::newRow("sxf chosen") << 1 << "maps/roads.sxf" << true << "_sxf" << "maps/roads.sxf" << "_out" << "maps/";
+        QTest::newRow("sxf cancelled") << 1 << "" << false << "" << "" << "" << "";
+        QTest::newRow("sxf missing") << 1 << "maps/none.sxf" << false << "" << "" << "" << "";
+        QTest::newRow("folder chosen") << 2 << "maps" << true << "_out" << "maps/" << "" << "";
+        QTest::newRow("folder cancelled") << 2 << "" << false << "" << "" << "" << "";
+        QTest::newRow("mif chosen") << 3 << "data/roads.mif" << true << "_mif" << "data/roads.mif" << "_ssxf" << "data/roads.sxf";
+        QTest::newRow("MIF upper case") << 3 << "X/ROADS.MIF" << true << "_mif" << "X/ROADS.MIF" << "_ssxf" << "X/ROADS.sxf";
+        QTest::newRow("mif cancelled") << 3 << "" << false << "" << "" << "" << "";
+        QTest::newRow("mif missing") << 3 << "data/none.mif" << false << "" << "" << "" << "";
+        QTest::newRow("save typed without extension") << 4 << "out/new" << false << "_ssxf" << "out/new.sxf" << "" << "";
+        QTest::newRow("save typed with a dot") << 4 << "out/new." << false << "_ssxf" << "out/new.sxf" << "" << "";
+        QTest::newRow("save typed with extension") << 4 << "out/new.TXF" << false << "_ssxf" << "out/new.TXF" << "" << "";
+        QTest::newRow("save cancelled") << 4 << "" << false << "" << "" << "" << "";
     }
 
     void openDlgClick() {
@@ -286,11 +372,14 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(bool, exists);
         QFETCH(QString, edit);
+        QFETCH(QString, editText);
         QFETCH(QString, derived);
         QFETCH(QString, derivedText);
         TempDir dir;
         const QString root = Q(dir.Path().string()) + QLatin1Char('/');
-        if (exists) {
+        if (exists && tag == 2) {
+            std::filesystem::create_directories(dir.File(chosen.toStdString()));
+        } else if (exists) {
             std::filesystem::create_directories(std::filesystem::path(dir.File(chosen.toStdString())).parent_path());
             sxfmif::test::WriteText(dir.File(chosen.toStdString()), "x");
         }
@@ -301,19 +390,70 @@ private slots:
             {"_sxf", form._sxf}, {"_out", form._out}, {"_mif", form._mif}, {"_ssxf", form._ssxf}};
         for (const auto& [name, e] : named) e->setText(QStringLiteral("before"));
 
-        TTagButton* button = tag == 1 ? form.Button1 : tag == 3 ? form.Button3 : form.Button4;
-        form._pc1->SetActivePageIndex(tag == 1 ? 0 : 1);
+        TTagButton* button = tag == 1 ? form.Button1 : tag == 2 ? form.Button2 : tag == 3 ? form.Button3 : form.Button4;
+        form._pc1->SetActivePageIndex(tag <= 2 ? 0 : 1);
         form.Answers << (chosen.isEmpty() ? QString() : root + chosen);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(form.ShownDialogs.size(), std::size_t{1});
-        QCOMPARE(form.ShownDialogs[0], tag == 4 ? form.SD1 : form.OpenDLG);
+        QCOMPARE(form.ShownDialogs[0], tag == 4 ? form.SD1 : tag == 2 ? form.FolderDLG : form.OpenDLG);
 
         for (const auto& [name, e] : named) {
             QString want = QStringLiteral("before");
-            if (edit == Q(name)) want = root + chosen;
+            if (edit == Q(name)) want = root + editText;
             if (derived == Q(name)) want = root + derivedText;
             QCOMPARE(e->text(), want);
         }
+    }
+
+    // Every dialog opens at the folder of its field, or of the other
+    // page's file while its own field is empty.
+    void dialogsOpenAtTheFieldsFolder_data() {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("sxf"); // the texts of the fields, relative to a temp folder
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("mif");
+        QTest::addColumn<QString>("ssxf");
+        QTest::addColumn<QString>("folder"); // where the dialog opens
+        QTest::newRow("sxf from its field") << 1 << "a/x.sxf" << "" << "b/y.mif" << "" << "a";
+        QTest::newRow("sxf from the mif") << 1 << "" << "" << "b/y.mif" << "" << "b";
+        QTest::newRow("folder from its field") << 2 << "a/x.sxf" << "c" << "" << "" << "c";
+        QTest::newRow("folder from the sxf") << 2 << "a/x.sxf" << "" << "" << "" << "a";
+        QTest::newRow("mif from its field") << 3 << "a/x.sxf" << "" << "b/y.mif" << "" << "b";
+        QTest::newRow("mif from the sxf") << 3 << "a/x.sxf" << "" << "" << "" << "a";
+        QTest::newRow("save from its field") << 4 << "a/x.sxf" << "" << "b/y.mif" << "c/z.sxf" << "c";
+        QTest::newRow("save from the mif") << 4 << "a/x.sxf" << "" << "b/y.mif" << "" << "b";
+    }
+
+    void dialogsOpenAtTheFieldsFolder() {
+        QFETCH(int, tag);
+        QFETCH(QString, sxf);
+        QFETCH(QString, out);
+        QFETCH(QString, mif);
+        QFETCH(QString, ssxf);
+        QFETCH(QString, folder);
+        TempDir dir;
+        for (const char* sub : {"a", "b", "c"}) std::filesystem::create_directories(dir.File(sub));
+        const QString root = Q(dir.Path().string()) + QLatin1Char('/');
+        TScriptedForm form;
+        const auto set = [&root](QLineEdit* e, const QString& t) { e->setText(t.isEmpty() ? QString() : root + t); };
+        set(form._sxf, sxf);
+        set(form._out, out);
+        set(form._mif, mif);
+        set(form._ssxf, ssxf);
+        form.Answers << QString();
+        TTagButton* button = tag == 1 ? form.Button1 : tag == 2 ? form.Button2 : tag == 3 ? form.Button3 : form.Button4;
+        form.OpenDlgClick(button);
+        QCOMPARE(form.ShownFolders, QStringList({root + folder}));
+    }
+
+    // An empty output folder shows, greyed, where the pair will go.
+    void emptyOutputFolderShowsTheInputsFolder() {
+        TempDir dir;
+        TScriptedForm form;
+        QCOMPARE(form._out->placeholderText(), QString());
+        form._sxf->setText(Q(dir.File("roads.sxf")));
+        QVERIFY(form._out->placeholderText().startsWith(QDir::toNativeSeparators(Q(dir.Path().string()))));
+        QVERIFY(form._out->placeholderText().contains(Q("каталог файла SXF")));
     }
 
     // The chosen path is trimmed of blanks and control characters; the
@@ -442,37 +582,337 @@ private slots:
         QVERIFY(!std::filesystem::exists(dir.File("out.sxf")));
     }
 
-    // While a conversion runs the start button is disabled and input waits:
-    // a click on the other page's tab takes effect afterwards, a click on
-    // the start button not at all, keys typed go to the edit afterwards.
-    void inputWaitsDuringConversion() {
+    // While a conversion runs the start button reads "Отмена" and every
+    // other control is disabled; input that arrives meanwhile (Space and
+    // Enter on the button, a click on the other tab, keys in a field) is
+    // dropped, not replayed after the run.
+    void inputDuringRunIsDropped() {
         TempDir dir;
         const std::string sxf = WriteSmallSxf(dir, "small.sxf", 30);
         TScriptedForm form;
         ShowAndActivate(form);
         form._sxf->setText(Q(sxf));
         form._out->setText(Q(dir.Path().string()));
-        form._pntcode->setFocus();
-        QSignalSpy startClicks(form._run, &QPushButton::clicked);
+        form._run->setFocus();
         int calls = 0;
         form.OnProgress = [&calls](TScriptedForm& f, int) {
             if (++calls != 1) return;
             QVERIFY(f.Converting());
-            QVERIFY(!f._run->isEnabled());
-            QTest::mouseClick(f._run, Qt::LeftButton);
-            QTest::keyClick(f.windowHandle(), Qt::Key_7);
+            QCOMPARE(f._run->text(), Q("Отмена"));
+            QVERIFY(f._run->isEnabled());
+            for (QWidget* w : std::initializer_list<QWidget*>{f._pc1->Tab(1), f._sxf, f.Button1, f._preview})
+                QVERIFY(!w->isEnabled());
+            QTest::keyClick(f.windowHandle(), Qt::Key_Space);
+            QTest::keyClick(f.windowHandle(), Qt::Key_Return);
+            QTest::keyClick(f._run, Qt::Key_Space);
             QTest::mouseClick(f._pc1->Tab(1), Qt::LeftButton);
-            QCOMPARE(f._pc1->ActivePageIndex(), 0);
-            QCOMPARE(f._pntcode->text(), QStringLiteral("1000000003"));
+            QTest::keyClick(f._out, Qt::Key_7);
         };
-        form._runClick();
+        QTest::keyClick(form._run, Qt::Key_Space);
         QVERIFY(calls > 1);
         QCOMPARE(form.Errors, QStringList());
         QVERIFY(std::filesystem::exists(dir.File("small.mif")));
-        QTRY_COMPARE(form._pc1->ActivePageIndex(), 1);
-        QCOMPARE(form._pntcode->text(), QStringLiteral("10000000037"));
-        QCOMPARE(startClicks.count(), 0);
-        QVERIFY(form._run->isEnabled());
+        QCOMPARE(form._run->text(), Q("Начать"));
+        QVERIFY(form._pc1->isEnabled());
+        // Nothing comes back later: no second run, no page switch, no typing.
+        form.Progress.clear();
+        QTest::qWait(200);
+        QVERIFY(form.Progress.empty());
+        QVERIFY(!form.Converting());
+        QCOMPARE(form._pc1->ActivePageIndex(), 0);
+        QCOMPARE(form._out->text(), Q(dir.Path().string()));
+        QVERIFY(form._status->text().contains(Q("small.mif")));
+    }
+
+    // "Отмена" (clicked or Escape) stops the run after the current object,
+    // leaves no output and says so; the bar goes back to empty.
+    void cancelStopsTheRun_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("sxf to mif, button") << 0 << false;
+        QTest::newRow("sxf to mif, Escape") << 0 << true;
+        QTest::newRow("mif to sxf, button") << 1 << false;
+        QTest::newRow("mif to sxf, Escape") << 1 << true;
+    }
+
+    void cancelStopsTheRun() {
+        QFETCH(int, page);
+        QFETCH(bool, escape);
+        TempDir in;
+        TempDir out;
+        const std::string sxf = WriteSmallSxf(in, "small.sxf", 30);
+        const std::string mif = WriteSmallMif(in, 30);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(page);
+        form._sxf->setText(Q(sxf));
+        form._out->setText(Q(out.Path().string()));
+        form._mif->setText(Q(mif));
+        form._ssxf->setText(Q(out.File("back.sxf")));
+        int calls = 0;
+        form.OnProgress = [&calls, escape](TScriptedForm& f, int) {
+            if (++calls != 2) return;
+            if (escape) QTest::keyClick(f.windowHandle(), Qt::Key_Escape);
+            else QTest::mouseClick(f._run, Qt::LeftButton);
+        };
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QVERIFY(calls >= 2);
+        QVERIFY(calls < 10);
+        QCOMPARE(form.Errors, QStringList());
+        QVERIFY(form.isVisible());
+        QVERIFY(FolderEntries(out.Path()).empty());
+        QCOMPARE(form._status->text(), Q("Отменено"));
+        QCOMPARE(form.PB1->value(), 0);
+        QCOMPARE(form._run->text(), Q("Начать"));
+        // and the next run goes through
+        form.OnProgress = nullptr;
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.PB1->value(), 100);
+        QVERIFY(!FolderEntries(out.Path()).empty());
+    }
+
+    // Enter on the start button or in any field, and Space on the button, start.
+    void enterStarts_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter on the button") << "_run" << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter on the button") << "_run" << int(Qt::Key_Enter);
+        QTest::newRow("Space on the button") << "_run" << int(Qt::Key_Space);
+        QTest::newRow("Enter in the MIF field") << "_mif" << int(Qt::Key_Return);
+        QTest::newRow("Enter in the scale") << "_cbscale" << int(Qt::Key_Return);
+        QTest::newRow("Enter in the data type") << "_datatype" << int(Qt::Key_Return);
+        QTest::newRow("Enter in a code") << "_mrkcode" << int(Qt::Key_Return);
+    }
+
+    void enterStarts() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        TempDir dir;
+        const std::string mif = WriteSmallMif(dir, 3);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(1);
+        form._mif->setText(Q(mif));
+        form._ssxf->setText(Q(dir.File("out.sxf")));
+        QWidget* target = form.findChild<QWidget*>(focus);
+        if (!target) target = focus == QStringLiteral("_run") ? static_cast<QWidget*>(form._run)
+                              : focus == QStringLiteral("_mif") ? static_cast<QWidget*>(form._mif)
+                              : focus == QStringLiteral("_cbscale") ? static_cast<QWidget*>(form._cbscale)
+                              : focus == QStringLiteral("_datatype") ? static_cast<QWidget*>(form._datatype)
+                                                                      : static_cast<QWidget*>(form._mrkcode);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        QCOMPARE(form.Errors, QStringList());
+        QVERIFY(std::filesystem::exists(dir.File("out.sxf")));
+        QCOMPARE(form._datatype->currentIndex(), 1); // the key did not also change the list
+    }
+
+    // Each setting of the MIF/MID to SXF page, changed through its widget,
+    // reaches the SXF file: the file equals what the conversion makes with
+    // that setting and differs from what it makes without it.
+    void mifSettingsReachTheSxf_data() {
+        QTest::addColumn<QString>("setting");
+        for (const char* name : {"scale typed", "scale chosen", "first semantic code", "data type", "field names",
+                                 "line code", "area code", "point code", "label code"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void mifSettingsReachTheSxf() {
+        QFETCH(QString, setting);
+        TempDir dir;
+        const std::string mif = WriteEveryKindMif(dir);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        QTest::mouseClick(form._pc1->Tab(1), Qt::LeftButton);
+        form._mif->setText(Q(mif));
+        form._ssxf->setText(Q(dir.File("window.sxf")));
+
+        TMifToSxfSettings settings;
+        settings.MifPath = mif;
+        TCodesOwner owner;
+        const auto typeInto = [](QWidget* w, const char* text) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w, QString::fromLatin1(text));
+        };
+        const auto code = [&](QLineEdit* e, std::string& field) {
+            typeInto(e, "4242");
+            field = "4242";
+        };
+        if (setting == QStringLiteral("scale typed")) {
+            typeInto(form._cbscale->lineEdit(), "1:25000");
+            settings.ScaleText = "1:25000";
+        } else if (setting == QStringLiteral("scale chosen")) {
+            form._cbscale->setFocus();
+            for (int i = 0; i < 4; ++i) QTest::keyClick(form._cbscale, Qt::Key_Up); // 1:100000 -> 1:5000
+            QCOMPARE(form._cbscale->currentText(), Q("1:5000"));
+            settings.ScaleText = "1:5000";
+        } else if (setting == QStringLiteral("first semantic code")) {
+            typeInto(form._semmin, "2000");
+            settings.FirstSemCodeText = "2000";
+        } else if (setting == QStringLiteral("data type")) {
+            form._datatype->setFocus();
+            QTest::keyClick(form._datatype, Qt::Key_Down);
+            QTest::keyClick(form._datatype, Qt::Key_Down); // item 3, "WGS84 градусы"
+            QCOMPARE(form._datatype->currentIndex(), 3);
+            settings.DataTypeIndex = 3;
+        } else if (setting == QStringLiteral("field names")) {
+            QTest::mouseClick(form._keysave, Qt::LeftButton);
+            QVERIFY(form._keysave->isChecked());
+            settings.KeepFieldNames = true;
+        } else if (setting == QStringLiteral("line code")) {
+            code(form._lncode, owner.Codes.Line);
+        } else if (setting == QStringLiteral("area code")) {
+            code(form._sqrcode, owner.Codes.Area);
+        } else if (setting == QStringLiteral("point code")) {
+            code(form._pntcode, owner.Codes.Point);
+        } else {
+            code(form._mrkcode, owner.Codes.Label);
+        }
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+
+        settings.SxfPath = dir.File("expected.sxf");
+        ConvertMifToSxf(settings, owner);
+        TMifToSxfSettings defaults;
+        defaults.MifPath = mif;
+        defaults.SxfPath = dir.File("default.sxf");
+        TConvertOwner plain;
+        ConvertMifToSxf(defaults, plain);
+
+        const TSxfSummary got = ReadSummary(dir.File("window.sxf"));
+        QCOMPARE(got.Records.size(), std::size_t(settings.KeepFieldNames ? 5 : 4));
+        QVERIFY(got == ReadSummary(dir.File("expected.sxf")));
+        QVERIFY(!(got == ReadSummary(dir.File("default.sxf"))));
+        // A few facts named outright as well.
+        if (setting == QStringLiteral("scale typed")) QCOMPARE(got.Scale, 25000);
+        if (setting == QStringLiteral("scale chosen")) QCOMPARE(got.Scale, 5000);
+        if (setting == QStringLiteral("first semantic code")) QCOMPARE(std::get<2>(got.Records[0]), std::vector<int>({2001, 2002}));
+        if (setting == QStringLiteral("field names")) QVERIFY(got.NamesObject);
+        if (setting == QStringLiteral("point code")) QCOMPARE(std::get<1>(got.Records[0]), 4242);
+    }
+
+    // After a run the status line says what was written (the names open
+    // their folder), how many objects, and links to the warnings; after a
+    // failure, the error in one line, in Russian.
+    void statusLineTellsWhatHappened() {
+        TempDir dir;
+        // one object without points is left out with a warning
+        const std::string mif = sxfmif::test::WritePair(
+            dir, sxfmif::test::MifHeader({"n Char(5)"}) + "Point 37.5 55.75\nPline 0\nPoint 37.6 55.8\n", "a\nb\nc\n", "w");
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(1);
+        form._mif->setText(Q(mif));
+        form._ssxf->setText(Q(dir.File("w.sxf")));
+        form.PB1->setValue(40);
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        const QString text = form._status->text();
+        QVERIFY2(text.contains(Q("w.sxf")) && text.contains(Q("объектов 2")) && text.contains(Q("пропущено 1")),
+                 qPrintable(text));
+        QCOMPARE(form.LastWarnings().size(), 1);
+        QVERIFY2(form.LastWarnings()[0].contains(Q("пропущен")), qPrintable(form.LastWarnings()[0]));
+        emit form._status->linkActivated(QStringLiteral("warnings:"));
+        QCOMPARE(form.ShownWarnings, form.LastWarnings());
+        QVERIFY(text.contains(QStringLiteral("href=\"open:") + Q(dir.Path().string()) + QStringLiteral("\"")));
+        emit form._status->linkActivated(QStringLiteral("open:") + Q(dir.Path().string()));
+        QCOMPARE(form.OpenedFolders, QStringList({Q(dir.Path().string())}));
+
+        // SXF to MIF/MID names both files and its counts.
+        const std::string sxf = WriteSmallSxf(dir, "s.sxf", 3);
+        form._pc1->SetActivePageIndex(0);
+        form._sxf->setText(Q(sxf));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QVERIFY2(form._status->text().contains(Q("s.mif")) && form._status->text().contains(Q("s.mid")) &&
+                     form._status->text().contains(Q("объектов 3")),
+                 qPrintable(form._status->text()));
+        QCOMPARE(form.LastWarnings(), QStringList());
+
+        // a failure: one line in the status, the whole message in the box, both in Russian
+        form._sxf->setText(Q(dir.File("none.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors.size(), 1);
+        QVERIFY2(form.Errors[0].contains(Q("файл не найден")), qPrintable(form.Errors[0]));
+        QVERIFY(form._status->text().startsWith(Q("Ошибка: ")));
+        QCOMPARE(form.PB1->value(), 0);
+    }
+
+    // The preview draws the shared sheet: every record with geometry, the
+    // view fitted, the wheel zooming about the cursor, the cursor's
+    // coordinates shown, a click giving the object's attributes.
+    void previewShowsTheSheet() {
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._sxf->setText(Q(sxfmif::test::SharedSheet()));
+        QTest::mouseClick(form._preview, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        TPreviewForm* preview = form.Preview();
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        const TMapData& data = preview->Data();
+        QVERIFY(data.Objects.size() > 100);
+        QVERIFY(data.Extent.width() > 0 && data.Extent.height() > 0);
+        QVERIFY(!data.Texts.empty()); // the sheet's labels
+        TMapView* view = preview->View();
+        // fitted: the whole extent inside the view
+        const QPointF tl = view->ToScreen(data.Extent.topLeft());
+        const QPointF br = view->ToScreen(data.Extent.bottomRight());
+        QVERIFY(QRectF(view->rect()).contains(tl) && QRectF(view->rect()).contains(br));
+
+        // a point object, clicked where it is drawn
+        int point = -1;
+        for (std::size_t i = 0; i < data.Objects.size() && point < 0; ++i)
+            if (data.Objects[i].Kind == 2) point = static_cast<int>(i);
+        QVERIFY(point >= 0);
+        const TDrawnObject& o = data.Objects[static_cast<std::size_t>(point)];
+        const QPointF at = view->ToScreen(data.Points[data.Parts[o.FirstPart]]);
+        QVERIFY(view->ObjectAt(at) >= 0);
+        QTest::mouseMove(view, at.toPoint());
+        QTest::mouseClick(view, Qt::LeftButton, {}, at.toPoint());
+        QTRY_VERIFY(preview->Attributes()->rowCount() > 0);
+        bool hasCode = false;
+        for (int r = 0; r < preview->Attributes()->rowCount(); ++r)
+            hasCode |= preview->Attributes()->item(r, 0)->text() == Q("Код");
+        QVERIFY(hasCode);
+        QVERIFY(preview->Coordinates()->text().startsWith(QStringLiteral("X ")));
+
+        // the wheel zooms in about the cursor: the map point under it stays
+        const double before = view->Scale();
+        const QPointF mapAt = view->ToMap(at);
+        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        QVERIFY(view->Scale() > before);
+        const QPointF back = view->ToScreen(mapAt);
+        QVERIFY(std::abs(back.x() - at.x()) < 0.5 && std::abs(back.y() - at.y()) < 0.5);
+        view->FitToWindow();
+        QCOMPARE(view->ToScreen(data.Extent.center()), QPointF(view->width() / 2.0, view->height() / 2.0));
+        const QString folder = qEnvironmentVariable("SXFMIF_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) QVERIFY(preview->grab().save(folder + QStringLiteral("/preview-K37007.png")));
+    }
+
+    // A MIF/MID pair previews through the MIF reader; a double click on its
+    // field opens it too; an unreadable file is an error, not a window.
+    void previewOfAPair() {
+        TempDir dir;
+        const std::string mif = WriteEveryKindMif(dir);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(1);
+        form._mif->setText(Q(mif));
+        QTest::mouseDClick(form._mif, Qt::LeftButton);
+        QVERIFY(form.Preview());
+        const TMapData& data = form.Preview()->Data();
+        QCOMPARE(data.Objects.size(), std::size_t{4});
+        QCOMPARE(data.Texts, std::vector<QString>({QStringLiteral("Moscow")}));
+        const auto rows = ReadAttributes(data, 3, msg::TLanguage::Russian);
+        QVERIFY(std::find(rows.begin(), rows.end(), std::make_pair(QStringLiteral("kind"), QStringLiteral("r"))) != rows.end());
+
+        form._mif->setText(Q(dir.File("none.mif")));
+        QTest::mouseClick(form._preview, Qt::LeftButton);
+        QCOMPARE(form.Errors.size(), 1);
     }
 
     void closingStopsTheConversion_data() {
@@ -512,21 +952,26 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.resize(412, 313); // 100 wider, 50 taller
+        const int x = form.ExtraWidth();
+        const int status = TForm1::StatusHeight;
+        form.resize(412, 313 + status); // 100 wider than designed, 50 taller
+        QCOMPARE(form._status->geometry(), QRect(0, 313, 412, status));
         QCOMPARE(form.PB1->geometry(), QRect(0, 297, 412, 16));
         QCOMPARE(form.Panel1->geometry(), QRect(0, 259, 412, 38));
         QCOMPARE(form._run->geometry(), QRect(120, 7, 75, 25));
+        QCOMPARE(form._preview->geometry().right(), 412 - 8 - 1);
         QCOMPARE(form._pc1->geometry(), QRect(0, 0, 412, 259));
         for (QWidget* page : {form.TabSheet1, form.TabSheet2}) QCOMPARE(page->size(), QSize(404, 228));
         const std::vector<std::pair<QWidget*, QRect>> moved = {
             {form._sxf, {91, 8, 288, 21}},       {form._out, {91, 32, 288, 21}},     {form.Button1, {383, 8, 21, 21}},
             {form._mif, {91, 0, 288, 21}},       {form._ssxf, {91, 24, 288, 21}},    {form.Button3, {383, 0, 21, 21}},
-            {form.Button4, {383, 24, 21, 21}},   {form._semmin, {259, 48, 143, 21}}, {form._cbscale, {91, 48, 74, 21}},
+            {form.Button4, {383, 24, 21, 21}},   {form.Button2, {383, 32, 21, 21}},
+            {form._semmin, {259 + x, 48, 143 - x, 21}}, {form._cbscale, {91, 48, 74 + x, 21}},
             {form._datatype, {91, 72, 212, 21}}, {form._keysave, {88, 96, 217, 17}}, {form.GroupBox1, {0, 161, 404, 67}},
-            {form.Label9, {171, 48, 89, 21}},    {form._sqrcode, {225, 16, 73, 21}}};
+            {form.Label9, {171 + x, 48, 89, 21}}, {form._sqrcode, {225, 16, 73, 21}}};
         for (const auto& [w, rect] : moved) QCOMPARE(w->geometry(), rect);
         form.resize(100, 100);
-        QCOMPARE(form.size(), QSize(312, 263)); // never smaller than designed
+        QCOMPARE(form.size(), QSize(312 + x, 263 + status)); // never smaller than designed
     }
 };
 

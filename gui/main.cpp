@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -19,37 +20,59 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-int Bench(sxfmif::TForm1& Form, const QString& Mif, const QString& Sxf, int Runs) {
+// Wall-clock and processor seconds of one call.
+struct TTimes {
+    double Wall = 1e300;
+    double Cpu = 1e300;
+};
+
+template <class F>
+bool Measure(TTimes& Best, F&& Run) {
     using Clock = std::chrono::steady_clock;
+    const std::clock_t cpu = std::clock();
+    const auto start = Clock::now();
+    if (!Run()) return false;
+    Best.Wall = std::min(Best.Wall, std::chrono::duration<double>(Clock::now() - start).count());
+    Best.Cpu = std::min(Best.Cpu, static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC);
+    return true;
+}
+
+int Bench(sxfmif::TForm1& Form, const QString& Mif, const QString& Sxf, int Runs) {
     Form.show();
     QCoreApplication::processEvents();
     Form._pc1->SetActivePageIndex(1);
     Form._mif->setText(Mif);
     Form._ssxf->setText(Sxf);
-    double window = 1e300;
-    double bare = 1e300;
-    for (int i = 0; i < Runs; ++i) {
-        auto start = Clock::now();
-        if (!Form.RunOnce()) {
+    TTimes window;
+    TTimes bare;
+    // Alternating, each run into a fresh file, so that neither side pays
+    // for replacing the other's output or for a colder cache.
+    for (int i = 0; i < 2 * Runs; ++i) {
+        QFile::remove(Sxf);
+        const bool ok = (i % 2 == 0) == (i / 2 % 2 == 0) ? Measure(window, [&] { return Form.RunOnce(); })
+                                                         : Measure(bare, [&] {
+                                                               sxfmif::TMifToSxfSettings settings;
+                                                               settings.MifPath = Mif.toStdString();
+                                                               settings.SxfPath = Sxf.toStdString();
+                                                               sxfmif::TConvertOwner owner;
+                                                               sxfmif::ConvertMifToSxf(settings, owner);
+                                                               return true;
+                                                           });
+        if (!ok) {
             std::fputs("sxfmif-gui: the conversion through the window failed\n", stderr);
             return 1;
         }
-        window = std::min(window, std::chrono::duration<double>(Clock::now() - start).count());
-
-        sxfmif::TMifToSxfSettings settings;
-        settings.MifPath = Mif.toStdString();
-        settings.SxfPath = Sxf.toStdString();
-        sxfmif::TConvertOwner owner;
-        start = Clock::now();
-        sxfmif::ConvertMifToSxf(settings, owner);
-        bare = std::min(bare, std::chrono::duration<double>(Clock::now() - start).count());
     }
-    std::printf("window %.3f s\ncommand line %.3f s\nratio %.3f\n", window, bare, window / bare);
+    QFile::remove(Sxf);
+    std::printf("window: %.3f s elapsed, %.3f s processor\n", window.Wall, window.Cpu);
+    std::printf("command line: %.3f s elapsed, %.3f s processor\n", bare.Wall, bare.Cpu);
+    std::printf("ratio: %.2f elapsed, %.2f processor\n", window.Wall / bare.Wall, window.Cpu / bare.Cpu);
     return 0;
 }
 

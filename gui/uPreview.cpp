@@ -134,7 +134,7 @@ void ReadSxfForPreview(const std::string& Path, TMapData& Data) {
         TDrawnObject& o = Data.Objects.back();
         if (!any) o.Kind = -1;
         else {
-            Data.Extent = first ? o.Box : Data.Extent.united(o.Box.adjusted(0, 0, 1e-9, 1e-9));
+            Data.Extent = first ? o.Box : Grow(Grow(Data.Extent, o.Box.topLeft(), false), o.Box.bottomRight(), false);
             first = false;
         }
     }
@@ -170,7 +170,7 @@ public:
         TDrawnObject& o = FData.Objects.back();
         if (!any) o.Kind = -1;
         else {
-            FData.Extent = FFirst ? o.Box : FData.Extent.united(o.Box.adjusted(0, 0, 1e-9, 1e-9));
+            FData.Extent = FFirst ? o.Box : Grow(Grow(FData.Extent, o.Box.topLeft(), false), o.Box.bottomRight(), false);
             FFirst = false;
         }
     }
@@ -208,8 +208,12 @@ void ReadMifForPreview(const std::string& Path, TMapData& Data) {
     reader.ReadMif(Path);
 }
 
-std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, std::int64_t Number) {
+std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, std::int64_t Number,
+                                                        msg::TLanguage Language) {
     std::vector<std::pair<QString, QString>> rows;
+    const auto name = [Language](msg::TText Id, std::initializer_list<std::string_view> Args = {}) {
+        return QString::fromStdString(msg::Text(Id, Language, Args));
+    };
     if (Data.Mif) {
         TRowReceiver receiver(Number);
         TMidParser reader(&receiver, 0);
@@ -219,15 +223,14 @@ std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, st
         } catch (const TFound&) {
         }
         const TMifObject& m = receiver.Found;
-        rows.emplace_back(QStringLiteral("MID"), QString::number(m.Row));
-        rows.emplace_back(QStringLiteral("MIF"), QString::fromStdString(m.Clause) + QStringLiteral(" @ ") +
-                                                     QString::number(m.Line));
+        rows.emplace_back(name(msg::TText::AttrMidRow), QString::number(m.Row));
+        rows.emplace_back(name(msg::TText::AttrMifClause), QString::fromStdString(m.Clause));
         for (std::size_t i = 0; i < m.Values.size(); ++i) {
-            const QString name = i < reader.Columns.size() ? FromCp1251(reader.Columns[i].Name)
-                                                           : QString::number(m.Values[i].Code);
-            rows.emplace_back(name, FromCp1251(m.Values[i].Value));
+            const QString column = i < reader.Columns.size() ? FromCp1251(reader.Columns[i].Name)
+                                                             : QString::number(m.Values[i].Code);
+            rows.emplace_back(column, FromCp1251(m.Values[i].Value));
         }
-        if (!m.Text.empty()) rows.emplace_back(QStringLiteral("Text"), FromCp1251(m.Text));
+        if (!m.Text.empty()) rows.emplace_back(name(msg::TText::AttrText), FromCp1251(m.Text));
         return rows;
     }
     TSxfParser reader(nullptr, 0);
@@ -235,14 +238,14 @@ std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, st
     for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
         if (reader.RecordNumber != Number) continue;
         const TSxfObj& obj = reader.Current;
-        rows.emplace_back(QStringLiteral("#"), QString::number(reader.RecordNumber));
-        rows.emplace_back(QStringLiteral("Code"), QString::number(obj.Code));
-        rows.emplace_back(QStringLiteral("Local"), QString::number(obj.Local & 15));
-        rows.emplace_back(QStringLiteral("Number"), QString::number(obj.Number));
+        rows.emplace_back(name(msg::TText::AttrRecord), QString::number(reader.RecordNumber));
+        rows.emplace_back(name(msg::TText::AttrCode), QString::number(obj.Code));
+        rows.emplace_back(name(msg::TText::AttrLocal), QString::number(obj.Local & 15));
+        rows.emplace_back(name(msg::TText::AttrNumber), QString::number(obj.Number));
         for (const TSxfMetric& m : obj.Metric)
-            if (!m.Text.empty()) rows.emplace_back(QStringLiteral("Text"), FromCp1251(m.Text));
-        for (const TSxfSemantic& s : obj.Semantics)
-            rows.emplace_back(QString::number(s.Code), FromCp1251(SemanticValueText(s)));
+            if (!m.Text.empty()) rows.emplace_back(name(msg::TText::AttrText), FromCp1251(m.Text));
+        for (const TSxfSemantic& sem : obj.Semantics)
+            rows.emplace_back(name(msg::TText::AttrSemantic, {std::to_string(sem.Code)}), FromCp1251(SemanticValueText(sem)));
         break;
     }
     reader.CloseSxf();
@@ -262,6 +265,7 @@ TMapView::TMapView(const TMapData& Data, QWidget* Parent) : QWidget(Parent), FDa
 
 void TMapView::FitToWindow() {
     FFitted = true;
+    FMoved = false;
     const QRectF e = FData.Extent;
     if (FData.Objects.empty() || !e.isValid()) {
         FOrigin = e.center();
@@ -388,7 +392,8 @@ void TMapView::paintEvent(QPaintEvent*) {
 
 void TMapView::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
-    if (!FFitted) FitToWindow();
+    // Until the user pans or zooms, the map stays fitted to the window.
+    if (!FFitted || !FMoved) FitToWindow();
 }
 
 void TMapView::wheelEvent(QWheelEvent* Event) {
@@ -400,6 +405,7 @@ void TMapView::wheelEvent(QWheelEvent* Event) {
     // Keep the map point under the cursor where it was.
     const QPointF after = ToMap(at);
     FOrigin += before - after;
+    FMoved = true;
     update();
     Event->accept();
 }
@@ -417,6 +423,7 @@ void TMapView::mouseMoveEvent(QMouseEvent* Event) {
     const QPointF d = Event->position() - FPressAt;
     if (!FDragged && std::abs(d.x()) + std::abs(d.y()) < 3) return;
     FDragged = true;
+    FMoved = true;
     FOrigin = FOriginAtPress + QPointF(-d.x() / FScale, d.y() / FScale);
     update();
 }
@@ -485,7 +492,7 @@ void TPreviewForm::ShowAttributes(int Index) {
         statusBar()->showMessage(T(msg::TText::PreviewNoObject), 3000);
         return;
     }
-    const auto rows = ReadAttributes(FData, FData.Objects[static_cast<std::size_t>(Index)].Number);
+    const auto rows = ReadAttributes(FData, FData.Objects[static_cast<std::size_t>(Index)].Number, FLanguage);
     FAttributes->setRowCount(static_cast<int>(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         FAttributes->setItem(static_cast<int>(i), 0, new QTableWidgetItem(rows[i].first));

@@ -53,7 +53,8 @@ struct TMapData {
 void ReadSxfForPreview(const std::string& Path, TMapData& Data);
 void ReadMifForPreview(const std::string& Path, TMapData& Data);
 // The attributes of object Number of the file, read again: (name, value).
-std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, std::int64_t Number);
+std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, std::int64_t Number,
+                                                        msg::TLanguage Language);
 
 // The drawing area: pan with the left button dragged, zoom with the wheel
 // about the cursor, a click picks the nearest object.
@@ -90,6 +91,7 @@ private:
     QPointF FOriginAtPress;
     bool FDragged = false;
     bool FFitted = false;
+    bool FMoved = false; // panned or zoomed since the last fit
 };
 
 class TPreviewForm : public QMainWindow {

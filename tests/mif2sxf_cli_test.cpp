@@ -78,3 +78,43 @@ TEST(Mif2SxfCli, BadUsage) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.sxf")));
 }
+
+// Without --datatype the MIF's CoordSys places the sheet; --sheet and --name
+// fill the passport texts, which sxf2mif and info print with the system.
+TEST(Mif2SxfCli, SheetTextsAndTheCoordSysReachThePassport) {
+    TempDir dir;
+    const std::string mif = WritePair(dir,
+                                      "Version 450\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\n"
+                                      "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0\n"
+                                      "Columns 1\n  n Integer\nData\n\nPoint 7545572.762 6019640.005\n",
+                                      "1\n", "a");
+    std::string out, err;
+    ASSERT_EQ(RunCommand(Cli() + " mif2sxf -q '" + mif + "' --sheet N-37-001 --name '\xD0\x9B\xD0\xB5\xD1\x81'",
+                         &out, &err),
+              0)
+        << err;
+    ASSERT_EQ(RunCommand(Cli() + " mif2sxf -q '" + mif + "' -o '" + dir.File("typed.sxf") + "' --datatype 1", &out,
+                         &err),
+              0)
+        << err;
+    TSxfParser placed(nullptr, 0), typed(nullptr, 0);
+    ASSERT_TRUE(placed.OpenSxf(dir.File("a.sxf")));
+    ASSERT_TRUE(typed.OpenSxf(dir.File("typed.sxf")));
+    EXPECT_EQ(HeaderText(placed.Header, sxfoff::Nomenclature, 32), "N-37-001");
+    EXPECT_EQ(HeaderText(placed.Header, sxfoff::DescriptorNomenclature, 32), "N-37-001");
+    EXPECT_EQ(HeaderText(placed.Header, sxfoff::SheetName, 32), "\xCB\xE5\xF1"); // code page 1251
+    EXPECT_EQ(placed.Header[sxfoff::ProjectionKind], 1);
+    EXPECT_EQ(HeaderText(typed.Header, sxfoff::SheetName, 32), "a.mif/mid");
+    EXPECT_EQ(typed.Header[sxfoff::ProjectionKind], 0); // the data type's own codes
+    placed.CloseSxf();
+
+    ASSERT_EQ(RunCommand(Cli() + " sxf2mif '" + dir.File("a.sxf") + "' -o '" + dir.Path().string() + "'", &out, &err),
+              0)
+        << err;
+    EXPECT_NE(out.find("a.sxf (N-37-001, \"\xD0\x9B\xD0\xB5\xD1\x81\", Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)) -> "),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(RunCommand(Cli() + " info '" + dir.File("a.sxf") + "'", &out, &err), 0) << err;
+    EXPECT_NE(out.find("Placed in:        Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)\n"), std::string::npos)
+        << out;
+}

@@ -196,8 +196,8 @@ TEST(SxfToMif, PairIsNamedAfterTheFileInTheChosenFolder) {
 
 // Every failure is reported, and the targets stay as they were.
 TEST(SxfToMif, FailuresAreReportedAndLeaveTargetsUntouched) {
-    SxfHeaderSpec v3;
-    v3.version = 0x0300;
+    SxfHeaderSpec v5;
+    v5.version = 0x00050000;
     SxfHeaderSpec feet;
     feet.planeUnit = 1;
     struct Case {
@@ -210,7 +210,7 @@ TEST(SxfToMif, FailuresAreReportedAndLeaveTargetsUntouched) {
         {"missing file", {}, "file not found"},
         {"not SXF", std::vector<std::uint8_t>(notSxf.begin(), notSxf.end()), "not an SXF file"},
         {"header alone", FixtureFile({}, {}), "holds no records"},
-        {"SXF version 3", FixtureFile(v3, MainRecords()), "not supported"},
+        {"SXF version 5", FixtureFile(v5, MainRecords()), "not supported"},
         {"unknown plane unit", FixtureFile(feet, MainRecords()), "plane unit 1"},
     };
     for (const auto& c : cases) {

@@ -51,11 +51,11 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
     notSxf.data[0] = 'X';
     notSxf.zeros(40);
     WriteBytes(dir.File("not.sxf"), notSxf.data);
-    SxfHeaderSpec v3;
-    v3.version = 0x0300;
-    Bytes old = SxfHeaderBytes(v3);
-    old.zeros(40);
-    WriteBytes(dir.File("v3.sxf"), old.data);
+    SxfHeaderSpec v5;
+    v5.version = 0x00050000;
+    Bytes later = SxfHeaderBytes(v5);
+    later.zeros(40);
+    WriteBytes(dir.File("v5.sxf"), later.data);
 
     struct Case {
         std::string file;
@@ -63,7 +63,7 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
     } cases[] = {{"missing.sxf", "not found"},
                  {"header-only.sxf", "holds no records"},
                  {"not.sxf", "not an SXF file"},
-                 {"v3.sxf", "SXF version 3 is not supported"}};
+                 {"v5.sxf", "SXF version 0x00050000 is not supported"}};
     for (const auto& c : cases) {
         TSxfParser p(nullptr, 0);
         EXPECT_FALSE(p.OpenSxf(dir.File(c.file))) << c.file;

@@ -37,6 +37,11 @@ struct TSxfToMifStats {
     std::int64_t Damaged = 0;     // records read in part
     std::int64_t Skipped = 0;     // records passed over as unreadable
     std::int64_t TemplatesWithoutText = 0; // label templates without any text, written as points
+    // The sheet's passport texts (UTF-8) and the coordinate system found for
+    // the MIF header.
+    std::string Nomenclature;
+    std::string SheetName;
+    std::string CoordSys;
 };
 
 struct TMifToSxfSettings {
@@ -45,8 +50,19 @@ struct TMifToSxfSettings {
     std::string ScaleText = "1:100000";
     std::string FirstSemCodeText = "1000";
     int DataTypeIndex = 1;
+    // "From the MIF": the MIF's CoordSys places the sheet. Where the MIF has
+    // none this system knows (none at all, NonEarth, or an unknown form) the
+    // default data-type item is used, whatever DataTypeIndex says.
+    bool DataTypeFromMif = false;
     bool KeepFieldNames = false;
+    // Passport texts, UTF-8: the sheet nomenclature (empty: none) and the
+    // sheet name (empty: the MIF file's name followed by "/mid").
+    std::string SheetNomenclature;
+    std::string SheetName;
 };
+
+// The data-type item "from the MIF" falls back to.
+inline constexpr int kDefaultDataTypeIndex = 1;
 
 struct TMifToSxfStats {
     std::int64_t Objects = 0;                      // SXF records written (names object excluded)
@@ -83,5 +99,9 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
 // The integer rule for typed settings: optional blanks, sign, decimal digits
 // or $/x/0x hexadecimal, to the end of the text; nullopt when it fails.
 std::optional<std::int32_t> ParseSettingInt(const std::string& Text);
+
+// Which coordinate system an open sheet's passport describes (its Bounds
+// taken as the extent of its points), as a short name.
+std::string SheetCoordSysName(const TSxfParser& Reader);
 
 } // namespace sxfmif

@@ -2,6 +2,7 @@
 // MIF object the reader delivers into one SXF record.
 #include "convert/Convert.h"
 #include "convert/detail/ParserScope.h"
+#include "convert/detail/SheetCrs.h"
 
 #include "util/CodePage.h"
 #include "util/FileSystem.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numbers>
 #include <system_error>
 #include <unordered_map>
 
@@ -64,6 +66,54 @@ int LocalOf(const TMifObject& m, const TSemanticTable* columns) {
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
+}
+
+// The kind of system a passport's codes choose.
+crs::TKind KindOfHeader(const TUserHeader& h) {
+    if (h.PlaneUnit == crs::code::UnitRadian || h.PlaneUnit == crs::code::UnitDegree) return crs::TKind::Geographic;
+    switch (h.ProjectionKind) {
+    case crs::code::ProjectionTransverseMercator:
+    case crs::code::ProjectionUtm: return crs::TKind::TransverseMercator;
+    case crs::code::ProjectionWebMercator: return crs::TKind::WebMercator;
+    default: return crs::TKind::None;
+    }
+}
+
+// Puts a system's codes into a new passport: the fields the data type
+// filled stay where the system leaves them open.
+//
+// The EPSG field stays zero: the codes and parameters say the same, and
+// common readers (GDAL 3.6 among them) that see an EPSG code there stop
+// reading the passport before its coordinate flags and read every point as
+// 0, 0.
+void ApplyBasis(TUserHeader& h, const crs::TMathBasis& b) {
+    h.EllipsoidKind = b.Ellipsoid;
+    h.ProjectionKind = b.Projection;
+    h.CoordSystem = b.CoordSystem;
+    h.PlaneUnit = b.PlaneUnit;
+}
+
+// The placement a finished sheet gets from its system and the extent of its
+// points: the projection parameters and, for a plane sheet, the geodetic
+// frame (radians) of the rectangular one.
+void PlaceSheet(TSxfHeader& h, const crs::TCrs& c, const TBounds& bounds, bool hasPoints) {
+    const crs::TMathBasis b = crs::BasisFromCrs(c);
+    const double params[6] = {b.StdParallel1, b.StdParallel2, b.CentralMeridian,
+                              b.OriginLatitude, b.FalseNorthing, b.FalseEasting};
+    for (std::size_t i = 0; i < 6; ++i) HeaderSet<double>(h, sxfoff::ProjectionParams + 8 * i, params[i]);
+    if (!hasPoints || h[sxfoff::PlaneUnit] != crs::code::UnitMetre) return;
+    const double corners[4][2] = {{bounds.MinX, bounds.MinY},
+                                  {bounds.MaxX, bounds.MinY},
+                                  {bounds.MaxX, bounds.MaxY},
+                                  {bounds.MinX, bounds.MaxY}};
+    double geo[8];
+    for (std::size_t i = 0; i < 4; ++i) {
+        double lat = 0, lon = 0;
+        if (!crs::PlaneToGeographic(c, corners[i][0], corners[i][1], lat, lon)) return;
+        geo[2 * i] = lat * std::numbers::pi / 180;
+        geo[2 * i + 1] = lon * std::numbers::pi / 180;
+    }
+    for (std::size_t i = 0; i < 8; ++i) HeaderSet<double>(h, sxfoff::GeoFrame + 8 * i, geo[i]);
 }
 
 } // namespace
@@ -199,12 +249,16 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     detail::TParserScope scope(Owner, writer, reader);
     Owner.MifStats = TMifToSxfStats{};
 
-    TUserHeader header = DataTypeHeader(Settings.DataTypeIndex);
-    const std::array<double, 6> projection{};
+    const int dataType = Settings.DataTypeFromMif ? kDefaultDataTypeIndex : Settings.DataTypeIndex;
+    TUserHeader header = DataTypeHeader(dataType);
+    std::array<double, 6> projection{};
 
     const std::string& path = Settings.MifPath;
     const std::size_t slash = path.find_last_of("/\\:");
-    header.Name = Utf8ToCp1251(slash == std::string::npos ? path : path.substr(slash + 1)) + "/mid";
+    header.Name = Settings.SheetName.empty()
+                      ? Utf8ToCp1251(slash == std::string::npos ? path : path.substr(slash + 1)) + "/mid"
+                      : Utf8ToCp1251(Settings.SheetName);
+    header.Nomenclature = Utf8ToCp1251(Settings.SheetNomenclature);
 
     // "1:N" or N; anything else, or a scale that is not positive, gives the default.
     std::string scaleText = Settings.ScaleText;
@@ -214,11 +268,34 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
 
     const auto first = ParseSettingInt(std::string(TrimControls(Settings.FirstSemCodeText)));
     reader.FirstSemCode = static_cast<std::uint16_t>(static_cast<std::uint32_t>(first.value_or(kDefaultFirstSemCode)) & 0xFFFF);
-    reader.ToRadians = header.PlaneUnit == 64;
 
-    // The header is read first for its column table (and so that a missing
-    // or broken pair is reported before anything is created).
+    // The header is read first for its column table and CoordSys (and so
+    // that a missing or broken pair is reported before anything is created).
     reader.ReadMifHeader(Settings.MifPath);
+
+    // The system of the MIF's CoordSys: it places the sheet "from the MIF",
+    // and it gives the parameters of a data type of the same kind.
+    std::optional<crs::TCrs> mifCrs;
+    if (!reader.HeaderCoordSys.empty()) {
+        mifCrs = crs::ParseCoordSys(reader.HeaderCoordSys);
+        if (!mifCrs && Settings.DataTypeFromMif)
+            Owner.Warning("line " + FormatInt(reader.HeaderCoordSysLine) + ": the CoordSys \"" +
+                          Cp1251ToUtf8(reader.HeaderCoordSys) + "\" is not a system this converter knows; " +
+                          "the passport is filled from the data type");
+    }
+    const bool placedByMif = mifCrs && mifCrs->Known();
+    bool useMifCrs = false;
+    if (placedByMif && Settings.DataTypeFromMif) {
+        ApplyBasis(header, crs::BasisFromCrs(*mifCrs));
+        projection = crs::CreateSxfProjection(crs::BasisFromCrs(*mifCrs));
+        useMifCrs = true;
+    } else if (placedByMif) {
+        const crs::TMathBasis b = crs::BasisFromCrs(*mifCrs);
+        useMifCrs = KindOfHeader(header) == mifCrs->Kind && b.Ellipsoid == header.EllipsoidKind;
+        // A data type of another kind was chosen on purpose: it stands.
+        if (useMifCrs) projection = crs::CreateSxfProjection(b);
+    }
+    reader.ToRadians = header.PlaneUnit == crs::code::UnitRadian;
     if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MID file it is made from");
     TSemanticTable columns = reader.Columns;
@@ -232,6 +309,9 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
 
     writer.CreateSxf(Settings.SxfPath, header, projection, columns);
     reader.ReadMif(Settings.MifPath);
+    const bool hasPoints = writer.Bounds.MinX <= writer.Bounds.MaxX;
+    const crs::TCrs placed = useMifCrs ? *mifCrs : detail::SheetCrs(writer);
+    if (placed.Known()) PlaceSheet(writer.Header, placed, writer.Bounds, hasPoints);
     writer.WriteFrame();
     return Owner.MifStats;
 }

@@ -3,7 +3,9 @@
 // MID row.
 #include "convert/Convert.h"
 #include "convert/detail/ParserScope.h"
+#include "convert/detail/SheetCrs.h"
 
+#include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
 
@@ -46,7 +48,21 @@ int Percent(std::int64_t k, std::int64_t n) {
 
 constexpr std::int64_t kEventInterval = 256;
 
+// A passport text as UTF-8: code page 866 where the passport says DOS text,
+// KOI8-R where it says so, else 1251.
+std::string PassportText(const TSxfHeader& h, std::size_t offset, std::size_t width) {
+    std::string raw = HeaderText(h, offset, width);
+    switch (h[sxfoff::TextEncoding]) {
+    case 0: raw = Cp866ToCp1251(raw); break;
+    case 2: raw = Koi8rToCp1251(raw); break;
+    default: break;
+    }
+    return Cp1251ToUtf8(raw);
+}
+
 } // namespace
+
+std::string SheetCoordSysName(const TSxfParser& Reader) { return crs::Describe(detail::SheetCrs(Reader)); }
 
 TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner) {
     TSxfParser reader(&Owner, 0);
@@ -67,6 +83,8 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     writer.SxfProjection = reader.Header[sxfoff::ProjectionKind];
     writer.SheetScale = reader.ScaleDenominator();
     writer.AngleColumn = reader.RecordsByLocal[4] > 0;
+    const crs::TCrs sheetCrs = detail::SheetCrs(reader);
+    writer.CoordSysText = crs::CoordSysText(sheetCrs, detail::ExtentOf(reader.Bounds));
     writer.WriteMifHeader(mifPath, reader.EllipsoidKind() == 9, reader.PlaneUnit(), reader.Bounds, catalogue);
     RefuseInputAsOutput(SxfPath, writer.MifFileName);
     RefuseInputAsOutput(SxfPath, writer.MidFileName);
@@ -78,6 +96,9 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(PathFromUtf8(SxfPath), ec));
 
     TSxfToMifStats stats;
+    stats.Nomenclature = PassportText(reader.Header, sxfoff::Nomenclature, 32);
+    stats.SheetName = PassportText(reader.Header, sxfoff::SheetName, 32);
+    stats.CoordSys = crs::Describe(sheetCrs);
     std::int64_t k = 0;
     for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
         ++k;

@@ -63,6 +63,10 @@ public:
     // 1251, "Neutral" ones when they are well-formed UTF-8, any other
     // charset is taken as 1251 bytes.
     std::string Charset;
+    // The header's CoordSys clause (the text after the word, continuation
+    // lines appended) and its line number; empty and 0 when it has none.
+    std::string HeaderCoordSys;
+    std::int64_t HeaderCoordSysLine = 0;
 
 private:
     bool GetLine();
@@ -100,7 +104,12 @@ public:
     // Gauss-Kruger sheet on the 1942 datum.
     std::uint8_t SxfEllipsoid = 0;
     std::uint8_t SxfProjection = 0;
-    // Gauss-Kruger zone of the CoordSys line written, 0 for none.
+    // The text after "CoordSys " for the next header, set by the caller
+    // that knows the sheet's system; empty: chosen from the ellipsoid,
+    // projection and extent as above.
+    std::string CoordSysText;
+    // Gauss-Kruger zone of the CoordSys line written, 0 for none (and when
+    // the caller gave the line's text).
     std::int32_t GaussKrugerZone = 0;
     // Objects (MID rows) written so far, and how many of them as None.
     std::int64_t ObjectsWritten = 0;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <numbers>
 #include <system_error>
 
@@ -267,6 +268,8 @@ std::string TMidParser::ToText(std::string_view Raw) const {
 void TMidParser::ReadMifHeader(const std::string& FileName) {
     Columns.clear();
     Charset.clear();
+    HeaderCoordSys.clear();
+    HeaderCoordSysLine = 0;
     utf8_ = false;
     neutral_ = true; // until a Charset line names one
     Delimiter = '\t'; // when the header names none
@@ -276,6 +279,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
 
     bool first = true;
     bool data = false;
+    bool inCoordSys = false; // lines of the clause may follow its first one
     while (!data) {
         if (!GetLine()) Fail("the MIF header ends without a Data line");
         std::string_view line = line_;
@@ -284,7 +288,21 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
         line = TrimView(line);
         const std::string word = Upper(FirstWord(line));
         const std::string_view rest = TrimView(line.substr(FirstWord(line).size()));
-        if (word == "DATA") {
+        static const char* const kHeaderWords[] = {"VERSION", "CHARSET", "DELIMITER", "UNIQUE", "INDEX",
+                                                   "COORDSYS", "TRANSFORM", "COLUMNS", "DATA"};
+        const bool headerWord = std::find(std::begin(kHeaderWords), std::end(kHeaderWords), word) !=
+                                std::end(kHeaderWords);
+        if (inCoordSys && !headerWord && !line.empty()) {
+            HeaderCoordSys += ' ';
+            HeaderCoordSys += line;
+            continue;
+        }
+        inCoordSys = false;
+        if (word == "COORDSYS") {
+            HeaderCoordSys = std::string(rest);
+            HeaderCoordSysLine = mifIn_->LineNumber();
+            inCoordSys = true;
+        } else if (word == "DATA") {
             data = true;
         } else if (word == "DELIMITER") {
             if (rest.size() == 1) Delimiter = rest[0];

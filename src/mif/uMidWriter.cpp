@@ -191,7 +191,9 @@ void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::
     Line(head, "Delimiter \",\"");
     std::string sys = "CoordSys Earth Projection ";
     GaussKrugerZone = 0;
-    if (PlaneUnit == 0) {
+    if (!CoordSysText.empty()) {
+        sys = "CoordSys " + CoordSysText;
+    } else if (PlaneUnit == 0) {
         if (SxfEllipsoid == 1 && SxfProjection == 1) GaussKrugerZone = ZoneOf(Bounds);
         if (GaussKrugerZone > 0) {
             sys += "8, 1001, \"m\", ";

@@ -135,11 +135,11 @@ std::string SemanticValueText(const TSxfSemantic& Sem) {
 
 // ---- presets ----
 //                                      Name Scale  F0 F1 F2 Ell HS CS MK PK PU HU
-const TUserHeader Wgs84Header       = {"", 100000, 0, 1, 1, 9, 27, 2, 11, 17, 64, 0};
-const TUserHeader Sk42Header        = {"", 100000, 0, 1, 1, 1, 1, 1, 1, 1, 64, 0};
-const TUserHeader GaussKrugerHeader = {"", 100000, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0};
-const TUserHeader Sk63Header        = {"", 100000, 0, 1, 1, 1, 1, 5, 13, 1, 0, 0};
-const TUserHeader LocalSystemHeader = {"", 100000, 0, 1, 1, 0, 0, 4, 5, 0, 0, 0};
+const TUserHeader Wgs84Header       = {"", 100000, 0, 1, 1, 9, 27, 2, 11, 17, 64, 0, "", 0};
+const TUserHeader Sk42Header        = {"", 100000, 0, 1, 1, 1, 1, 1, 1, 1, 64, 0, "", 0};
+const TUserHeader GaussKrugerHeader = {"", 100000, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, "", 0};
+const TUserHeader Sk63Header        = {"", 100000, 0, 1, 1, 1, 1, 5, 13, 1, 0, 0, "", 0};
+const TUserHeader LocalSystemHeader = {"", 100000, 0, 1, 1, 0, 0, 4, 5, 0, 0, 0, "", 0};
 
 namespace {
 const TDataTypeItem kDataTypes[kDataTypeCount] = {

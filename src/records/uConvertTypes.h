@@ -166,6 +166,10 @@ struct TUserHeader {
     std::uint8_t ProjectionKind = 0;
     std::uint8_t PlaneUnit = 0;
     std::uint8_t HeightUnit = 0;
+    // Sheet nomenclature (code page 1251) and the EPSG code of the
+    // coordinate system (0: none given).
+    std::string Nomenclature;
+    std::int32_t Epsg = 0;
 };
 
 extern const TUserHeader Wgs84Header;

@@ -22,6 +22,7 @@ inline constexpr std::size_t Scale = 60;
 inline constexpr std::size_t SheetName = 64;
 inline constexpr std::size_t InfoFlags = 96;
 inline constexpr std::size_t TextEncoding = 97;
+inline constexpr std::size_t Epsg = 100;
 inline constexpr std::size_t RectFrame = 104;
 inline constexpr std::size_t GeoFrame = 168;
 inline constexpr std::size_t EllipsoidKind = 232;

@@ -10,6 +10,7 @@
 #include "sxf/detail/RecordCursor.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
+#include "util/NumText.h"
 #include "util/OutputFile.h"
 
 #include <algorithm>
@@ -56,9 +57,14 @@ bool TSxfParser::OpenSxf(const std::string& Path) {
     Stream = std::make_unique<detail::FileSource>(Path); // throws when it cannot be opened
     fileName_ = Path;
     if (!ReadHeader()) return false;
-    device_ = detail::DeviceTransformOf(Header);
     if (RecordCount() > 0) FirstObject();
     return true;
+}
+
+std::string TSxfParser::VersionText() const {
+    const std::uint32_t major = IsVersion3() ? 3 : version_ >> 16;
+    const std::uint32_t minor = IsVersion3() ? version_ & 0xFF : (version_ >> 8) & 0xFF;
+    return FormatInt(major) + "." + FormatInt(minor);
 }
 
 bool TSxfParser::CloseSxf() {
@@ -73,9 +79,15 @@ bool TSxfParser::ReadHeader() {
     Header = passport.Header;
     version_ = passport.Version;
     FirstRecordPos = 0;
+    device_ = false;
+    transform_.reset();
     FailReason = passport.FailReason;
     if (!FailReason.empty()) return false;
     FirstRecordPos = static_cast<std::int32_t>(passport.FirstRecord);
+    labelEncoding_ = passport.LabelEncoding;
+    transform_ = detail::DeviceTransformOf(Header);
+    device_ = transform_.has_value();
+    if (!device_ && passport.PlaneScale != 1) transform_ = detail::TDeviceTransform{0, 0, 0, 0, passport.PlaneScale};
     return true;
 }
 
@@ -125,7 +137,7 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
         const std::size_t got = Stream->ReadAt(pos, raw.data(), raw.size());
         if (static_cast<std::int64_t>(got) < std::min<std::int64_t>(kRecordHeaderSize, size - pos))
             throw SxfFormatError(fileName_, pos, RecordNumber + 1, "the file shrank while it was read");
-        const TSxfRecordHeader head = detail::DecodeRecordHeader(raw.data());
+        const TSxfRecordHeader head = detail::DecodeRecordHeader(raw.data(), IsVersion3());
         if (got == raw.size() && head.Ident == kSxfRecordIdent && head.Length >= kRecordHeaderSize &&
             head.Length <= size - pos) {
             Current.Head() = head;
@@ -160,8 +172,8 @@ void TSxfParser::DecodeMetric(detail::RecordCursor& Body) {
     else
         metricLength = static_cast<std::uint64_t>(Current.MetricLength);
     detail::TRecordContext ctx;
-    ctx.TextEncoding = Header[sxfoff::TextEncoding];
-    if (device_ && RealCoordinates) ctx.Device = device_;
+    ctx.TextEncoding = labelEncoding_;
+    if (RealCoordinates) ctx.Device = transform_;
     try {
         detail::DecodeRecordMetric(Body.Window(0, metricLength), ctx, Current);
     } catch (const detail::RecordEnd&) {

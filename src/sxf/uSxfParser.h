@@ -81,13 +81,16 @@ public:
 
     // Header facts. Version is the version word as the file states it.
     std::uint32_t Version() const { return version_; }
+    bool IsVersion3() const { return (version_ & 0xFFFFu) == 0x0300u; }
+    // "3.0", "4.1": the version as its people write it.
+    std::string VersionText() const;
     std::int32_t RecordCount() const { return HeaderGet<std::int32_t>(Header, sxfoff::RecordCount); }
     std::uint8_t PlaneUnit() const { return Header[sxfoff::PlaneUnit]; }
     std::uint8_t EllipsoidKind() const { return Header[sxfoff::EllipsoidKind]; }
     std::int32_t ScaleDenominator() const { return HeaderGet<std::int32_t>(Header, sxfoff::Scale); }
     std::int32_t Resolution() const { return HeaderGet<std::int32_t>(Header, sxfoff::Resolution); }
     // True when the metric is in device units that this reader converts.
-    bool IsDeviceUnits() const { return device_.has_value(); }
+    bool IsDeviceUnits() const { return device_; }
 
     // ---- writing ----
     bool CreateSxf(const std::string& Path, const TUserHeader& UserHeader, const std::array<double, 6>& Projection,
@@ -112,7 +115,11 @@ private:
     std::string fileName_;
     std::int64_t filePos_ = 0;
     std::uint32_t version_ = 0;
-    std::optional<detail::TDeviceTransform> device_;
+    bool device_ = false;
+    // Applied to every point read (device units or a version 3 plane unit
+    // to real coordinates); none when the metric is read as stored.
+    std::optional<detail::TDeviceTransform> transform_;
+    std::uint8_t labelEncoding_ = 0;
 
     // writer state
     std::unique_ptr<TOutputFile> out_;

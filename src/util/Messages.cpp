@@ -41,6 +41,14 @@ constexpr std::array kTexts{
     TEntry{TText::PreviewAttributes, "Object attributes", "Свойства объекта"},
     TEntry{TText::PreviewNoObject, "no object here", "здесь нет объекта"},
     TEntry{TText::PreviewPick, "Nothing to show: choose a file first", "Нечего показать: сначала выберите файл"},
+    TEntry{TText::AttrRecord, "Record", "Запись"},
+    TEntry{TText::AttrCode, "Code", "Код"},
+    TEntry{TText::AttrLocal, "Kind", "Локализация"},
+    TEntry{TText::AttrNumber, "Number", "Номер"},
+    TEntry{TText::AttrText, "Text", "Текст"},
+    TEntry{TText::AttrSemantic, "Semantic %1", "Семантика %1"},
+    TEntry{TText::AttrMidRow, "MID row", "Строка MID"},
+    TEntry{TText::AttrMifClause, "MIF clause", "Объект MIF"},
     TEntry{TText::UnexpectedError, "unexpected error", "непредвиденная ошибка"},
 };
 
@@ -82,8 +90,8 @@ constexpr std::array<std::pair<const char*, const char*>, 58> kPhrases{{
     {R"(\((\d+) bytes, no room for a header and a record\))", "($1 байт: не хватает места для заголовка и записи)"},
     {R"(not an SXF file)", "это не файл SXF"},
     {R"(the SXF file holds no records)", "в файле SXF нет записей"},
-    {R"(SXF version (\S+) is not supported \(only SXF version 4 is read\))",
-     "версия SXF $1 не поддерживается (читается только версия 4)"},
+    {R"(SXF version (\S+) is not supported \(only SXF versions 3 and 4 are read\))",
+     "версия SXF $1 не поддерживается (читаются только версии 3 и 4)"},
     {R"(too many records for the ID column)", "слишком много записей для столбца ID"},
     // MIF/MID
     {R"(expected a coordinate, found )", "ожидалась координата, найдено "},

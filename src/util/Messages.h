@@ -46,6 +46,14 @@ enum class TText {
     PreviewAttributes,
     PreviewNoObject,
     PreviewPick,
+    AttrRecord,   // the attribute names the preview shows
+    AttrCode,
+    AttrLocal,
+    AttrNumber,
+    AttrText,
+    AttrSemantic, // %1 code
+    AttrMidRow,
+    AttrMifClause, // %1 clause, %2 line
     UnexpectedError,
 };
 

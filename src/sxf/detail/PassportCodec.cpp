@@ -1,6 +1,9 @@
 #include "sxf/detail/PassportCodec.h"
 
 #include "records/SxfCodes.h"
+#include "util/CodePage.h"
+#include "util/NumText.h"
+#include "util/detail/ByteCursor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,8 +27,93 @@ std::string HexWord(std::uint32_t v) {
     return s;
 }
 
-std::string VersionText(std::uint32_t version) {
-    return (version & 0xFF00u) == 0x0300u ? std::string("3") : "0x" + HexWord(version);
+
+// Offsets of the version 3 passport and descriptor.
+namespace v3off {
+constexpr std::size_t Checksum = 10;
+constexpr std::size_t CreationDate = 14;
+constexpr std::size_t Nomenclature = 24;
+constexpr std::size_t Scale = 48;
+constexpr std::size_t SheetName = 52;
+constexpr std::size_t InfoFlags = 78;
+constexpr std::size_t RectFrame = 94;
+constexpr std::size_t GeoFrame = 126;
+constexpr std::size_t MathBasis = 158; // ellipsoid .. map kind, one byte each
+constexpr std::size_t Resolution = 212;
+constexpr std::size_t DeviceFrame = 216;
+constexpr std::size_t FrameCode = 232;
+constexpr std::size_t ProjectionParams = 236;
+constexpr std::size_t DescriptorIdent = 256;
+constexpr std::size_t DescriptorLength = 260;
+constexpr std::size_t DescriptorNomenclature = 264;
+constexpr std::size_t RecordCount = 288;
+constexpr std::size_t DescriptorFlags = 292;
+constexpr std::size_t FirstRecord = 300;
+} // namespace v3off
+
+bool IsVersion3(std::uint32_t version) { return (version & 0xFFFFu) == 0x0300u; }
+
+// A version 3 plane unit: the version 4 code and the metres per stored unit.
+std::pair<std::uint8_t, double> PlaneUnitV3(std::uint8_t unit) {
+    switch (unit) {
+    case PlaneV3Decimetres: return {PlaneMetres, 0.1};
+    case PlaneV3Centimetres: return {PlaneMetres, 0.01};
+    case PlaneV3Millimetres: return {PlaneMetres, 0.001};
+    case PlaneV3Feet: return {PlaneMetres, 0.3048};
+    case PlaneV3Degrees: return {PlaneDegrees, 1};
+    case PlaneV3Radians: return {PlaneRadians, 1};
+    default: return {PlaneMetres, 1};
+    }
+}
+
+// Copies a fixed-width 866 text into a 1251 field of the version 4 header.
+void PutText866(TSxfHeader& h, std::size_t to, std::size_t width, const std::uint8_t* raw, std::size_t rawWidth) {
+    const std::string_view text(reinterpret_cast<const char*>(raw), rawWidth);
+    const std::string converted = Cp866ToCp1251(text.substr(0, text.find('\0')));
+    std::memcpy(h.data() + to, converted.data(), std::min(converted.size(), width));
+}
+
+// Eight 32-bit corner values divided by `unit` into eight doubles.
+void PutCorners(TSxfHeader& h, std::size_t to, const ByteCursor& raw, std::size_t from, double unit) {
+    for (std::size_t i = 0; i < 8; ++i)
+        HeaderSet<double>(h, to + 8 * i, static_cast<double>(*raw.PeekAt<std::int32_t>(from + 4 * i)) / unit);
+}
+
+void NormaliseV3(const std::array<std::uint8_t, v3off::FirstRecord>& bytes, TPassport& p) {
+    const ByteCursor raw(bytes.data(), bytes.size());
+    TSxfHeader& h = p.Header;
+    h.fill(0);
+    HeaderSet<std::uint32_t>(h, sxfoff::Ident, kSxfIdent);
+    HeaderSet<std::uint32_t>(h, sxfoff::PassportLength, *raw.PeekAt<std::uint32_t>(sxfoff::PassportLength));
+    HeaderSet<std::uint32_t>(h, sxfoff::Version, p.Version);
+    HeaderSet<std::uint32_t>(h, sxfoff::Checksum, *raw.PeekAt<std::uint32_t>(v3off::Checksum));
+    std::memcpy(h.data() + sxfoff::CreationDate, bytes.data() + v3off::CreationDate, 8);
+    PutText866(h, sxfoff::Nomenclature, 32, bytes.data() + v3off::Nomenclature, 24);
+    HeaderSet<std::int32_t>(h, sxfoff::Scale, *raw.PeekAt<std::int32_t>(v3off::Scale));
+    PutText866(h, sxfoff::SheetName, 32, bytes.data() + v3off::SheetName, 26);
+    h[sxfoff::InfoFlags] = bytes[v3off::InfoFlags];
+    h[sxfoff::TextEncoding] = TextCp1251;
+    PutCorners(h, sxfoff::RectFrame, raw, v3off::RectFrame, 10.0);
+    PutCorners(h, sxfoff::GeoFrame, raw, v3off::GeoFrame, 1e8);
+    std::memcpy(h.data() + sxfoff::EllipsoidKind, bytes.data() + v3off::MathBasis, 8);
+    const auto [unit, scale] = PlaneUnitV3(bytes[v3off::MathBasis + 4]);
+    h[sxfoff::PlaneUnit] = unit;
+    p.PlaneScale = scale;
+    HeaderSet<std::int32_t>(h, sxfoff::Resolution, *raw.PeekAt<std::int32_t>(v3off::Resolution));
+    for (std::size_t i = 0; i < 8; ++i)
+        HeaderSet<std::int32_t>(h, sxfoff::DeviceFrame + 4 * i, *raw.PeekAt<std::int16_t>(v3off::DeviceFrame + 2 * i));
+    HeaderSet<std::uint32_t>(h, sxfoff::FrameCode, *raw.PeekAt<std::uint32_t>(v3off::FrameCode));
+    // Standard parallels, axial meridian, main parallel; no false origin.
+    for (std::size_t i = 0; i < 4; ++i)
+        HeaderSet<double>(h, sxfoff::ProjectionParams + 8 * i,
+                          static_cast<double>(*raw.PeekAt<std::int32_t>(v3off::ProjectionParams + 4 * i)) / 1e8);
+    HeaderSet<std::uint32_t>(h, sxfoff::DescriptorIdent, *raw.PeekAt<std::uint32_t>(v3off::DescriptorIdent));
+    HeaderSet<std::uint32_t>(h, sxfoff::DescriptorLength, *raw.PeekAt<std::uint32_t>(v3off::DescriptorLength));
+    PutText866(h, sxfoff::DescriptorNomenclature, 32, bytes.data() + v3off::DescriptorNomenclature, 24);
+    HeaderSet<std::int32_t>(h, sxfoff::RecordCount, *raw.PeekAt<std::int32_t>(v3off::RecordCount));
+    h[sxfoff::DescriptorFlags] = bytes[v3off::DescriptorFlags];
+    p.LabelEncoding = TextCp866;
+    p.FirstRecord = static_cast<std::int64_t>(v3off::FirstRecord);
 }
 
 } // namespace
@@ -33,24 +121,30 @@ std::string VersionText(std::uint32_t version) {
 TPassport ReadPassport(FileSource& source) {
     TPassport p;
     const std::string& path = source.Path();
-    if (source.Size() <= static_cast<std::int64_t>(kSxfHeaderSize)) {
-        std::array<std::uint8_t, 4> ident{};
-        const bool sxf = source.ReadAt(0, ident.data(), ident.size()) == ident.size() &&
-                         ident == std::array<std::uint8_t, 4>{'S', 'X', 'F', 0};
+    const std::size_t got = source.ReadAt(0, p.Header.data(), p.Header.size());
+    const bool sxf = got >= 4 && HeaderGet<std::uint32_t>(p.Header, sxfoff::Ident) == kSxfIdent;
+    p.Version = got >= sxfoff::Version + 4 ? HeaderGet<std::uint32_t>(p.Header, sxfoff::Version) : 0;
+    const std::size_t headerSize = IsVersion3(p.Version) ? v3off::FirstRecord : kSxfHeaderSize;
+    if (source.Size() <= static_cast<std::int64_t>(headerSize)) {
         p.FailReason = path + (sxf ? ": the SXF file holds no records"
-                                   : ": not an SXF file (" + std::to_string(source.Size()) +
+                                   : ": not an SXF file (" + FormatInt(source.Size()) +
                                          " bytes, no room for a header and a record)");
         return p;
     }
-    source.ReadAt(0, p.Header.data(), p.Header.size());
-    if (HeaderGet<std::uint32_t>(p.Header, sxfoff::Ident) != kSxfIdent) {
+    if (!sxf) {
         p.FailReason = path + ": not an SXF file (it does not begin with \"SXF\")";
         return p;
     }
-    p.Version = HeaderGet<std::uint32_t>(p.Header, sxfoff::Version);
     p.FirstRecord = static_cast<std::int64_t>(kSxfHeaderSize);
+    p.LabelEncoding = p.Header[sxfoff::TextEncoding];
+    if (IsVersion3(p.Version)) {
+        std::array<std::uint8_t, v3off::FirstRecord> bytes{};
+        std::copy_n(p.Header.begin(), bytes.size(), bytes.begin());
+        NormaliseV3(bytes, p);
+        return p;
+    }
     if ((p.Version & 0xFFFF0000u) != 0x00040000u)
-        p.FailReason = path + ": SXF version " + VersionText(p.Version) + " is not supported (only SXF version 4 is read)";
+        p.FailReason = path + ": SXF version " + "0x" + HexWord(p.Version) + " is not supported (only SXF versions 3 and 4 are read)";
     return p;
 }
 
@@ -77,6 +171,12 @@ TSxfHeader EncodePassport(const TUserHeader& user, const std::array<double, 6>& 
     HeaderSet<std::uint32_t>(h, sxfoff::PassportLength, static_cast<std::uint32_t>(kSxfHeaderSize));
     HeaderSet<std::uint32_t>(h, sxfoff::Version, kWriterVersion);
     std::memcpy(h.data() + sxfoff::CreationDate, date.data(), std::min<std::size_t>(date.size(), 8));
+    // The nomenclature stands in the passport and again in the descriptor,
+    // each time ending with a zero byte.
+    const std::size_t nomenclature = std::min<std::size_t>(user.Nomenclature.size(), 31);
+    std::memcpy(h.data() + sxfoff::Nomenclature, user.Nomenclature.data(), nomenclature);
+    std::memcpy(h.data() + sxfoff::DescriptorNomenclature, user.Nomenclature.data(), nomenclature);
+    HeaderSet<std::int32_t>(h, sxfoff::Epsg, user.Epsg);
     HeaderSet<std::int32_t>(h, sxfoff::Scale, user.Scale);
     std::memcpy(h.data() + sxfoff::SheetName, user.Name.data(), std::min<std::size_t>(user.Name.size(), 32));
     const std::uint32_t flags = ((std::uint32_t{user.InfoFlag0} * 24u) | 7u | (std::uint32_t{user.InfoFlag1} << 8) |

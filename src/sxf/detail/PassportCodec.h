@@ -18,9 +18,21 @@ struct TPassport {
     std::uint32_t Version = 0;     // the version word as the file states it
     std::int64_t FirstRecord = 0;  // offset of the first record
     std::string FailReason;        // why the file is not read; empty when it is
+    // Code page of the 8-bit label texts in the records (the passport's
+    // names are already turned into code page 1251 in a version 3 header).
+    std::uint8_t LabelEncoding = 0;
+    // Metres per stored unit when the metric holds real coordinates in a
+    // unit the version 4 layout does not name (version 3 decimetres,
+    // centimetres, millimetres, feet); 1 otherwise.
+    double PlaneScale = 1;
 };
 
-// Reads and checks the passport at the start of the file.
+// Reads and checks the passport at the start of the file. A version 3
+// passport (256 bytes, descriptor of 44, first record at 300) is normalised
+// into the version 4 layout: frame corners from decimetres to metres,
+// geodetic corners and projection parameters from radians x 10^8 to
+// radians, the plane unit turned into metres, radians or degrees, names from
+// code page 866 to 1251; the version word stays as the file states it.
 TPassport ReadPassport(FileSource& source);
 
 // The device-to-real transform of a passport whose metric is in device

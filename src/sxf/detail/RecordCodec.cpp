@@ -139,7 +139,7 @@ bool DecodeSemanticValue(RecordCursor& cur, TSxfSemantic& sem) {
 
 } // namespace
 
-TSxfRecordHeader DecodeRecordHeader(const std::uint8_t* raw) {
+TSxfRecordHeader DecodeRecordHeader(const std::uint8_t* raw, bool version3) {
     TSxfRecordHeader h;
     h.Ident = Get<std::uint32_t>(raw, 0);
     h.Length = Get<std::int32_t>(raw, 4);
@@ -153,6 +153,7 @@ TSxfRecordHeader DecodeRecordHeader(const std::uint8_t* raw) {
     h.BigPointCount = Get<std::uint32_t>(raw, 24);
     h.SubobjectCount = Get<std::uint16_t>(raw, 28);
     h.PointCount = Get<std::uint16_t>(raw, 30);
+    if (version3) h.BigPointCount = h.PointCount == 0xFFFF ? 0xFFFFu : 0u;
     return h;
 }
 

@@ -26,8 +26,9 @@ struct TRecordContext {
     std::optional<TDeviceTransform> Device;       // set when points are to be converted
 };
 
-// The 32 bytes of a record header in the version 4 layout.
-TSxfRecordHeader DecodeRecordHeader(const std::uint8_t* raw);
+// The 32 bytes of a record header in the version 4 layout. In version 3
+// bytes 24-27 hold a group number, not the long point count.
+TSxfRecordHeader DecodeRecordHeader(const std::uint8_t* raw, bool version3);
 
 // Decodes one element of the given kind.
 TSxfPoint DecodeElement(std::uint8_t elementKind, RecordCursor& cur);

@@ -1,0 +1,15 @@
+#pragma once
+// The coordinate system of a sheet being read or written, from its passport
+// and the extent of its points.
+#include "crs/CoordSys.h"
+#include "sxf/uSxfParser.h"
+
+namespace sxfmif::detail {
+
+inline crs::TExtent ExtentOf(const TBounds& b) { return {b.MinX, b.MinY, b.MaxX, b.MaxY}; }
+
+inline crs::TCrs SheetCrs(const TSxfParser& p) {
+    return crs::CrsFromBasis(crs::ReadMathBasis(p.Header), ExtentOf(p.Bounds));
+}
+
+} // namespace sxfmif::detail
