@@ -4,6 +4,7 @@
 // outputs appear only when complete.
 #include "mif/uMidParser.h"
 #include "records/uConvertTypes.h"
+#include "rsc/uRscClassifier.h"
 #include "sxf/uSxfParser.h"
 #include "util/Error.h"
 
@@ -79,6 +80,9 @@ public:
     TSxfParser* FSxfParser = nullptr;
     TMidParser* FMidParser = nullptr;
     TMifToSxfStats MifStats;
+    // The classifier whose drawing parameters style the objects of SXF to
+    // MIF/MID; none gives the usual styles.
+    const TRscClassifier* StyleClassifier = nullptr;
 
     // The running percentage, 0..100.
     virtual void SetProgress(int Percent) { (void)Percent; }

@@ -3,6 +3,7 @@
 // MID row.
 #include "convert/Convert.h"
 #include "convert/detail/ParserScope.h"
+#include "convert/Styles.h"
 #include "convert/detail/SheetCrs.h"
 
 #include "util/CodePage.h"
@@ -83,6 +84,12 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     writer.SxfProjection = reader.Header[sxfoff::ProjectionKind];
     writer.SheetScale = reader.ScaleDenominator();
     writer.AngleColumn = reader.RecordsByLocal[4] > 0;
+    if (const TRscClassifier* rsc = Owner.StyleClassifier)
+        writer.StyleOf = [rsc](const TSxfObj& obj) -> std::optional<TMifStyle> {
+            const TRscObject* entry = rsc->FindObject(static_cast<std::uint32_t>(obj.Code), obj.Local & 15);
+            if (!entry) return std::nullopt;
+            return MifStyleOf(*entry, obj.Local & 15);
+        };
     const crs::TCrs sheetCrs = detail::SheetCrs(reader);
     writer.CoordSysText = crs::CoordSysText(sheetCrs, detail::ExtentOf(reader.Bounds));
     writer.WriteMifHeader(mifPath, reader.EllipsoidKind() == 9, reader.PlaneUnit(), reader.Bounds, catalogue);

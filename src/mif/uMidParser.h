@@ -2,10 +2,13 @@
 // TMidParser: reads MIF/MID pairs object by object (mode 0) and writes them
 // from SXF objects (mode 1).
 #include "mif/detail/LineReader.h"
+#include "mif/MifStyle.h"
 #include "records/uConvertTypes.h"
 #include "sxf/uSxfParser.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,6 +123,9 @@ public:
     // An ANGLE column after the semantic columns holds the direction of each
     // vector in degrees (set before WriteMifHeader; the file has vectors).
     bool AngleColumn = false;
+    // The style of each object written; unset, or nothing returned, gives
+    // the usual style clauses.
+    std::function<std::optional<TMifStyle>(const TSxfObj&)> StyleOf;
     // Label templates that had no text of their own nor a semantic text and
     // were written as points.
     std::int64_t TemplatesWithoutText = 0;

@@ -42,6 +42,11 @@ void AppendPair(std::string& out, std::int32_t coordMode, double e, double n) {
     AppendFixed(out, n, decimals);
 }
 
+// A style clause of the object's own, or the usual one.
+void StyleLine(TMifGeometryOut& out, const std::string TMifStyle::*clause, std::string_view usual) {
+    Line(out.Text, out.Style && !(out.Style->*clause).empty() ? std::string_view(out.Style->*clause) : usual);
+}
+
 void CoordLines(TMifGeometryOut& out, const TSxfPointArray& points) {
     for (const auto& p : points) {
         out.Text += "   ";
@@ -67,7 +72,7 @@ void PointClause(TMifGeometryOut& out, const TSxfPoint& p) {
     out.Text += "Point ";
     AppendMifCoords(out, p);
     out.Text += kMifEol;
-    Line(out.Text, "Symbol (41,0,12)");
+    StyleLine(out, &TMifStyle::Symbol, "Symbol (41,0,12)");
 }
 
 // One Pline per contour of two points or more: a plain Pline for one, a
@@ -87,7 +92,7 @@ void PlineClause(TMifGeometryOut& out, const TSxfObjectMetric& metric, std::size
                 CoordLines(out, m.Points);
             }
     }
-    Line(out.Text, "Pen (1,2,0)");
+    StyleLine(out, &TMifStyle::Pen, "Pen (1,2,0)");
 }
 
 // A line: one section per contour of two points or more.
@@ -108,8 +113,8 @@ bool WriteAreaObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
             CountLine(out.Text, "", m.Points.size());
             CoordLines(out, m.Points);
         }
-    Line(out.Text, "Pen (1,2,0)");
-    Line(out.Text, "Brush (34,0)");
+    StyleLine(out, &TMifStyle::Pen, "Pen (1,2,0)");
+    StyleLine(out, &TMifStyle::Brush, "Brush (34,0)");
     return true;
 }
 
@@ -155,7 +160,7 @@ bool WriteOtherObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
     if (n == 0) return false;
     CountLine(out.Text, "Multipoint", n);
     for (const auto& m : metric) CoordLines(out, m.Points);
-    Line(out.Text, "Symbol (41,0,12)");
+    StyleLine(out, &TMifStyle::Symbol, "Symbol (41,0,12)");
     return true;
 }
 
@@ -166,7 +171,7 @@ bool WriteVectorObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
     out.Text += ' ';
     AppendMifCoords(out, metric[0].Points[1]);
     out.Text += kMifEol;
-    Line(out.Text, "Pen (1,2,0)");
+    StyleLine(out, &TMifStyle::Pen, "Pen (1,2,0)");
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The geometry clause of one SXF object as MIF text: one writer per object
 // kind (line, area, point, label, and everything else drawn as lines or
 // points), chosen from a table by the kind.
+#include "mif/MifStyle.h"
 #include "records/uConvertTypes.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ struct TMifGeometryOut {
     // text), and whether a template had no text at all and became a point.
     std::string_view TemplateText;
     bool TemplateWithoutText = false;
+    // The object's own style clauses; nullptr (or an empty clause) for the
+    // usual ones.
+    const TMifStyle* Style = nullptr;
 };
 
 // Appends the clause for an object of the given kind (the low four bits of

@@ -53,7 +53,9 @@ bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const 
     // Sizes on the sheet in ground units.
     const double scale = Out.SheetScale > 0 ? Out.SheetScale : kFallbackScale;
     const double perMm = scale / 1000.0 / (degrees ? kMetresPerDegree : 1.0);
-    const auto place = PlaceLabel(in, kMinTextMm * perMm, kDefaultTextMm * perMm, std::nullopt);
+    std::optional<double> height;
+    if (Out.Style && Out.Style->TextHeightMm > 0) height = Out.Style->TextHeightMm * perMm;
+    const auto place = PlaceLabel(in, kMinTextMm * perMm, kDefaultTextMm * perMm, height);
     if (!place) return false;
 
     const TTextBox box = TextBoxOf(*place);
@@ -72,7 +74,8 @@ bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const 
     o += ' ';
     AppendFixed(o, box.MaxN, decimals);
     o += kMifEol;
-    o += "   Font (\"Arial\",0,0,0)";
+    o += "   ";
+    o += Out.Style && !Out.Style->Font.empty() ? std::string_view(Out.Style->Font) : "Font (\"Arial\",0,0,0)";
     o += kMifEol;
     // Degrees to 6 decimals: the far end of a baseline of 10 km then moves
     // by less than a millimetre.
