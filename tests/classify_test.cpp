@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "convert/Convert.h"
+#include "mif/detail/TextPlace.h"
 #include "rsc/uRscClassifier.h"
 #include "util/CodePage.h"
 #include "util/NumText.h"
@@ -266,18 +267,8 @@ bool SameValue(const TSxfSemantic& a, const TSxfSemantic& b) {
     return text(a) == text(b);
 }
 
-// The label text of all contours, as the MIF Text clause joins them: each
-// without the line breaks at its ends.
-std::string LabelText(const TSxfObj& o) {
-    std::string t;
-    for (std::size_t i = 0; i < o.Metric.size(); ++i) {
-        std::string_view part = o.Metric[i].Text;
-        while (!part.empty() && (part.front() == '\n' || part.front() == '\r')) part.remove_prefix(1);
-        while (!part.empty() && (part.back() == '\n' || part.back() == '\r')) part.remove_suffix(1);
-        t += (i ? "\n" : "") + std::string(part);
-    }
-    return t;
-}
+// The label text of all contours as one line, as the MIF Text clause has it.
+std::string LabelText(const TSxfObj& o) { return detail::LabelLine(o.Metric); }
 
 void ExpectSameRecords(const std::vector<TSxfObj>& orig, const std::vector<TSxfObj>& back) {
     ASSERT_EQ(orig.size(), back.size());
@@ -300,11 +291,13 @@ void ExpectSameRecords(const std::vector<TSxfObj>& orig, const std::vector<TSxfO
         }
         const int local = a.Local & 15;
         if (local == 3) {
-            // a label: its anchor and its text (MIF keeps no more of it)
+            // a label: its start and its text (MIF keeps no more of it); the
+            // start comes back from the box of the turned text, written to
+            // the millimetre
             ASSERT_FALSE(b.Metric.empty());
             ASSERT_FALSE(b.Metric[0].Points.empty());
-            EXPECT_NEAR(a.Metric[0].Points[0].X, b.Metric[0].Points[0].X, 0.006);
-            EXPECT_NEAR(a.Metric[0].Points[0].Y, b.Metric[0].Points[0].Y, 0.006);
+            EXPECT_NEAR(a.Metric[0].Points[0].X, b.Metric[0].Points[0].X, 0.01);
+            EXPECT_NEAR(a.Metric[0].Points[0].Y, b.Metric[0].Points[0].Y, 0.01);
             EXPECT_EQ(LabelText(a), LabelText(b));
             continue;
         }

@@ -261,14 +261,17 @@ void TSxfParser::CollectSemantics(TSxfSemanticArray& Catalogue) {
     Mode = 0;
     ResetBounds();
     TCatalogueIndex index(std::size_t{1} << 16, -1);
+    RecordsByLocal.fill(0);
     if (FirstObject()) {
         // A leading field-names object gives the names; its placeholder point
         // is no part of the map, and the records after it are still scanned.
         const bool names = HasNamesObject();
         if (!names) UpdateBounds(Current.Metric, false);
+        if (!names) ++RecordsByLocal[Current.Local & 15];
         for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, names);
         while (NextObject()) {
             UpdateBounds(Current.Metric, false);
+            ++RecordsByLocal[Current.Local & 15];
             for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, false);
         }
     }

@@ -152,9 +152,10 @@ TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::st
         } else if (name == "LOCAL" && !local) {
             role.Kind = TColumnRole::Local;
             local = plan.HasLocal = true;
-        } else if (plan.HasCode && (name == "ID" || name == "NAME" || name == "CLNAME" || name == "LAYER") &&
+        } else if (plan.HasCode && (name == "ID" || name == "NAME" || name == "CLNAME" || name == "LAYER" || name == "ANGLE") &&
                    leadSeen.insert(name).second) {
-            // written beside the code column to show what the code is
+            // written beside the code column to show what the code is (or,
+            // ANGLE, the direction of a vector, which its points keep)
             role.Kind = TColumnRole::Skip;
         } else if (auto n = NumberedName(name, "SEM")) {
             role.Kind = TColumnRole::Semantic;
