@@ -247,6 +247,39 @@ TEST(ClassifyMifToSxf, CodesLocalizationsAndSemanticsFromTheTable) {
     }
 }
 
+// Columns of number types become numeric semantics whatever their names
+// (a cell that is no number stays text); dates stay their YYYYMMDD text.
+TEST(ClassifyMifToSxf, NumberColumnsOfAnyNameAreNumbers) {
+    const std::string mif = MifHeader({"Name Char(10)", "Pop Integer", "Area Float", "Big LargeInt", "Share Decimal(6,2)",
+                                       "Since Date"}) +
+                            "Point 37.5 55.5\nPoint 37.1 55.1\n";
+    const std::string mid = "\"Sochi\",42,3.25,5000000000,12.50,20240115\n"
+                            "\"x\",abc,,-7,,\n";
+    TempDir dir;
+    TMifToSxfSettings s;
+    s.MifPath = WritePair(dir, mif, mid);
+    s.SxfPath = dir.File("out.sxf");
+    s.DataTypeIndex = 3;
+    TConvertOwner owner;
+    ConvertMifToSxf(s, owner);
+    const auto objects = ReadObjects(s.SxfPath);
+    ASSERT_EQ(objects.size(), 2u);
+    const std::vector<std::vector<TSemView>> expected = {
+        {{1001, false, "Sochi"}, {1002, true, "42"}, {1003, true, "3.25"}, {1004, true, "5000000000"}, {1005, true, "12.5"},
+         {1006, false, "20240115"}},
+        {{1001, false, "x"}, {1002, false, "abc"}, {1004, true, "-7"}}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto got = Semantics(objects[i]);
+        ASSERT_EQ(got.size(), expected[i].size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].Code, expected[i][k].Code);
+            EXPECT_EQ(got[k].Number, expected[i][k].Number) << got[k].Value;
+            EXPECT_EQ(got[k].Value, expected[i][k].Value);
+        }
+    }
+}
+
 // A semantic value as a number where it reads as one, else its trimmed text.
 bool SameValue(const TSxfSemantic& a, const TSxfSemantic& b) {
     auto number = [](const TSxfSemantic& s) -> std::optional<double> {

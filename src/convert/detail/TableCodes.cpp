@@ -171,9 +171,10 @@ TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::st
         const bool numericColumn = i < types.size() && IsNumericType(types[i]);
         role.Rsc = rsc && role.Kind == TColumnRole::Semantic ? rsc->FindSemantic(static_cast<std::uint32_t>(role.SemCode))
                                                              : nullptr;
-        // A number where the classifier or the column type says so; columns
-        // of no semantic code of their own stay text, as they always were.
-        role.Numeric = role.Kind == TColumnRole::Semantic && (numericColumn || (role.Rsc && role.Rsc->IsNumeric()));
+        // A number where the classifier or the column type says so (a cell
+        // that is no number stays text).
+        role.Numeric = (role.Kind == TColumnRole::Semantic || role.Kind == TColumnRole::Other) &&
+                       (numericColumn || (role.Rsc && role.Rsc->IsNumeric()));
     }
     return plan;
 }
