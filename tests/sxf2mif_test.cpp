@@ -243,6 +243,14 @@ TEST(SxfToMif, FailuresAreReportedAndLeaveTargetsUntouched) {
         EXPECT_EQ(owner.FSxfParser, nullptr);
         EXPECT_EQ(owner.FMidParser, nullptr);
     }
+    // No file named at all (an empty field of the window) says so.
+    TRecordingOwner owner;
+    try {
+        ConvertSxfToMif("", "", owner);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "no SXF file given");
+    }
 
     TempDir dir;
     WriteBytes(dir.File("in.sxf"), FixtureFile({}, MainRecords()));

@@ -48,6 +48,10 @@ bool TSxfParser::OpenSxf(const std::string& Path) {
         FailReason = Path + ": the parser is a writer";
         return false;
     }
+    if (Path.empty()) {
+        FailReason = "no SXF file given";
+        return false;
+    }
     std::error_code ec;
     if (!std::filesystem::exists(PathFromUtf8(Path), ec)) {
         FailReason = Path + ": file not found";
