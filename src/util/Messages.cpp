@@ -55,7 +55,7 @@ constexpr std::array kTexts{
 // The phrases of the core's messages and their Russian forms, tried in
 // order; $1, $2 ... refer to the groups of the pattern. Longer phrases come
 // before the shorter ones they contain.
-constexpr std::array<std::pair<const char*, const char*>, 59> kPhrases{{
+constexpr std::array<std::pair<const char*, const char*>, 60> kPhrases{{
     // places
     {R"(: byte (\d+): )", ": байт $1: "},
     {R"(: record (\d+): )", ": запись $1: "},
