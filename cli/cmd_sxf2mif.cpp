@@ -51,6 +51,8 @@ std::string Convert(const TBatchJob& job, const std::string& root, const TSxfToM
     line += ": " + FormatInt(stats.Objects) + " objects";
     if (stats.Objects == 0) line += " (nothing was converted)";
     if (stats.NoneObjects > 0) line += " (" + FormatInt(stats.NoneObjects) + " without geometry)";
+    if (stats.TemplatesWithoutText > 0)
+        line += ", " + FormatInt(stats.TemplatesWithoutText) + " label templates without text written as points";
     line += ", " + FormatInt(stats.Damaged) + " damaged records";
     line += ", " + FormatInt(stats.Skipped) + " records skipped";
     if (!stats.RscPath.empty())

@@ -715,7 +715,8 @@ void TForm1::PreviewFile(const QString& Path, bool Mif) {
     }
     if (!FPreview) FPreview = new TPreviewForm(FLanguage);
     try {
-        FPreview->OpenFile(path, Mif);
+        // An SXF file in the colours of the classifier its conversion would use.
+        FPreview->OpenFile(path, Mif, Mif ? QString() : TrimBlanks(_rsc->text()));
     } catch (const std::exception& e) {
         const QString message = FromUtf8(msg::Translate(e.what(), FLanguage));
         ShowResult(T(msg::TText::Failed, {message.section(QLatin1Char('\n'), 0, 0).toStdString()}).toHtmlEscaped(), message);

@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 #include <filesystem>
 #include <functional>
@@ -949,6 +950,36 @@ private slots:
         QCOMPARE(view->ToScreen(data.Extent.center()), QPointF(view->width() / 2.0, view->height() / 2.0));
         const QString folder = qEnvironmentVariable("SXFMIF_SCREENSHOT_DIR");
         if (!folder.isEmpty()) QVERIFY(preview->grab().save(folder + QStringLiteral("/preview-K37007.png")));
+    }
+
+    // With a classifier in its field, the sheet is drawn in the classifier's
+    // colours: many objects styled, in more than a handful of colours.
+    void previewTakesTheClassifierColours() {
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._sxf->setText(Q(sxfmif::test::SharedSheet()));
+        form._rsc->setText(Q(sxfmif::test::DefaultRsc()));
+        QTest::mouseClick(form._preview, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        TPreviewForm* preview = form.Preview();
+        QVERIFY(preview);
+        const TMapData& data = preview->Data();
+        std::size_t styled = 0;
+        for (const TDrawnObject& o : data.Objects) styled += o.Style >= 0 ? 1 : 0;
+        QVERIFY2(styled > 1000, qPrintable(QString::number(styled)));
+        std::set<QRgb> colours;
+        for (const TDrawnStyle& st : data.Styles) colours.insert(st.Line.rgb());
+        QVERIFY(colours.size() > 5);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        const QString folder = qEnvironmentVariable("SXFMIF_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) QVERIFY(preview->grab().save(folder + QStringLiteral("/preview-K37007-classifier.png")));
+
+        // A damaged classifier is an error box, as for the conversion.
+        TempDir dir;
+        sxfmif::test::WriteText(dir.File("bad.rsc"), "not a classifier");
+        form._rsc->setText(Q(dir.File("bad.rsc")));
+        QTest::mouseClick(form._preview, Qt::LeftButton);
+        QCOMPARE(form.Errors.size(), 1);
     }
 
     // A MIF/MID pair previews through the MIF reader; a double click on its

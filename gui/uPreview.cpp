@@ -1,6 +1,7 @@
 #include "uPreview.h"
 
 #include "mif/uMidParser.h"
+#include "rsc/uRscClassifier.h"
 #include "sxf/uSxfParser.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 
 namespace sxfmif {
 
@@ -49,6 +52,35 @@ int SxfKind(const TSxfObj& Obj) {
     }
 }
 
+QColor ColourOf(const std::optional<TRscColor>& C) { return C ? QColor(C->R, C->G, C->B) : QColor(); }
+
+// The classifier's drawing of an object of a drawing kind, when it has one.
+std::optional<TDrawnStyle> StyleOf(const TRscObject& Object, int Kind) {
+    const TRscStyle& st = Object.Style;
+    if (st.Kind == 0) return std::nullopt;
+    TDrawnStyle out;
+    const QColor line = ColourOf(st.LineColor), fill = ColourOf(st.FillColor);
+    const QColor text = st.Text ? ColourOf(st.Text->Color) : QColor();
+    switch (Kind) {
+    case 0:
+        out.Line = line.isValid() ? line : fill;
+        // Micrometres on the sheet: a millimetre is about four pixels.
+        out.Width = std::clamp(st.LineWidth / 250.0, 1.0, 6.0);
+        out.Dashed = st.Kind == TRscStyle::kDashedLine;
+        break;
+    case 1:
+        out.Fill = fill.isValid() ? fill : line;
+        if (out.Fill.isValid()) out.Fill.setAlpha(st.Kind == TRscStyle::kHatchedArea ? 60 : 110);
+        out.Line = line.isValid() ? line : fill.darker(130);
+        break;
+    case 2: out.Line = line.isValid() ? line : fill.isValid() ? fill : text; break;
+    case 3: out.Line = text.isValid() ? text : line; break;
+    default: return std::nullopt;
+    }
+    if (!out.Line.isValid() && !out.Fill.isValid()) return std::nullopt;
+    return out;
+}
+
 double SegmentDistance(QPointF P, QPointF A, QPointF B) {
     const QPointF d = B - A;
     const double len2 = d.x() * d.x() + d.y() * d.y();
@@ -70,6 +102,7 @@ void TMapData::Clear() {
     Parts.clear();
     Objects.clear();
     Texts.clear();
+    Styles.clear();
     Extent = QRectF();
     Points.shrink_to_fit();
 }
@@ -108,17 +141,32 @@ static QRectF Grow(const QRectF& Box, QPointF P, bool First) {
                   QPointF(std::max(Box.right(), P.x()), std::max(Box.bottom(), P.y())));
 }
 
-void ReadSxfForPreview(const std::string& Path, TMapData& Data) {
+void ReadSxfForPreview(const std::string& Path, TMapData& Data, const TRscClassifier* Rsc) {
     Data.Clear();
     Data.Mif = false;
     Data.Path = Path;
     TSxfParser reader(nullptr, 0);
     if (!reader.OpenSxf(Path)) throw Error(reader.FailReason);
     bool first = true;
+    // One style per classifier object and drawing kind.
+    std::map<std::pair<const TRscObject*, int>, std::int32_t> styles;
     for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
         const TSxfObj& obj = reader.Current;
         if (reader.RecordNumber == 1 && reader.HasNamesObject()) continue;
         Data.BeginObject(SxfKind(obj), reader.RecordNumber, obj.Code);
+        if (const TRscObject* entry = Rsc ? Rsc->FindObject(static_cast<std::uint32_t>(obj.Code), obj.Local & 15) : nullptr) {
+            const auto key = std::make_pair(entry, Data.Objects.back().Kind);
+            auto it = styles.find(key);
+            if (it == styles.end()) {
+                std::int32_t index = -1;
+                if (const auto style = StyleOf(*entry, key.second)) {
+                    index = static_cast<std::int32_t>(Data.Styles.size());
+                    Data.Styles.push_back(*style);
+                }
+                it = styles.emplace(key, index).first;
+            }
+            Data.Objects.back().Style = it->second;
+        }
         bool any = false;
         for (const TSxfMetric& contour : obj.Metric) {
             Data.BeginPart();
@@ -353,9 +401,10 @@ void TMapView::paintEvent(QPaintEvent*) {
             if (o.Kind != kind) continue;
             const QRectF box = o.Box.adjusted(-1 / FScale, -1 / FScale, 1 / FScale, 1 / FScale);
             if (!box.intersects(visible)) continue;
+            const TDrawnStyle* style = o.Style >= 0 ? &FData.Styles[static_cast<std::size_t>(o.Style)] : nullptr;
             if (kind == 2) {
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(kPointColour);
+                painter.setBrush(style && style->Line.isValid() ? style->Line : kPointColour);
                 for (std::uint32_t k = 0; k < o.PartCount; ++k)
                     for (std::uint32_t j = FData.Parts[o.FirstPart + k]; j < FData.Parts[o.FirstPart + k + 1]; ++j)
                         painter.drawEllipse(ToScreen(FData.Points[j]), 2.5, 2.5);
@@ -364,7 +413,7 @@ void TMapView::paintEvent(QPaintEvent*) {
             if (kind == 3) {
                 const std::uint32_t b = FData.Parts[o.FirstPart];
                 if (o.Text >= 0 && b < FData.Parts[o.FirstPart + 1]) {
-                    painter.setPen(kLabelColour);
+                    painter.setPen(style && style->Line.isValid() ? style->Line : kLabelColour);
                     painter.drawText(ToScreen(FData.Points[b]), FData.Texts[static_cast<std::size_t>(o.Text)]);
                 }
                 continue;
@@ -378,7 +427,12 @@ void TMapView::paintEvent(QPaintEvent*) {
                 path.moveTo(ToScreen(FData.Points[b]));
                 for (std::uint32_t j = b + 1; j < e; ++j) path.lineTo(ToScreen(FData.Points[j]));
             }
-            if (kind == 1) {
+            if (style) {
+                QPen pen(style->Line.isValid() ? style->Line : QColor(Qt::transparent), kind == 1 ? 1 : style->Width);
+                if (style->Dashed) pen.setStyle(Qt::DashLine);
+                painter.setPen(pen);
+                painter.setBrush(kind == 1 && style->Fill.isValid() ? QBrush(style->Fill) : QBrush(Qt::NoBrush));
+            } else if (kind == 1) {
                 painter.setPen(areaPen);
                 painter.setBrush(kAreaFill);
             } else {
@@ -472,11 +526,16 @@ TPreviewForm::TPreviewForm(msg::TLanguage Language, QWidget* Parent) : QMainWind
     resize(800, 600);
 }
 
-void TPreviewForm::OpenFile(const QString& Path, bool Mif) {
+void TPreviewForm::OpenFile(const QString& Path, bool Mif, const QString& RscPath) {
     const std::string path = Path.toStdString();
     TMapData read;
-    if (Mif) ReadMifForPreview(path, read);
-    else ReadSxfForPreview(path, read);
+    if (Mif) {
+        ReadMifForPreview(path, read);
+    } else {
+        std::optional<TRscClassifier> rsc;
+        if (!RscPath.isEmpty()) rsc.emplace(TRscClassifier::Load(RscPath.toStdString()));
+        ReadSxfForPreview(path, read, rsc ? &*rsc : nullptr);
+    }
     FData = std::move(read);
     setWindowTitle(T(msg::TText::PreviewTitle, {path}));
     std::int64_t drawn = 0;

@@ -6,6 +6,7 @@
 // is clicked.
 #include "util/Messages.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QPointF>
 #include <QRectF>
@@ -31,6 +32,16 @@ struct TDrawnObject {
     std::int64_t Number = 0;    // record number (SXF) or MID row (MIF), 1-based
     std::int32_t Code = 0;      // classification code (SXF)
     std::int32_t Text = -1;     // into TMapData::Texts
+    std::int32_t Style = -1;    // into TMapData::Styles; -1 draws in the kind's colours
+};
+
+// How the classifier draws an object: its line (or text, or sign) colour and
+// width, dashes, and the fill of an area.
+struct TDrawnStyle {
+    QColor Line;
+    QColor Fill;  // invalid: no fill of its own
+    double Width = 1; // pixels
+    bool Dashed = false;
 };
 
 struct TMapData {
@@ -38,6 +49,7 @@ struct TMapData {
     std::vector<std::uint32_t> Parts;    // start of each contour in Points; one extra entry ends the last
     std::vector<TDrawnObject> Objects;
     std::vector<QString> Texts;
+    std::vector<TDrawnStyle> Styles;
     QRectF Extent;
     bool Mif = false;
     std::string Path;
@@ -49,8 +61,11 @@ struct TMapData {
     void SetText(const QString& Text);
 };
 
-// Reads a whole file into Data; throws the core's errors.
-void ReadSxfForPreview(const std::string& Path, TMapData& Data);
+class TRscClassifier;
+
+// Reads a whole file into Data; throws the core's errors. With a classifier,
+// the objects of an SXF file take its colours.
+void ReadSxfForPreview(const std::string& Path, TMapData& Data, const TRscClassifier* Rsc = nullptr);
 void ReadMifForPreview(const std::string& Path, TMapData& Data);
 // The attributes of object Number of the file, read again: (name, value).
 std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, std::int64_t Number,
@@ -99,8 +114,9 @@ class TPreviewForm : public QMainWindow {
 public:
     explicit TPreviewForm(msg::TLanguage Language, QWidget* Parent = nullptr);
 
-    // Reads the file (MIF/MID when Mif) and shows it fitted to the window.
-    void OpenFile(const QString& Path, bool Mif);
+    // Reads the file (MIF/MID when Mif) and shows it fitted to the window;
+    // an SXF file in the colours of the classifier RscPath when one is named.
+    void OpenFile(const QString& Path, bool Mif, const QString& RscPath = QString());
     const TMapData& Data() const { return FData; }
     TMapView* View() const { return FView; }
     QTableWidget* Attributes() const { return FAttributes; }

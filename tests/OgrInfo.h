@@ -14,6 +14,7 @@ namespace sxfmif::test {
 struct OgrFeature {
     std::int64_t Fid = -1;
     std::map<std::string, std::string> Fields;
+    std::string Style;    // the feature's style string, "" when none
     std::string Geometry; // the WKT keyword, "" when none
     bool HasPoint = false;
     double X = 0, Y = 0;
@@ -22,12 +23,19 @@ struct OgrFeature {
 inline std::vector<OgrFeature> ParseOgrinfo(const std::string& text) {
     std::vector<OgrFeature> out;
     std::size_t pos = 0;
+    bool inStyle = false; // a style whose text holds line breaks goes on
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         std::string_view line(text.data() + pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (inStyle && !line.empty() && line.substr(0, 2) != "  " && line.rfind("OGRFeature(", 0) != 0) {
+            out.back().Style += '\n';
+            out.back().Style += line;
+            continue;
+        }
+        inStyle = false;
         if (line.rfind("OGRFeature(", 0) == 0) {
             OgrFeature f;
             auto colon = line.rfind("):");
@@ -37,6 +45,11 @@ inline std::vector<OgrFeature> ParseOgrinfo(const std::string& text) {
             continue;
         }
         if (out.empty() || line.size() < 3 || line.substr(0, 2) != "  ") continue;
+        if (line.rfind("  Style = ", 0) == 0) {
+            out.back().Style = std::string(line.substr(10));
+            inStyle = true;
+            continue;
+        }
         auto eq = line.find(" = ");
         if (eq != std::string_view::npos) {
             auto paren = line.find(" (");

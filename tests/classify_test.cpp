@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "convert/Convert.h"
+#include "mif/detail/TextPlace.h"
 #include "rsc/uRscClassifier.h"
 #include "util/CodePage.h"
 #include "util/NumText.h"
@@ -246,6 +247,39 @@ TEST(ClassifyMifToSxf, CodesLocalizationsAndSemanticsFromTheTable) {
     }
 }
 
+// Columns of number types become numeric semantics whatever their names
+// (a cell that is no number stays text); dates stay their YYYYMMDD text.
+TEST(ClassifyMifToSxf, NumberColumnsOfAnyNameAreNumbers) {
+    const std::string mif = MifHeader({"Name Char(10)", "Pop Integer", "Area Float", "Big LargeInt", "Share Decimal(6,2)",
+                                       "Since Date"}) +
+                            "Point 37.5 55.5\nPoint 37.1 55.1\n";
+    const std::string mid = "\"Sochi\",42,3.25,5000000000,12.50,20240115\n"
+                            "\"x\",abc,,-7,,\n";
+    TempDir dir;
+    TMifToSxfSettings s;
+    s.MifPath = WritePair(dir, mif, mid);
+    s.SxfPath = dir.File("out.sxf");
+    s.DataTypeIndex = 3;
+    TConvertOwner owner;
+    ConvertMifToSxf(s, owner);
+    const auto objects = ReadObjects(s.SxfPath);
+    ASSERT_EQ(objects.size(), 2u);
+    const std::vector<std::vector<TSemView>> expected = {
+        {{1001, false, "Sochi"}, {1002, true, "42"}, {1003, true, "3.25"}, {1004, true, "5000000000"}, {1005, true, "12.5"},
+         {1006, false, "20240115"}},
+        {{1001, false, "x"}, {1002, false, "abc"}, {1004, true, "-7"}}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto got = Semantics(objects[i]);
+        ASSERT_EQ(got.size(), expected[i].size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].Code, expected[i][k].Code);
+            EXPECT_EQ(got[k].Number, expected[i][k].Number) << got[k].Value;
+            EXPECT_EQ(got[k].Value, expected[i][k].Value);
+        }
+    }
+}
+
 // A semantic value as a number where it reads as one, else its trimmed text.
 bool SameValue(const TSxfSemantic& a, const TSxfSemantic& b) {
     auto number = [](const TSxfSemantic& s) -> std::optional<double> {
@@ -266,18 +300,8 @@ bool SameValue(const TSxfSemantic& a, const TSxfSemantic& b) {
     return text(a) == text(b);
 }
 
-// The label text of all contours, as the MIF Text clause joins them: each
-// without the line breaks at its ends.
-std::string LabelText(const TSxfObj& o) {
-    std::string t;
-    for (std::size_t i = 0; i < o.Metric.size(); ++i) {
-        std::string_view part = o.Metric[i].Text;
-        while (!part.empty() && (part.front() == '\n' || part.front() == '\r')) part.remove_prefix(1);
-        while (!part.empty() && (part.back() == '\n' || part.back() == '\r')) part.remove_suffix(1);
-        t += (i ? "\n" : "") + std::string(part);
-    }
-    return t;
-}
+// The label text of all contours as one line, as the MIF Text clause has it.
+std::string LabelText(const TSxfObj& o) { return detail::LabelLine(o.Metric); }
 
 void ExpectSameRecords(const std::vector<TSxfObj>& orig, const std::vector<TSxfObj>& back) {
     ASSERT_EQ(orig.size(), back.size());
@@ -300,11 +324,13 @@ void ExpectSameRecords(const std::vector<TSxfObj>& orig, const std::vector<TSxfO
         }
         const int local = a.Local & 15;
         if (local == 3) {
-            // a label: its anchor and its text (MIF keeps no more of it)
+            // a label: its start and its text (MIF keeps no more of it); the
+            // start comes back from the box of the turned text, written to
+            // the millimetre
             ASSERT_FALSE(b.Metric.empty());
             ASSERT_FALSE(b.Metric[0].Points.empty());
-            EXPECT_NEAR(a.Metric[0].Points[0].X, b.Metric[0].Points[0].X, 0.006);
-            EXPECT_NEAR(a.Metric[0].Points[0].Y, b.Metric[0].Points[0].Y, 0.006);
+            EXPECT_NEAR(a.Metric[0].Points[0].X, b.Metric[0].Points[0].X, 0.01);
+            EXPECT_NEAR(a.Metric[0].Points[0].Y, b.Metric[0].Points[0].Y, 0.01);
             EXPECT_EQ(LabelText(a), LabelText(b));
             continue;
         }

@@ -126,7 +126,7 @@ TEST(GdalInterop, GdalReadsEverySxfWeWrite) {
                 SCOPED_TRACE("record " + std::to_string(f.fid));
                 EXPECT_EQ(f.fields.at("CLCODE"), std::to_string(r.Code));
                 for (const auto& sem : r.Semantics)
-                    EXPECT_EQ(f.fields.at("SC_" + std::to_string(sem.Code)), Cp1251ToUtf8(SemanticText(sem)));
+                    EXPECT_EQ(f.fields.at("SC_" + std::to_string(sem.Code)), Cp1251ToUtf8(SemanticValueText(sem)));
                 if (r.Code == 0) continue; // the field-names object: its placeholder point only
                 // Points easting first, each with a zero height.
                 std::vector<double> want;

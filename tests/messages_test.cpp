@@ -48,6 +48,7 @@ TEST(Messages, TextsTakeTheirArguments) {
 TEST(Messages, CoreMessagesInRussian) {
     const std::pair<const char*, const char*> cases[] = {
         {"/d/a.sxf: file not found", "/d/a.sxf: файл не найден"},
+        {"no SXF file given", "не указан файл SXF"},
         {"/d/a.sxf: byte 400: record 3: the file shrank while it was read",
          "/d/a.sxf: байт 400: запись 3: файл стал короче, пока его читали"},
         {"/d/a.mif: cannot open: No such file or directory", "/d/a.mif: не удаётся открыть: нет такого файла или каталога"},

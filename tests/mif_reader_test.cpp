@@ -150,8 +150,30 @@ TEST(MifReader, TextEscapesAndBox) {
     ASSERT_EQ(o.Points.size(), 2u);
     EXPECT_EQ(o.Points[0].Y, 10);
     EXPECT_EQ(o.Points[0].X, 20);
+    // A text that is not turned runs from the lower-left corner along the
+    // bottom of its box.
     EXPECT_EQ(o.Points[1].Y, 30);
-    EXPECT_EQ(o.Points[1].X, 40);
+    EXPECT_EQ(o.Points[1].X, 20);
+}
+
+// A turned text starts where it started before its box was turned: the box
+// GDAL's writer made for "abcd" at (1000, 2000), 30 degrees, 57.97 high and,
+// as GDAL estimates, 0.6 of the height wide per character.
+TEST(MifReader, TurnedTextStartsAtItsBaseline) {
+    auto rec = ReadPair(MifHeader({}) +
+                            "Text \"abcd\"\n    971.014492753623 2000 1120.49049096131 2119.76958862518\n"
+                            "    Font (\"Arial\",0,0,0)\n    Angle 30\nPoint 5 6\n",
+                        "");
+    ASSERT_EQ(rec.objects.size(), 2u);
+    const auto& t = rec.objects[0];
+    ASSERT_EQ(t.Points.size(), 2u);
+    EXPECT_NEAR(t.Points[0].Y, 1000, 1e-6);
+    EXPECT_NEAR(t.Points[0].X, 2000, 1e-6);
+    const double width = 0.6 * 4 * 40 / 0.69;
+    EXPECT_NEAR(t.Points[1].Y, 1000 + width * std::cos(std::numbers::pi / 6), 1e-6);
+    EXPECT_NEAR(t.Points[1].X, 2000 + width / 2, 1e-6);
+    EXPECT_EQ(t.Angle, 30);
+    EXPECT_EQ(rec.objects[1].Kind, 2);
 }
 
 // Every object takes exactly one row, whatever its clause; None and empty

@@ -39,7 +39,7 @@ SxfContent ReadSxf(const std::string& path) {
 
 std::vector<std::string> Texts(const TSxfObj& o) {
     std::vector<std::string> t;
-    for (const auto& s : o.Semantics) t.push_back(std::to_string(s.Code) + "=" + SemanticText(s));
+    for (const auto& s : o.Semantics) t.push_back(std::to_string(s.Code) + "=" + SemanticValueText(s));
     return t;
 }
 

@@ -98,6 +98,7 @@ TEST(MifWriter, GeometryClauses) {
     };
     const std::string pen = "Pen (1,2,0)\r\n";
     const std::string sym = "Symbol (41,0,12)\r\n";
+    const std::string font = "   Font (\"Arial\",0,0,0)\r\n";
     const Case cases[] = {
         {"a line is easting first", Obj(0, {{{{100, 200}, {101, 201.5}}}}),
          "Pline 2\r\n   200.00 100.00\r\n   201.50 101.00\r\n" + pen},
@@ -113,20 +114,26 @@ TEST(MifWriter, GeometryClauses) {
         {"an area with no ring", Obj(1, {{{{5, 5}, {6, 6}}}}), "None\r\n"},
         {"a point", Obj(2, {{{{6543210.5, 7412345.25}}}}), "Point 7412345.25 6543210.50\r\n" + sym},
         {"a point without points", Obj(2, {{}}), "None\r\n"},
-        {"a label: escapes, line feeds, control characters; angle from its two points",
+        // Labels: the box of the text turned along its first two points, its
+        // height 0.6 of a character's width on the baseline, at least 1 mm on
+        // the sheet (100 m at 1:100 000 when the scale is not known).
+        {"a label: escapes, line breaks and control characters; angle from its two points",
          Obj(3, {{{{10, 20}, {11, 20}}, "say \"a\\b\"\r\nnext\tline\n"}}),
-         "Text \"say \\\"a\\\\b\\\"\\nnextline\"\r\n   20.00 10.00 20.00 10.00\r\nAngle 90.00\r\n"},
-        {"a label of one point", Obj(3, {{{{10, 20}}, "x"}}), "Text \"x\"\r\n   20.00 10.00 20.00 10.00\r\n"},
-        {"a label running east has no angle line", Obj(3, {{{{10, 20}, {10, 25}}, "x"}}),
-         "Text \"x\"\r\n   20.00 10.00 20.00 10.00\r\n"},
-        {"the texts of several contours are joined",
-         Obj(3, {{{{10, 20}, {10, 19}}, "39\xB0\n"}, {{{12, 20}, {12, 21}}, "15'\n"}}),
-         "Text \"39\xB0\\n15'\"\r\n   20.00 10.00 20.00 10.00\r\nAngle 180.00\r\n"},
+         "Text \"say \\\"a\\\\b\\\"  nextline\"\r\n   -80.000 10.000 20.000 1150.000\r\n" + font + "   Angle 90\r\n"},
+        {"a label of one point: 2 mm high", Obj(3, {{{{10, 20}}, "x"}}),
+         "Text \"x\"\r\n   20.000 10.000 140.000 210.000\r\n" + font},
+        {"a label running east has no angle line", Obj(3, {{{{10, 20}, {10, 320}}, "xyz"}}),
+         "Text \"xyz\"\r\n   20.000 10.000 320.000 176.667\r\n" + font},
+        {"the texts of several contours are one line", Obj(3, {{{{10, 20}, {10, 19}}, "39\xB0\n"}, {{{12, 20}, {12, 21}}, "15'\n"}}),
+         "Text \"39\xB0 15'\"\r\n   -400.000 -90.000 20.000 10.000\r\n" + font + "   Angle 180\r\n"},
         {"a label without points", Obj(3, {{{}, "x"}}), "None\r\n"},
-        {"a vector is a line", Obj(4, {{{{1, 2}, {3, 4}}}}), "Pline 2\r\n   2.00 1.00\r\n   4.00 3.00\r\n" + pen},
-        {"a template of lines", Obj(5, {{{{1, 2}, {3, 4}}}, {{{5, 6}}}, {{{7, 8}, {9, 10}}}}),
-         "Pline Multiple 2\r\n 2\r\n   2.00 1.00\r\n   4.00 3.00\r\n 2\r\n   8.00 7.00\r\n   10.00 9.00\r\n" + pen},
-        {"a template of one point", Obj(5, {{{{1, 2}}}, {{}}}), "Point 2.00 1.00\r\n" + sym},
+        {"a vector keeps its two points", Obj(4, {{{{1, 2}, {3, 4}}}}), "Line 2.00 1.00 4.00 3.00\r\n" + pen},
+        {"a vector of three points is a polyline", Obj(4, {{{{1, 2}, {3, 4}, {5, 6}}}}),
+         "Pline 3\r\n   2.00 1.00\r\n   4.00 3.00\r\n   6.00 5.00\r\n" + pen},
+        {"a template is a text: the texts of its contours",
+         Obj(5, {{{{10, 20}, {10, 320}}, ""}, {{{10, 20}, {10, 320}}, "6"}, {{{10, 20}, {10, 320}}, "0.5"}}),
+         "Text \"6 0.5\"\r\n   20.000 10.000 320.000 110.000\r\n" + font},
+        {"a template without any text is a point", Obj(5, {{{{1, 2}, {3, 4}}}, {{{5, 6}}}}), "Point 2.00 1.00\r\n" + sym},
         {"a template of lone points", Obj(7, {{{{1, 2}}}, {{{3, 4}}}}),
          "Multipoint 2\r\n   2.00 1.00\r\n   4.00 3.00\r\n" + sym},
         {"points that are no numbers are left out",
@@ -134,12 +141,38 @@ TEST(MifWriter, GeometryClauses) {
          "Pline 2\r\n   2.00 1.00\r\n   6.00 5.00\r\n" + pen},
     };
     for (const auto& c : cases) EXPECT_EQ(Geometry(c.obj), c.mif) << c.what;
+
+    // A template without a text of its own shows its semantic text.
+    TSxfObj named = Obj(5, {{{{10, 20}}}});
+    named.Semantics = {NumberSem(4, 2, 0, 7), TextSem(9, " Sochi ")};
+    EXPECT_EQ(Geometry(named), "Text \"Sochi\"\r\n   20.000 10.000 620.000 210.000\r\n" + font);
+}
+
+// Vectors: their direction in an ANGLE column after the semantic columns,
+// empty for every other object.
+TEST(MifWriter, AngleColumnForVectors) {
+    TempDir dir;
+    TMidParser w(nullptr, 1);
+    w.AngleColumn = true;
+    TSxfSemanticRec angleNamed;
+    angleNamed.Code = 5;
+    angleNamed.Name = "angle";
+    angleNamed.HasText = true;
+    w.WriteMifHeader(dir.File("t.mif"), false, 0, kEmptyBounds, {angleNamed});
+    w.WriteMifObject(2, Obj(4, {{{{10, 10}, {20, 0}}}}), {angleNamed});
+    w.WriteMifObject(3, Obj(0, {{{{10, 10}, {20, 0}}}}), {angleNamed});
+    w.WriteMifObject(4, Obj(5, {{{{10, 10}}}}), {angleNamed});
+    w.SaveFiles();
+    EXPECT_EQ(w.TemplatesWithoutText, 1);
+    const std::string mif = test::ReadText(dir.File("t.mif"));
+    EXPECT_NE(mif.find("Columns 3\r\n  ID Integer\r\n  angle_2 Char(10)\r\n  ANGLE Float\r\nData"), std::string::npos) << mif;
+    EXPECT_EQ(test::ReadText(dir.File("t.mid")), "2,\"\",135.000000\r\n3,\"\",\r\n4,\"\",\r\n");
 }
 
 TEST(MifWriter, GeodeticCoordinatesAreLongitudeFirstInDegrees) {
     EXPECT_EQ(Geometry(Obj(2, {{{{0.5, 0.25}}}}), 64), "Point 14.323945 28.647890\r\nSymbol (41,0,12)\r\n");
     EXPECT_EQ(Geometry(Obj(3, {{{{55.5, 37.25}, {55.5, 37.5}}, "M"}}), 65),
-              "Text \"M\"\r\n   37.250000 55.500000 37.250000 55.500000\r\n");
+              "Text \"M\"\r\n   37.25000000 55.50000000 37.50000000 55.91666667\r\n   Font (\"Arial\",0,0,0)\r\n");
 }
 
 TEST(MifWriter, CoordSysLine) {

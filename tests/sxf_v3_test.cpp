@@ -184,6 +184,9 @@ TEST(SxfV3Gdal, RealSheetLandsWhereGdalPutsIt) {
         auto it = byRecord.find(g.Fid + 1);
         ASSERT_NE(it, byRecord.end()) << g.Fid;
         if (!it->second->HasPoint) continue;
+        // GDAL places a turned text by its box as if the box were not turned.
+        const std::string& style = it->second->Style;
+        if (style.rfind("LABEL(", 0) == 0 && style.find(",a:0.000000,") == std::string::npos) continue;
         EXPECT_NEAR(it->second->X, g.X, 0.01) << "record " << g.Fid + 1;
         EXPECT_NEAR(it->second->Y, g.Y, 0.01) << "record " << g.Fid + 1;
         ++compared;

@@ -4,6 +4,7 @@
 // outputs appear only when complete.
 #include "mif/uMidParser.h"
 #include "records/uConvertTypes.h"
+#include "rsc/uRscClassifier.h"
 #include "sxf/uSxfParser.h"
 #include "util/Error.h"
 
@@ -61,6 +62,7 @@ struct TSxfToMifStats {
     std::int64_t NoneObjects = 0; // of those, written as None (nothing drawable)
     std::int64_t Damaged = 0;     // records read in part
     std::int64_t Skipped = 0;     // records passed over as unreadable
+    std::int64_t TemplatesWithoutText = 0; // label templates without any text, written as points
     // The sheet's passport texts (UTF-8) and the coordinate system found for
     // the MIF header.
     std::string Nomenclature;

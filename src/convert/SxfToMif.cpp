@@ -3,6 +3,7 @@
 // MID row.
 #include "convert/Convert.h"
 #include "convert/detail/ParserScope.h"
+#include "convert/Styles.h"
 #include "convert/detail/SheetCrs.h"
 
 #include "rsc/uRscClassifier.h"
@@ -199,6 +200,7 @@ public:
             stats.Pairs.emplace_back(w->MifFileName, w->MidFileName);
             stats.Objects += w->ObjectsWritten;
             stats.NoneObjects += w->NoneObjects;
+            stats.TemplatesWithoutText += w->TemplatesWithoutText;
         }
         stats.MifPath = order_.front()->MifFileName;
         stats.MidPath = order_.front()->MidFileName;
@@ -208,11 +210,22 @@ public:
 
     // The text after "CoordSys " for every pair's header.
     std::string CoordSys;
+    // The classifier whose drawing parameters style the objects; none gives
+    // the usual styles.
+    const TRscClassifier* StyleClassifier = nullptr;
 
 private:
     void Open(TMidParser& w, const std::string& mifPath) {
         w.SxfEllipsoid = reader_.EllipsoidKind();
         w.SxfProjection = reader_.Header[sxfoff::ProjectionKind];
+        w.SheetScale = reader_.ScaleDenominator();
+        w.AngleColumn = reader_.RecordsByLocal[4] > 0;
+        if (const TRscClassifier* rsc = StyleClassifier)
+            w.StyleOf = [rsc](const TSxfObj& obj) -> std::optional<TMifStyle> {
+                const TRscObject* entry = rsc->FindObject(static_cast<std::uint32_t>(obj.Code), obj.Local & 15);
+                if (!entry) return std::nullopt;
+                return MifStyleOf(*entry, obj.Local & 15);
+            };
         w.LeadColumns = lead_;
         w.CoordSysText = CoordSys;
         w.WriteMifHeader(mifPath, reader_.EllipsoidKind() == 9, reader_.PlaneUnit(), reader_.Bounds, catalogue_);
@@ -280,6 +293,7 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     const std::string mifPath = MifPathFor(SxfPath, OutputFolder);
     const crs::TCrs sheetCrs = detail::SheetCrs(reader);
     pairs.CoordSys = crs::CoordSysText(sheetCrs, detail::ExtentOf(reader.Bounds));
+    pairs.StyleClassifier = rsc.get();
     if (!Settings.ByLayer) pairs.Single(mifPath);
 
     // The progress follows the record count the header states; without one,

@@ -1,10 +1,13 @@
 #pragma once
 // TMidParser: reads MIF/MID pairs object by object (mode 0) and writes them
 // from SXF objects (mode 1).
+#include "mif/MifStyle.h"
 #include "records/uConvertTypes.h"
 #include "sxf/uSxfParser.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -104,6 +107,9 @@ public:
 private:
     void ReadRow(TMifObject& Obj, std::int64_t Row);
     void Deliver(TMifObject& Obj, bool& Announced);
+    // A Text object read with its box and angle becomes its baseline: the
+    // start of the text and the end of its box along the angle.
+    void PlaceText(TMifObject& Obj) const;
     void ResetObject();
     void FinishReading();
     void Warn(const std::string& Text);
@@ -151,6 +157,18 @@ public:
     // Objects (MID rows) written so far, and how many of them as None.
     std::int64_t ObjectsWritten = 0;
     std::int64_t NoneObjects = 0;
+    // Scale denominator of the sheet (the SXF passport's); sizes on the
+    // sheet, such as the smallest text height, follow it. 0 for unknown.
+    std::int32_t SheetScale = 0;
+    // An ANGLE column after the semantic columns holds the direction of each
+    // vector in degrees (set before WriteMifHeader; the file has vectors).
+    bool AngleColumn = false;
+    // The style of each object written; unset, or nothing returned, gives
+    // the usual style clauses.
+    std::function<std::optional<TMifStyle>(const TSxfObj&)> StyleOf;
+    // Label templates that had no text of their own nor a semantic text and
+    // were written as points.
+    std::int64_t TemplatesWithoutText = 0;
 
 private:
     std::string MifText;                    // the current object's MIF lines

@@ -10,12 +10,14 @@
 #include "mif/detail/MidRow.h"
 #include "mif/detail/MifClauses.h"
 #include "mif/detail/MifTokenizer.h"
+#include "mif/detail/TextPlace.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <numbers>
@@ -363,6 +365,24 @@ void TMidParser::FinishReading() {
     }
 }
 
+void TMidParser::PlaceText(TMifObject& Obj) const {
+    if (Obj.Points.size() != 2) return;
+    const double k = ToRadians ? std::numbers::pi / 180 : 1.0;
+    const TMifPoint a = Obj.Points[0], b = Obj.Points[1];
+    const detail::TTextBox box{std::min(a.Y, b.Y) / k, std::min(a.X, b.X) / k, std::max(a.Y, b.Y) / k,
+                               std::max(a.X, b.X) / k};
+    // Without a height of its own, a text is taken to be as wide as its
+    // characters at 0.6 of the height each (as labels are written).
+    const auto chars = static_cast<double>(std::max<std::size_t>(detail::TextChars(Obj.Text), 1));
+    const double height = detail::TextHeightOf(box, Obj.Angle, detail::kCharWidthPerHeight * chars);
+    const detail::TTextPlace place = detail::TextPlaceOf(box, Obj.Angle, height);
+    const double r = place.Angle * std::numbers::pi / 180;
+    const double endE = place.E + place.Width * std::cos(r), endN = place.N + place.Width * std::sin(r);
+    Obj.Angle = place.Angle;
+    Obj.Points[0] = {place.N * k, place.E * k, a.Part};
+    Obj.Points[1] = {endN * k, endE * k, a.Part};
+}
+
 void TMidParser::ReadMif(const std::string& FileName) {
     if (Mode == 1) return;
     reading_ = false;
@@ -379,6 +399,16 @@ void TMidParser::ReadMif(const std::string& FileName) {
     std::int64_t rows = 0;
     auto& in = *mifIn_;
     std::vector<TMifObject> parts;
+    // A text waits for the style lines after it (its angle) and goes out
+    // when the next clause starts.
+    std::vector<TMifObject> pending;
+    auto flush = [&] {
+        for (auto& part : pending) {
+            PlaceText(part);
+            Deliver(part, announced);
+        }
+        pending.clear();
+    };
     while (in.NextLine()) {
         std::string_view token;
         if (!in.Token(token)) continue;
@@ -387,8 +417,18 @@ void TMidParser::ReadMif(const std::string& FileName) {
             if (StartsLikeNumber(token)) continue; // surplus coordinates of the object before
             in.Fail("unknown clause " + detail::QuoteForMessage(token));
         }
-        if (detail::IsStyleClause(word)) continue;
+        if (detail::IsStyleClause(word)) {
+            if (word == "ANGLE" && !pending.empty()) {
+                if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
+                std::string_view value;
+                if (in.Token(value))
+                    if (const auto a = ParseDouble(value); a && std::isfinite(*a))
+                        for (auto& part : pending) part.Angle = *a;
+            }
+            continue;
+        }
         if (!detail::IsObjectClause(word)) in.Fail("unknown clause " + detail::QuoteForMessage(token));
+        flush();
         if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
         const std::int64_t line = in.LineNumber();
         parts.clear();
@@ -415,9 +455,11 @@ void TMidParser::ReadMif(const std::string& FileName) {
         for (auto& part : parts) {
             part.Values = rowHolder.Values;
             part.Row = rows;
-            Deliver(part, announced);
+            if (part.Kind == 3) pending.push_back(std::move(part));
+            else Deliver(part, announced);
         }
     }
+    flush();
     FinishReading();
     reading_ = false;
     Columns.clear();

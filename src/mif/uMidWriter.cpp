@@ -74,12 +74,13 @@ std::string BaseColumnName(const TSxfSemanticRec& rec) {
     return out;
 }
 
-// The column names of a catalogue, unique regardless of case and never "ID"
-// nor one of the lead columns.
+// The column names of a catalogue, unique regardless of case and never "ID",
+// one of the lead columns nor ANGLE when that column is written.
 std::vector<std::string> ColumnNames(const TSxfSemanticArray& catalogue,
-                                     const std::vector<std::pair<std::string, std::string>>& lead) {
+                                     const std::vector<std::pair<std::string, std::string>>& lead, bool angle) {
     std::set<std::u32string> taken = {NameKey("ID")};
     for (const auto& column : lead) taken.insert(NameKey(column.first));
+    if (angle) taken.insert(NameKey("ANGLE"));
     std::vector<std::string> names;
     names.reserve(catalogue.size());
     for (const auto& rec : catalogue) {
@@ -220,11 +221,12 @@ void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::
         sys += IsWgs84 ? "1,104" : "1,1001";
     }
     Line(head, sys);
-    Line(head, "Columns " + FormatInt(static_cast<std::int64_t>(Catalogue.size() + LeadColumns.size()) + 1));
+    Line(head, "Columns " + FormatInt(static_cast<std::int64_t>(Catalogue.size() + LeadColumns.size()) + (AngleColumn ? 2 : 1)));
     Line(head, "  ID Integer");
     for (const auto& [name, type] : LeadColumns) Line(head, "  " + name + " " + type);
-    const auto names = ColumnNames(Catalogue, LeadColumns);
+    const auto names = ColumnNames(Catalogue, LeadColumns, AngleColumn);
     for (std::size_t i = 0; i < Catalogue.size(); ++i) Line(head, "  " + names[i] + " " + ColumnType(Catalogue[i]));
+    if (AngleColumn) Line(head, "  ANGLE Float");
     Line(head, "Data");
 
     auto mif = std::make_unique<TOutputFile>(FileName);
@@ -263,8 +265,23 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         placed = Obj.Metric;
         for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
     }
-    detail::TMifGeometryOut out{MifText, CoordMode};
-    if (!detail::WriteMifGeometry(out, allPlaceable ? Obj.Metric : placed, Obj.Local & 15)) ++NoneObjects;
+    std::optional<TMifStyle> style;
+    if (StyleOf) style = StyleOf(Obj);
+    detail::TMifGeometryOut out{MifText, CoordMode, SheetScale, {}, false, style ? &*style : nullptr};
+    const int kind = Obj.Local & 15;
+    std::string templateText;
+    if (kind == 5) {
+        // A template without a text of its own shows its first string semantic.
+        for (const auto& sem : Obj.Semantics)
+            if (!IsNumericKind(sem.Kind)) {
+                templateText = std::string(TrimView(SemanticText(sem)));
+                if (!templateText.empty()) break;
+            }
+        out.TemplateText = templateText;
+    }
+    const TSxfObjectMetric& metric = allPlaceable ? Obj.Metric : placed;
+    if (!detail::WriteMifGeometry(out, metric, kind)) ++NoneObjects;
+    if (out.TemplateWithoutText) ++TemplatesWithoutText;
 
     RowCells.assign(Catalogue.size(), nullptr);
     for (const auto& sem : Obj.Semantics) {
@@ -288,6 +305,11 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
             // An empty numeric cell reads as no value; so does a number that is none.
             if (std::isfinite(*SemanticNumber(*sem))) MidText += *SemanticNumberText(*sem);
         }
+    }
+    if (AngleColumn) {
+        MidText += ',';
+        if (kind == 4)
+            if (const auto angle = detail::VectorAngle(CoordMode, metric)) MidText += FormatFixed(*angle, 6);
     }
     MidText += kEol;
 

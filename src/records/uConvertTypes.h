@@ -106,6 +106,7 @@ struct TMifObject {
     std::vector<TMifPoint> Points;
     TSemanticTable Values;
     std::string Text; // label text (kind 3), code page 1251
+    double Angle = 0; // label: direction of its baseline, degrees counter-clockwise from east
     std::string Clause;   // the MIF clause it came from ("POINT", "REGION", ...)
     std::int64_t Line = 0; // the MIF line of that clause, 1-based
     std::int64_t Row = 0;  // its MID row, 1-based

@@ -48,6 +48,10 @@ bool TSxfParser::OpenSxf(const std::string& Path) {
         FailReason = Path + ": the parser is a writer";
         return false;
     }
+    if (Path.empty()) {
+        FailReason = "no SXF file given";
+        return false;
+    }
     std::error_code ec;
     if (!std::filesystem::exists(PathFromUtf8(Path), ec)) {
         FailReason = Path + ": file not found";
@@ -276,14 +280,17 @@ void TSxfParser::CollectSemantics(TSxfSemanticArray& Catalogue) {
     KeepPoints = false; // the extent is all this pass needs of the points
     ResetBounds();
     TCatalogueIndex index(std::size_t{1} << 16, -1);
+    RecordsByLocal.fill(0);
     if (FirstObject()) {
         // A leading field-names object gives the names; its placeholder point
         // is no part of the map, and the records after it are still scanned.
         const bool names = HasNamesObject();
         if (!names) AddToBounds(RecordExtent);
+        if (!names) ++RecordsByLocal[Current.Local & 15];
         for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, names);
         while (NextObject()) {
             AddToBounds(RecordExtent);
+            ++RecordsByLocal[Current.Local & 15];
             for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, false);
         }
     }

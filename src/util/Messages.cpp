@@ -55,7 +55,7 @@ constexpr std::array kTexts{
 // The phrases of the core's messages and their Russian forms, tried in
 // order; $1, $2 ... refer to the groups of the pattern. Longer phrases come
 // before the shorter ones they contain.
-constexpr std::array<std::pair<const char*, const char*>, 59> kPhrases{{
+constexpr std::array<std::pair<const char*, const char*>, 60> kPhrases{{
     // places
     {R"(: byte (\d+): )", ": байт $1: "},
     {R"(: record (\d+): )", ": запись $1: "},
@@ -79,6 +79,7 @@ constexpr std::array<std::pair<const char*, const char*>, 59> kPhrases{{
     {R"(the file shrank while it was read)", "файл стал короче, пока его читали"},
     {R"(file not found)", "файл не найден"},
     {R"(no MIF file given)", "не указан файл MIF"},
+    {R"(no SXF file given)", "не указан файл SXF"},
     {R"(no output file name given)", "не указано имя выходного файла"},
     {R"(the output would replace the SXF file being converted)", "результат заменил бы преобразуемый файл SXF"},
     {R"(the SXF file would replace the (MIF|MID) file it is made from)",

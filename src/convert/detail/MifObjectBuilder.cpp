@@ -44,6 +44,15 @@ void TakeTableCodes(const TMifObject& M, const TTableCodes& table, TBuiltSxfObje
         built.Warnings.push_back(DescribeMifObject(M) + ": its row has no code cell; the code of the settings for its kind is used");
 }
 
+// True when an object of this clause can come back as localization `local`.
+bool CarriesLocal(const TMifObject& M, std::uint8_t local) {
+    switch (local) {
+    case 4: return M.Kind == 0 && M.Points.size() == 2;
+    case 5: return M.Kind == 3 || M.Kind == 2;
+    default: return local == M.Kind;
+    }
+}
+
 void CutWarning(const TMifObject& M, const TSiteSem& cell, std::int64_t code, TBuiltSxfObject& built) {
     if (cell.Value.size() > kMaxSemanticText)
         built.Warnings.push_back(DescribeMifObject(M) + ": the value of semantic " + FormatInt(code) + " is cut to 254 bytes");
@@ -138,9 +147,10 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
     // Semantic codes are 16 bits; a column whose code does not fit was
     // reported when the conversion started.
     TakeSemantics(M, Table, built);
-    // Vectors and templates are drawn as lines or points in MIF; the table
-    // says what they were.
-    if (local) obj.Local = *local;
+    // Vectors and templates are drawn as two-point lines, texts or points in
+    // MIF; the table says what they were. A localization that the clause
+    // cannot carry keeps the clause's kind.
+    if (local && CarriesLocal(M, *local)) obj.Local = *local;
     if (!obj.Semantics.empty()) obj.Flags1 = static_cast<std::uint8_t>(obj.Flags1 | 2);
 
     if (M.Points.empty()) {

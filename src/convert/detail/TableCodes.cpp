@@ -152,9 +152,10 @@ TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::st
         } else if (name == "LOCAL" && !local) {
             role.Kind = TColumnRole::Local;
             local = plan.HasLocal = true;
-        } else if (plan.HasCode && (name == "ID" || name == "NAME" || name == "CLNAME" || name == "LAYER") &&
+        } else if (plan.HasCode && (name == "ID" || name == "NAME" || name == "CLNAME" || name == "LAYER" || name == "ANGLE") &&
                    leadSeen.insert(name).second) {
-            // written beside the code column to show what the code is
+            // written beside the code column to show what the code is (or,
+            // ANGLE, the direction of a vector, which its points keep)
             role.Kind = TColumnRole::Skip;
         } else if (auto n = NumberedName(name, "SEM")) {
             role.Kind = TColumnRole::Semantic;
@@ -170,9 +171,10 @@ TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::st
         const bool numericColumn = i < types.size() && IsNumericType(types[i]);
         role.Rsc = rsc && role.Kind == TColumnRole::Semantic ? rsc->FindSemantic(static_cast<std::uint32_t>(role.SemCode))
                                                              : nullptr;
-        // A number where the classifier or the column type says so; columns
-        // of no semantic code of their own stay text, as they always were.
-        role.Numeric = role.Kind == TColumnRole::Semantic && (numericColumn || (role.Rsc && role.Rsc->IsNumeric()));
+        // A number where the classifier or the column type says so (a cell
+        // that is no number stays text).
+        role.Numeric = (role.Kind == TColumnRole::Semantic || role.Kind == TColumnRole::Other) &&
+                       (numericColumn || (role.Rsc && role.Rsc->IsNumeric()));
     }
     return plan;
 }

@@ -1,5 +1,6 @@
 #include "mif/detail/MifGeometryWriter.h"
 
+#include "mif/detail/TextPlace.h"
 #include "util/NumText.h"
 
 #include <array>
@@ -41,6 +42,11 @@ void AppendPair(std::string& out, std::int32_t coordMode, double e, double n) {
     AppendFixed(out, n, decimals);
 }
 
+// A style clause of the object's own, or the usual one.
+void StyleLine(TMifGeometryOut& out, const std::string TMifStyle::*clause, std::string_view usual) {
+    Line(out.Text, out.Style && !(out.Style->*clause).empty() ? std::string_view(out.Style->*clause) : usual);
+}
+
 void CoordLines(TMifGeometryOut& out, const TSxfPointArray& points) {
     for (const auto& p : points) {
         out.Text += "   ";
@@ -66,7 +72,7 @@ void PointClause(TMifGeometryOut& out, const TSxfPoint& p) {
     out.Text += "Point ";
     AppendMifCoords(out, p);
     out.Text += kMifEol;
-    Line(out.Text, "Symbol (41,0,12)");
+    StyleLine(out, &TMifStyle::Symbol, "Symbol (41,0,12)");
 }
 
 // One Pline per contour of two points or more: a plain Pline for one, a
@@ -86,7 +92,7 @@ void PlineClause(TMifGeometryOut& out, const TSxfObjectMetric& metric, std::size
                 CoordLines(out, m.Points);
             }
     }
-    Line(out.Text, "Pen (1,2,0)");
+    StyleLine(out, &TMifStyle::Pen, "Pen (1,2,0)");
 }
 
 // A line: one section per contour of two points or more.
@@ -107,8 +113,8 @@ bool WriteAreaObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
             CountLine(out.Text, "", m.Points.size());
             CoordLines(out, m.Points);
         }
-    Line(out.Text, "Pen (1,2,0)");
-    Line(out.Text, "Brush (34,0)");
+    StyleLine(out, &TMifStyle::Pen, "Pen (1,2,0)");
+    StyleLine(out, &TMifStyle::Brush, "Brush (34,0)");
     return true;
 }
 
@@ -120,59 +126,24 @@ bool WritePointObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
     return true;
 }
 
-// The text of one MIF Text clause: each contour's text without the line
-// breaks at its ends, joined by line feeds; '"', '\' and line feeds escaped,
-// other control characters left out.
-void AppendLabelText(std::string& out, const TSxfObjectMetric& metric) {
-    bool first = true;
-    for (const auto& m : metric) {
-        std::string_view text = m.Text;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-        while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) text.remove_prefix(1);
-        if (text.empty()) continue;
-        if (!first) out += "\\n";
-        first = false;
-        for (char c : text) {
-            if (c == '"') out += "\\\"";
-            else if (c == '\\') out += "\\\\";
-            else if (c == '\n') out += "\\n";
-            else if (static_cast<unsigned char>(c) >= 32) out += c;
-        }
-    }
+// A label: a Text along its baseline.
+bool WriteLabelObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    return WriteLabelText(out, metric, LabelLine(metric));
 }
 
-// A label: the text at its first point, the angle from its first two points.
-bool WriteLabelObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
-    const TSxfMetric* anchor = nullptr;
-    for (const auto& m : metric)
-        if (!m.Points.empty()) {
-            anchor = &m;
-            break;
-        }
-    if (!anchor) return false;
-    out.Text += "Text \"";
-    AppendLabelText(out.Text, metric);
-    out.Text += "\"";
-    out.Text += kMifEol;
-    // Readers take the box for the bounding rectangle of the turned text
-    // and place the text at a corner of it that depends on the angle; a
-    // box of the first point alone puts the text exactly there at every
-    // angle. The direction towards the second point becomes the angle.
-    const TOutPoint p1 = OutPoint(out.CoordMode, anchor->Points[0]);
-    out.Text += "   ";
-    AppendPair(out.Text, out.CoordMode, p1.E, p1.N);
-    out.Text += ' ';
-    AppendPair(out.Text, out.CoordMode, p1.E, p1.N);
-    out.Text += kMifEol;
-    if (anchor->Points.size() >= 2) {
-        const TOutPoint p2 = OutPoint(out.CoordMode, anchor->Points[1]);
-        if (p2.E != p1.E || p2.N != p1.N) {
-            double angle = std::atan2(p2.N - p1.N, p2.E - p1.E) * 180.0 / std::numbers::pi;
-            if (angle < 0) angle += 360.0;
-            const std::string text = FormatFixed(angle, 2);
-            if (text != "0.00" && text != "360.00") Line(out.Text, "Angle " + text);
-        }
-    }
+// A vector: its two points as a Line, so that both come back as they were.
+bool WriteVectorObject(TMifGeometryOut& out, const TSxfObjectMetric& metric);
+
+// A label template: a Text with its own text or, failing that, its semantic
+// text; a template with no text at all is a point.
+bool WriteTemplateObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    std::string text = LabelLine(metric);
+    if (text.empty()) text = std::string(out.TemplateText);
+    if (!text.empty()) return WriteLabelText(out, metric, text);
+    const TSxfPoint* p = FirstPoint(metric);
+    if (!p) return false;
+    out.TemplateWithoutText = true;
+    PointClause(out, *p);
     return true;
 }
 
@@ -189,16 +160,40 @@ bool WriteOtherObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
     if (n == 0) return false;
     CountLine(out.Text, "Multipoint", n);
     for (const auto& m : metric) CoordLines(out, m.Points);
-    Line(out.Text, "Symbol (41,0,12)");
+    StyleLine(out, &TMifStyle::Symbol, "Symbol (41,0,12)");
+    return true;
+}
+
+bool WriteVectorObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
+    if (metric.size() != 1 || metric[0].Points.size() != 2) return WriteOtherObject(out, metric);
+    out.Text += "Line ";
+    AppendMifCoords(out, metric[0].Points[0]);
+    out.Text += ' ';
+    AppendMifCoords(out, metric[0].Points[1]);
+    out.Text += kMifEol;
+    StyleLine(out, &TMifStyle::Pen, "Pen (1,2,0)");
     return true;
 }
 
 using TKindWriter = bool (*)(TMifGeometryOut&, const TSxfObjectMetric&);
-// Indexed by the object kind: line, area, point, label.
-constexpr std::array<TKindWriter, 4> kKindWriters = {WriteLineObject, WriteAreaObject, WritePointObject,
-                                                     WriteLabelObject};
+// Indexed by the object kind: line, area, point, label, vector, template.
+constexpr std::array<TKindWriter, 6> kKindWriters = {WriteLineObject,  WriteAreaObject,   WritePointObject,
+                                                     WriteLabelObject, WriteVectorObject, WriteTemplateObject};
 
 } // namespace
+
+std::optional<double> VectorAngle(std::int32_t CoordMode, const TSxfObjectMetric& Metric) {
+    const TSxfMetric* m = nullptr;
+    for (const auto& c : Metric)
+        if (!c.Points.empty()) {
+            m = &c;
+            break;
+        }
+    if (!m || m->Points.size() < 2) return std::nullopt;
+    const TOutPoint a = OutPoint(CoordMode, m->Points[0]), b = OutPoint(CoordMode, m->Points[1]);
+    if (!std::isfinite(a.E) || !std::isfinite(a.N) || !std::isfinite(b.E) || !std::isfinite(b.N)) return std::nullopt;
+    return NormalAngle(std::atan2(b.N - a.N, b.E - a.E) * 180.0 / std::numbers::pi);
+}
 
 void AppendMifCoords(TMifGeometryOut& Out, const TSxfPoint& Point) {
     const TOutPoint p = OutPoint(Out.CoordMode, Point);

@@ -1,0 +1,95 @@
+// Labels as MIF Text objects with a box that gives them their size, turned
+// along their baseline.
+#include "mif/detail/MifGeometryWriter.h"
+#include "mif/detail/TextPlace.h"
+
+#include "util/NumText.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace sxfmif::detail {
+
+namespace {
+
+constexpr std::int32_t kFallbackScale = 100000;
+
+// '"' and '\' escaped, control characters left out.
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (static_cast<unsigned char>(c) >= 32) out += c;
+    }
+}
+
+} // namespace
+
+bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const std::string& Text) {
+    const bool degrees = Out.CoordMode != 0;
+    // Points in MIF units: easting (or longitude) first.
+    const double k = Out.CoordMode == 64 ? 180.0 / std::numbers::pi : 1.0;
+    const std::string& text = Text;
+
+    TLabelInput in;
+    int pieces = 0;
+    for (const auto& m : Metric) {
+        if (!in.HasStart && !m.Points.empty()) {
+            in.HasStart = true;
+            in.E1 = m.Points[0].Y * k;
+            in.N1 = m.Points[0].X * k;
+            if (m.Points.size() >= 2) {
+                in.HasEnd = true;
+                in.E2 = m.Points[1].Y * k;
+                in.N2 = m.Points[1].X * k;
+            }
+            in.FirstChars = TextChars(m.Text);
+        }
+        if (TextChars(m.Text) > 0) ++pieces;
+    }
+    in.LineChars = TextChars(text);
+    in.SeveralPieces = pieces > 1;
+
+    // Sizes on the sheet in ground units.
+    const double scale = Out.SheetScale > 0 ? Out.SheetScale : kFallbackScale;
+    const double perMm = scale / 1000.0 / (degrees ? kMetresPerDegree : 1.0);
+    std::optional<double> height;
+    if (Out.Style && Out.Style->TextHeightMm > 0) height = Out.Style->TextHeightMm * perMm;
+    const auto place = PlaceLabel(in, kMinTextMm * perMm, kDefaultTextMm * perMm, height);
+    if (!place) return false;
+
+    const TTextBox box = TextBoxOf(*place);
+    // Millimetres (in plane units): the start of a turned text comes back
+    // from the box's corners, a rounding of each adding to its error.
+    const int decimals = degrees ? 8 : 3;
+    std::string& o = Out.Text;
+    o += "Text \"";
+    AppendEscaped(o, text);
+    o += "\"";
+    o += kMifEol;
+    o += "   ";
+    AppendFixed(o, box.MinE, decimals);
+    o += ' ';
+    AppendFixed(o, box.MinN, decimals);
+    o += ' ';
+    AppendFixed(o, box.MaxE, decimals);
+    o += ' ';
+    AppendFixed(o, box.MaxN, decimals);
+    o += kMifEol;
+    o += "   ";
+    o += Out.Style && !Out.Style->Font.empty() ? std::string_view(Out.Style->Font) : "Font (\"Arial\",0,0,0)";
+    o += kMifEol;
+    // Degrees to 6 decimals: the far end of a baseline of 10 km then moves
+    // by less than a millimetre.
+    std::string angle = FormatFixed(place->Angle, 6);
+    while (angle.back() == '0') angle.pop_back();
+    if (angle.back() == '.') angle.pop_back();
+    if (angle != "0" && angle != "360") {
+        o += "   Angle ";
+        o += angle;
+        o += kMifEol;
+    }
+    return true;
+}
+
+} // namespace sxfmif::detail
