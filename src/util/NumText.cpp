@@ -67,23 +67,40 @@ char* WriteFixedFast(char* out, double value, int decimals) {
     const auto whole = static_cast<std::uint64_t>(magnitude + 0.5);
     const double miss = std::fabs(std::fabs(magnitude - static_cast<double>(whole)) - 0.5);
     if (miss <= magnitude * 1e-15 + 1e-15) return nullptr;
-    // Right to left in a scratch area: the fraction's digits, the point, the
-    // whole part (one digit at least), then the sign of a nonzero result.
-    std::array<char, kFixedFastMax> buf;
-    char* const end = buf.data() + buf.size();
-    char* p = end;
+    // The length first, then the text right to left: the fraction's digits,
+    // the point, the whole part (one digit at least), the sign of a nonzero
+    // result.
     std::uint64_t integral = whole;
-    if (decimals > 0) {
+    std::uint64_t fraction = 0;
+    // Metres take 2 decimals and degrees 6: divisions by constants for them.
+    switch (decimals) {
+    case 0: break;
+    case 2:
+        integral = whole / 100;
+        fraction = whole % 100;
+        break;
+    case 6:
+        integral = whole / 1000000;
+        fraction = whole % 1000000;
+        break;
+    default: {
         const auto unit = static_cast<std::uint64_t>(kPow10[decimals]);
-        p = DigitsBefore(p, whole % unit, decimals);
-        *--p = '.';
         integral = whole / unit;
+        fraction = whole % unit;
     }
-    p = DigitsBefore(p, integral);
-    if (scaled < 0 && whole != 0) *--p = '-';
-    const auto n = static_cast<std::size_t>(end - p);
-    std::memcpy(out, p, n);
-    return out + n;
+    }
+    int digits = 1;
+    for (std::uint64_t v = integral; v >= 10; v /= 10) ++digits;
+    const bool negative = scaled < 0 && whole != 0;
+    char* const end = out + (negative ? 1 : 0) + digits + (decimals > 0 ? decimals + 1 : 0);
+    char* p = end;
+    if (decimals > 0) {
+        p = DigitsBefore(p, fraction, decimals);
+        *--p = '.';
+    }
+    DigitsBefore(p, integral);
+    if (negative) *out = '-';
+    return end;
 }
 
 void AppendFixed(std::string& out, double value, int decimals) {

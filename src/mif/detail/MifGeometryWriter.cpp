@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace sxfmif::detail {
@@ -47,11 +48,27 @@ void StyleLine(TMifGeometryOut& out, const std::string TMifStyle::*clause, std::
     Line(out.Text, out.Style && !(out.Style->*clause).empty() ? std::string_view(out.Style->*clause) : usual);
 }
 
+// One line per point. A line is put together in a scratch area and appended
+// at once; numbers beyond the fixed-point shortcut take the general way.
 void CoordLines(TMifGeometryOut& out, const TSxfPointArray& points) {
+    const int decimals = out.CoordMode == 0 ? 2 : 6;
+    std::array<char, 3 + 2 * kFixedFastMax + 1 + kMifEol.size()> line;
+    std::memcpy(line.data(), "   ", 3);
     for (const auto& p : points) {
-        out.Text += "   ";
-        AppendMifCoords(out, p);
-        out.Text += kMifEol;
+        const TOutPoint q = OutPoint(out.CoordMode, p);
+        char* end = WriteFixedFast(line.data() + 3, q.E, decimals);
+        if (end) {
+            *end = ' ';
+            end = WriteFixedFast(end + 1, q.N, decimals);
+        }
+        if (!end) {
+            out.Text += "   ";
+            AppendPair(out.Text, out.CoordMode, q.E, q.N);
+            out.Text += kMifEol;
+            continue;
+        }
+        std::memcpy(end, kMifEol.data(), kMifEol.size());
+        out.Text.append(line.data(), end + kMifEol.size());
     }
 }
 
