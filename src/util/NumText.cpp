@@ -14,6 +14,23 @@ namespace {
 
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+constexpr std::uint64_t kPow10Int[] = {1,
+                                       10,
+                                       100,
+                                       1000,
+                                       10000,
+                                       100000,
+                                       1000000,
+                                       10000000,
+                                       100000000,
+                                       1000000000,
+                                       10000000000,
+                                       100000000000,
+                                       1000000000000,
+                                       10000000000000,
+                                       100000000000000,
+                                       1000000000000000};
+
 // "00" to "99": two digits at a time.
 constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -90,7 +107,7 @@ char* WriteFixedFast(char* out, double value, int decimals) {
     }
     }
     int digits = 1;
-    for (std::uint64_t v = integral; v >= 10; v /= 10) ++digits;
+    while (digits < 16 && integral >= kPow10Int[digits]) ++digits;
     const bool negative = scaled < 0 && whole != 0;
     char* const end = out + (negative ? 1 : 0) + digits + (decimals > 0 ? decimals + 1 : 0);
     char* p = end;
