@@ -103,6 +103,17 @@ bool TMifTokenizer::Token(std::string_view& token) {
     if (!started_ || breakTaken_) return false;
     SkipBlanks();
     if (AtLineEnd()) return false;
+    // A token whose end is in the buffer is handed out where it lies: it
+    // ends at a blank or a line break (bytes 0 to 32; a zero byte is left
+    // to the way below, which refuses it).
+    const std::string_view ahead = src_.Buffered();
+    std::size_t n = 0;
+    while (n < ahead.size() && static_cast<unsigned char>(ahead[n]) > 32) ++n;
+    if (n < ahead.size() && ahead[n] != 0 && n <= kMaxMifToken) {
+        token = ahead.substr(0, n);
+        src_.Skip(n);
+        return true;
+    }
     token_.clear();
     while (!AtLineEnd() && !IsBlank(Peek())) Append(token_, static_cast<char>(src_.Get()), "a token");
     token = token_;

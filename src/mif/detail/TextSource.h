@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sxfmif::detail {
@@ -29,6 +30,13 @@ public:
             ++consumed_;
         }
         return c;
+    }
+    // The bytes already buffered after the next one taken (possibly none),
+    // valid until the next Peek or Get; Skip takes n of them.
+    std::string_view Buffered() const { return std::string_view(buf_.data() + pos_, len_ - pos_); }
+    void Skip(std::size_t n) {
+        pos_ += n;
+        consumed_ += n;
     }
     // Bytes taken so far, and the file's size when it was opened.
     std::uint64_t Consumed() const { return consumed_; }
