@@ -5,7 +5,8 @@
 #
 # Environment: SXF_MB (default 100), MIF_POINTS (default 10000000), RUNS (best
 # of, default 3), SHEET (default tests/data/K37007.SXF), RESULTS (a file
-# that receives the table as well).
+# that receives the table as well), GDAL (default 1; 0 leaves the GDAL runs
+# out, which take most of the time).
 #
 # Inputs go to bench/out/ and are made once: an SXF of SXF_MB megabytes by
 # repeating the records of SHEET, one of a tenth of that size, and MIF/MID
@@ -20,13 +21,20 @@
 #            putting them in place, so the floor does too).
 #   mif2sxf: `sxfmif mif2sxf` (--datatype 0 plane, 3 geodetic) vs GDAL reading
 #            the same pair into its cheapest output, `ogr2ogr -f Memory`, which
-#            reads every feature and writes nothing.
+#            reads every feature and writes nothing, and vs its I/O floor:
+#            `cat` of the MIF and MID files plus writing and syncing as many
+#            bytes as the SXF file we write.
+#   info:    `sxfmif info` on the big SXF vs `cat` of it to /dev/null.
+# A conversion and its floor are measured side by side: run 1 of each, then
+# run 2 of each, and so on, so that other work on the machine weighs on both
+# alike. The load average when the measuring began and ended is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 SXF_MB=${SXF_MB:-100}
 MIF_POINTS=${MIF_POINTS:-10000000}
 RUNS=${RUNS:-3}
+GDAL=${GDAL:-1}
 SHEET=${SHEET:-$root/tests/data/K37007.SXF}
 out=$root/bench/out
 mkdir -p "$out"
@@ -62,74 +70,111 @@ make_input "$out/geo-small.mif" mif "$out/geo-small.mif" "$small_points" geo
 work=$(mktemp -d "$out/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# measure NAME COMMAND...: best elapsed seconds into T[NAME], largest peak
-# resident set in MB into M[NAME]. The command's output goes to $work/NAME.log.
+# once NAME COMMAND...: one timed run; the best elapsed seconds so far into
+# T[NAME], the largest peak resident set in MB into M[NAME]. The command's
+# output goes to $work/NAME.log.
 declare -A T M
-measure() {
+once() {
   local name=$1
   shift
-  local best="" peak=0 i
+  # The elapsed time to the millisecond (time -v gives hundredths only).
+  local start end
+  start=$(date +%s%N)
+  if ! /usr/bin/time -v -o "$work/time" "$@" >"$work/$name.log" 2>&1; then
+    echo "bench/run.sh: $name failed:" >&2
+    cat "$work/$name.log" "$work/time" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  local e r
+  e=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f", (b - a) / 1e9}')
+  r=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+  if [ -z "${T[$name]:-}" ] || awk -v a="$e" -v b="${T[$name]}" 'BEGIN {exit !(a < b)}'; then T[$name]=$e; fi
+  local mb
+  mb=$(awk -v k="$r" 'BEGIN {printf "%.0f", k / 1024}')
+  if [ -z "${M[$name]:-}" ] || ((mb > M[$name])); then M[$name]=$mb; fi
+}
+# measure NAME COMMAND...: RUNS runs of one command.
+measure() {
+  local i
+  for ((i = 0; i < RUNS; i++)); do once "$@"; done
+  echo "  $1: ${T[$1]} s, ${M[$1]} MB" >&2
+}
+# side_by_side NAME1 NAME2: RUNS rounds of the commands CMD[NAME1] and
+# CMD[NAME2] (shell text), one after the other in each round.
+declare -A CMD
+side_by_side() {
+  local i n
   for ((i = 0; i < RUNS; i++)); do
-    if ! /usr/bin/time -v -o "$work/time" "$@" >"$work/$name.log" 2>&1; then
-      echo "bench/run.sh: $name failed:" >&2
-      cat "$work/$name.log" "$work/time" >&2
-      exit 1
-    fi
-    local e r
-    e=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-          n = split($2, p, ":"); s = 0
-          for (k = 1; k <= n; k++) s = s * 60 + p[k]
-          print s }' "$work/time")
-    r=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
-    if [ -z "$best" ] || awk -v a="$e" -v b="$best" 'BEGIN {exit !(a < b)}'; then best=$e; fi
-    if ((r > peak)); then peak=$r; fi
+    for n in "$@"; do once "$n" sh -c "${CMD[$n]}"; done
   done
-  T[$name]=$best
-  M[$name]=$(awk -v k="$peak" 'BEGIN {printf "%.0f", k / 1024}')
-  echo "  $name: ${best} s, ${M[$name]} MB" >&2
+  for n in "$@"; do echo "  $n: ${T[$n]} s, ${M[$n]} MB" >&2; done
 }
 
 bytes() { stat -L -c %s "$@" | awk '{s += $1} END {print s}'; }
 mb() { awk -v b="$1" 'BEGIN {printf "%.0f", b / 1048576}'; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# The I/O floor of a conversion: read INPUT, write and sync BYTES bytes.
-floor_cmd() { # INPUT BYTES TARGET
-  echo "cat '$1' >/dev/null && head -c $2 /dev/zero >'$3' && sync '$3'"
+# The I/O floor of a conversion: read INPUTS, write and sync BYTES bytes.
+floor_cmd() { # BYTES TARGET INPUT...
+  local n=$1 target=$2
+  shift 2
+  printf "cat"
+  printf " '%s'" "$@"
+  echo " >/dev/null && head -c $n /dev/zero >'$target' && sync '$target'"
 }
 
 echo "Measuring (best of $RUNS)..." >&2
+load_before=$(load)
 for size in big small; do
   sxf=$out/$size.sxf
   mkdir -p "$work/$size-sxfmif" "$work/$size-ogr"
-  measure "sxf2mif-$size" "$sxfmif" sxf2mif --quiet "$sxf" -o "$work/$size-sxfmif"
+  CMD[sxf2mif-$size]="'$sxfmif' sxf2mif --quiet '$sxf' -o '$work/$size-sxfmif'"
+  sh -c "${CMD[sxf2mif-$size]}" # the sizes of the outputs for the floor
   produced=$(bytes "$work/$size-sxfmif/$size.mif" "$work/$size-sxfmif/$size.mid")
-  measure "floor-$size" sh -c "$(floor_cmd "$sxf" "$produced" "$work/$size-floor")"
+  CMD[floor-$size]=$(floor_cmd "$produced" "$work/$size-floor" "$sxf")
+  side_by_side "sxf2mif-$size" "floor-$size"
   rm -f "$work/$size-floor"
-  measure "ogr-sxf-$size" sh -c "rm -rf '$work/$size-ogr' && ogr2ogr -f 'MapInfo File' -dsco FORMAT=MIF '$work/$size-ogr' '$sxf'"
+  [ "$GDAL" = 0 ] || measure "ogr-sxf-$size" sh -c "rm -rf '$work/$size-ogr' && ogr2ogr -f 'MapInfo File' -dsco FORMAT=MIF '$work/$size-ogr' '$sxf'"
   rm -rf "$work/$size-sxfmif" "$work/$size-ogr"
 done
+CMD[info-big]="'$sxfmif' info '$out/big.sxf'"
+CMD[cat-big]="cat '$out/big.sxf' >/dev/null"
+side_by_side info-big cat-big
 for kind in plane geo; do
   datatype=0
   [ "$kind" = geo ] && datatype=3
   for size in "" -small; do
     mif=$out/$kind$size.mif
-    measure "mif2sxf-$kind$size" "$sxfmif" mif2sxf --quiet --datatype "$datatype" "$mif" -o "$work/$kind$size.sxf"
-    rm -f "$work/$kind$size.sxf"
-    measure "ogr-mif-$kind$size" ogr2ogr -f Memory mem "$mif"
+    CMD[mif2sxf-$kind$size]="'$sxfmif' mif2sxf --quiet --datatype $datatype '$mif' -o '$work/$kind$size.sxf'"
+    sh -c "${CMD[mif2sxf-$kind$size]}"
+    produced=$(bytes "$work/$kind$size.sxf")
+    CMD[floor-mif-$kind$size]=$(floor_cmd "$produced" "$work/$kind$size-floor" "$mif" "${mif%.mif}.mid")
+    side_by_side "mif2sxf-$kind$size" "floor-mif-$kind$size"
+    rm -f "$work/$kind$size.sxf" "$work/$kind$size-floor"
+    [ "$GDAL" = 0 ] || measure "ogr-mif-$kind$size" ogr2ogr -f Memory mem "$mif"
   done
 done
+load_after=$(load)
 
 # ---- the table ----
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.3f", a / b; else print "n/a"}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a != "n/a" && b != "n/a" && b + 0 > 0) printf "%.3f", a / b; else print "n/a"}'; }
 verdict() { # VALUE OP LIMIT
-  awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN {ok = op == "<=" ? v <= l : v < l; print ok ? "met" : "MISSED"}'
+  awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN {
+    if (v == "n/a" || v == "") { print "not measured"; exit }
+    ok = op == "<=" ? v + 0 <= l : v + 0 < l; print ok ? "met" : "MISSED" }'
 }
+for k in ogr-sxf-big ogr-sxf-small ogr-mif-plane ogr-mif-plane-small ogr-mif-geo ogr-mif-geo-small; do
+  T[$k]=${T[$k]:-n/a}
+  M[$k]=${M[$k]:-n/a}
+done
 sxf_big=$(bytes "$out/big.sxf")
 sxf_small=$(bytes "$out/small.sxf")
 pair() { bytes "$out/$1.mif" "$out/$1.mid"; }
 
 table=$(
   echo "Machine: $(nproc) cores, $(awk '/model name/ {sub(/.*: /, ""); print; exit}' /proc/cpuinfo), $(ogr2ogr --version | cut -d, -f1). Best of $RUNS runs, warm page cache."
+  echo "Load average (1, 5, 15 minutes): $load_before when the measuring began, $load_after when it ended."
   echo
   echo "| Conversion | Input | sxfmif | GDAL | I/O floor | sxfmif peak memory | GDAL peak memory |"
   echo "|---|---|---:|---:|---:|---:|---:|"
@@ -141,25 +186,32 @@ table=$(
     for size in "" -small; do
       n=$MIF_POINTS
       [ "$size" = -small ] && n=$small_points
-      echo "| MIF/MID to SXF, $kind | $n points, $(mb "$(pair "$kind$size")") MB | ${T[mif2sxf-$kind$size]} s | ${T[ogr-mif-$kind$size]} s | | ${M[mif2sxf-$kind$size]} MB | ${M[ogr-mif-$kind$size]} MB |"
+      echo "| MIF/MID to SXF, $kind | $n points, $(mb "$(pair "$kind$size")") MB | ${T[mif2sxf-$kind$size]} s | ${T[ogr-mif-$kind$size]} s | ${T[floor-mif-$kind$size]} s | ${M[mif2sxf-$kind$size]} MB | ${M[ogr-mif-$kind$size]} MB |"
     done
   done
+  echo "| info | $(mb "$sxf_big") MB SXF | ${T[info-big]} s | | ${T[cat-big]} s (cat) | ${M[info-big]} MB | |"
   echo
   echo "| Target | Measured | Limit | |"
   echo "|---|---:|---:|---|"
   r=$(ratio "${T[sxf2mif-big]}" "${T[ogr-sxf-big]}")
   echo "| SXF to MIF/MID time / ogr2ogr time ($(mb "$sxf_big") MB) | $r | 0.125 | $(verdict "$r" "<=" 0.125) |"
   r=$(ratio "${T[sxf2mif-big]}" "${T[floor-big]}")
-  echo "| SXF to MIF/MID time / I/O floor ($(mb "$sxf_big") MB) | $r | 2.5 | $(verdict "$r" "<=" 2.5) |"
+  echo "| SXF to MIF/MID time / I/O floor with sync ($(mb "$sxf_big") MB) | $r | 1.25 | $(verdict "$r" "<=" 1.25) |"
+  for kind in plane geo; do
+    r=$(ratio "${T[mif2sxf-$kind]}" "${T[floor-mif-$kind]}")
+    echo "| MIF/MID to SXF time / I/O floor with sync, $kind | $r | 2 | $(verdict "$r" "<=" 2) |"
+  done
+  r=$(ratio "${T[info-big]}" "${T[cat-big]}")
+  echo "| info time / reading the file ($(mb "$sxf_big") MB SXF) | $r | 3 | $(verdict "$r" "<=" 3) |"
   for kind in plane geo; do
     r=$(ratio "${T[mif2sxf-$kind]}" "${T[ogr-mif-$kind]}")
     echo "| MIF/MID to SXF time / GDAL read time, $kind | $r | 0.2 | $(verdict "$r" "<=" 0.2) |"
   done
-  echo "| SXF to MIF/MID peak memory, $(mb "$sxf_big") MB input | ${M[sxf2mif-big]} MB | 64 MB | $(verdict "${M[sxf2mif-big]}" "<" 64) |"
+  echo "| SXF to MIF/MID peak memory, $(mb "$sxf_big") MB input | ${M[sxf2mif-big]} MB | 16 MB | $(verdict "${M[sxf2mif-big]}" "<" 16) |"
   for kind in plane geo; do
-    lim=$(( $(mb "$(pair "$kind")") + 64 ))
-    echo "| MIF/MID to SXF peak memory, $kind | ${M[mif2sxf-$kind]} MB | $lim MB | $(verdict "${M[mif2sxf-$kind]}" "<" "$lim") |"
+    echo "| MIF/MID to SXF peak memory, $kind, $(mb "$(pair "$kind")") MB input | ${M[mif2sxf-$kind]} MB | 16 MB | $(verdict "${M[mif2sxf-$kind]}" "<" 16) |"
   done
+  echo "| info peak memory, $(mb "$sxf_big") MB SXF | ${M[info-big]} MB | 16 MB | $(verdict "${M[info-big]}" "<" 16) |"
   r=$(ratio "${T[sxf2mif-big]}" "${T[sxf2mif-small]}")
   echo "| SXF to MIF/MID time, $(ratio "$sxf_big" "$sxf_small" | cut -c1-4)x input | ${r}x | 11x | $(verdict "$r" "<=" 11) |"
   for kind in plane geo; do
