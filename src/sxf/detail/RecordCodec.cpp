@@ -235,6 +235,8 @@ void DecodePoints(RecordCursor& cur, const TRecordContext& ctx, std::uint8_t ek,
     const std::uint64_t bytes = std::uint64_t{count} * esize;
     if (cur.Has(bytes)) {
         if (const std::uint8_t* raw = cur.Peek(static_cast<std::size_t>(bytes))) {
+            const bool device = ctx.Device.has_value();
+            const TDeviceTransform transform = device ? *ctx.Device : TDeviceTransform{};
             for (std::uint32_t j = 0; j < count; ++j, raw += esize) {
                 TSxfPoint p = ElementAt(ek, raw);
                 if (relative && j > 0) {
@@ -242,7 +244,7 @@ void DecodePoints(RecordCursor& cur, const TRecordContext& ctx, std::uint8_t ek,
                     p.Y += prev.Y;
                 }
                 prev = p;
-                if (ctx.Device) ctx.Device->Apply(p);
+                if (device) transform.Apply(p);
                 put(p);
             }
             cur.Skip(bytes);
@@ -297,7 +299,15 @@ void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Ob
             count = cur.Read<std::uint16_t>();
         }
         if (extent) {
-            DecodePoints(cur, ctx, ek, esize, relative, count, [extent](const TSxfPoint& p) { extent->Add(p); });
+            // The extent in locals while the points go by.
+            TExtent e = *extent;
+            try {
+                DecodePoints(cur, ctx, ek, esize, relative, count, [&e](const TSxfPoint& p) { e.Add(p); });
+            } catch (const RecordEnd&) {
+                *extent = e;
+                throw;
+            }
+            *extent = e;
             if (hasText) SkipLabel(cur, i + 1 == contours);
             continue;
         }
