@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,4 +83,38 @@ TEST(NumText, FixedTextMatchesTheGeneralFormatter) {
     }
     for (double v : values)
         for (int decimals : {0, 1, 2, 3, 6, 9, 15}) ASSERT_EQ(FormatFixed(v, decimals), reference(v, decimals)) << v;
+}
+
+// Plain decimals take a shortcut past the general parser; it must give the
+// very same double, and leave every other text to the general parser.
+TEST(NumText, PlainDecimalsReadAsTheGeneralParserReadsThem) {
+    auto reference = [](std::string_view t) -> std::optional<double> {
+        if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+        double v = 0;
+        auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size()) return std::nullopt;
+        return v;
+    };
+    std::vector<std::string> tokens = {"0", "-0", "+0", "12", "-7492820.08", ".5", "5.", "-.5", "000123.4500",
+                                       "999999999999999", "9999999999999999", "0.999999999999999", "12345678901234567890123",
+                                       "1.5e3", "1..2", "-", ".", "-.", "1-2", "0.1", "0.3", "4849263.135", "--1", "1.2.3"};
+    std::mt19937_64 rng(11);
+    std::uniform_int_distribution<int> digits(1, 17), digit(0, 9), place(0, 17);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = i % 2 ? "-" : "";
+        const int n = digits(rng), point = place(rng);
+        for (int k = 0; k < n; ++k) {
+            if (k == point) t += '.';
+            t += static_cast<char>('0' + digit(rng));
+        }
+        tokens.push_back(t);
+    }
+    for (const auto& t : tokens) {
+        const auto got = ParseDouble(t), want = reference(t);
+        ASSERT_EQ(got.has_value(), want.has_value()) << t;
+        if (got) {
+            ASSERT_EQ(std::signbit(*got), std::signbit(*want)) << t;
+            ASSERT_EQ(*got, *want) << t;
+        }
+    }
 }

@@ -238,22 +238,19 @@ bool ParsePlainDecimal(std::string_view token, double& out) {
     const char* const end = p + token.size();
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
+    // Digits beyond 19 wrap the number around; such a token is refused below.
     std::uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    bool point = false;
-    for (; p != end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-            ++digits;
-            fraction += point ? 1 : 0;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    const char* const whole = p;
+    while (p != end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    auto digits = p - whole;
+    std::ptrdiff_t fraction = 0;
+    if (p != end && *p == '.') {
+        const char* const part = ++p;
+        while (p != end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        fraction = p - part;
+        digits += fraction;
     }
-    if (digits == 0 || digits > 15) return false;
+    if (p != end || digits == 0 || digits > 15) return false;
     double v = static_cast<double>(mantissa);
     if (fraction > 0) v /= kPow10[fraction];
     out = negative ? -v : v;

@@ -326,12 +326,18 @@ void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Ob
 void DecodeRecordSemantics(RecordCursor cur, TSxfObj& Obj) {
     while (!cur.AtEnd()) {
         if (Obj.Semantics.size() >= kMaxSemanticEntries) throw RecordEnd{};
-        TSxfSemantic sem;
-        sem.Code = cur.Read<std::uint16_t>();
-        sem.Kind = cur.Read<std::uint8_t>();
-        sem.Size = cur.Read<std::uint8_t>();
-        const bool complete = DecodeSemanticValue(cur, sem);
-        Obj.Semantics.push_back(sem);
+        // Decoded in its place; an entry the record ends inside is dropped.
+        TSxfSemantic& sem = Obj.Semantics.emplace_back();
+        bool complete = false;
+        try {
+            sem.Code = cur.Read<std::uint16_t>();
+            sem.Kind = cur.Read<std::uint8_t>();
+            sem.Size = cur.Read<std::uint8_t>();
+            complete = DecodeSemanticValue(cur, sem);
+        } catch (...) {
+            Obj.Semantics.pop_back();
+            throw;
+        }
         if (!complete) throw RecordEnd{};
     }
 }
