@@ -244,9 +244,9 @@ TEST(SxfToMif, FailuresAreReportedAndLeaveTargetsUntouched) {
         EXPECT_EQ(owner.FMidParser, nullptr);
     }
     // No file named at all (an empty field of the window) says so.
-    TRecordingOwner owner;
+    TRecordingOwner noName;
     try {
-        ConvertSxfToMif("", "", owner);
+        ConvertSxfToMif("", "", noName);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "no SXF file given");
