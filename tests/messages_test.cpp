@@ -49,6 +49,8 @@ TEST(Messages, CoreMessagesInRussian) {
     const std::pair<const char*, const char*> cases[] = {
         {"/d/a.sxf: file not found", "/d/a.sxf: файл не найден"},
         {"no SXF file given", "не указан файл SXF"},
+        {"/d/a.sxf: 3 label templates without text of their own or a text semantic are written as points",
+         "/d/a.sxf: шаблонов подписей без своего текста и без текстовой семантики, записанных точками: 3"},
         {"/d/a.sxf: byte 400: record 3: the file shrank while it was read",
          "/d/a.sxf: байт 400: запись 3: файл стал короче, пока его читали"},
         {"/d/a.mif: cannot open: No such file or directory", "/d/a.mif: не удаётся открыть: нет такого файла или каталога"},

@@ -33,6 +33,21 @@ TEST(Styles, ClassifierColoursAndWidthsBecomeMapInfoClauses) {
             EXPECT_EQ(style->Brush, "Brush (2," + std::to_string(obj.Style.FillColor->Rgb()) + ")") << obj.Code;
         }
     }
+    // Labels: the classifier's font family, bold/italic and colour, and its height.
+    std::set<std::string> families;
+    for (const auto& obj : rsc.Objects()) {
+        if (obj.Local != 3 || !obj.Style.Text || obj.Style.Text->FontName.empty()) continue;
+        const auto style = MifStyleOf(obj, 3);
+        ASSERT_TRUE(style) << obj.Code;
+        const auto& t = *obj.Style.Text;
+        const int flags = (t.Weight >= 700 ? 1 : 0) | (t.Italic ? 2 : 0) | (t.Underline ? 4 : 0);
+        EXPECT_EQ(style->Font, "Font (\"" + t.FontName + "\"," + std::to_string(flags) + ",0," +
+                                   std::to_string(t.Color ? t.Color->Rgb() : 0) + ")")
+            << obj.Code;
+        EXPECT_EQ(style->TextHeightMm, t.Height / 1000.0);
+        families.insert(t.FontName);
+    }
+    EXPECT_GE(families.size(), 2u);
     EXPECT_GE(lines, 3u);
     EXPECT_GE(areas, 3u);
     // Widths in micrometres on the sheet to MapInfo's tenths of a point.

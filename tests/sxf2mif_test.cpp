@@ -128,6 +128,25 @@ TEST(SxfToMif, LeadingFieldNamesObjectNamesTheColumnsAndIsLeftOut) {
     EXPECT_EQ(c.Stats.Objects, 3);
 }
 
+// A label template with no text at all is a point, counted and warned of;
+// one with a text semantic shows that text.
+TEST(SxfToMif, TemplatesWithoutTextArePointsWithAWarning) {
+    std::vector<FixtureRecord> r(2);
+    r[0].Local = 5;
+    r[0].Contours = {{{{4851000, 7511000}}}};
+    r[1].Local = 5;
+    r[1].Contours = {{{{4851000, 7511000}}}};
+    StringSemantic(r[1].Semantics, 9, "Sochi");
+    TempDir dir;
+    TRecordingOwner owner;
+    Converted c = Convert(dir, FixtureFile({}, r), owner);
+    EXPECT_EQ(c.Stats.TemplatesWithoutText, 1);
+    EXPECT_NE(c.Mif.find("Data\r\nPoint 7511000.00 4851000.00\r\n"), std::string::npos) << c.Mif;
+    EXPECT_NE(c.Mif.find("Text \"Sochi\""), std::string::npos) << c.Mif;
+    ASSERT_EQ(owner.MifStats.Warnings.size(), 1u);
+    EXPECT_NE(owner.MifStats.Warnings[0].find(": 1 label templates without text"), std::string::npos);
+}
+
 TEST(SxfToMif, DeviceUnitsAreWrittenAsRealCoordinates) {
     SxfHeaderSpec h;
     h.flags96 = 0x07; // device units
@@ -244,9 +263,9 @@ TEST(SxfToMif, FailuresAreReportedAndLeaveTargetsUntouched) {
         EXPECT_EQ(owner.FMidParser, nullptr);
     }
     // No file named at all (an empty field of the window) says so.
-    TRecordingOwner owner;
+    TRecordingOwner noName;
     try {
-        ConvertSxfToMif("", "", owner);
+        ConvertSxfToMif("", "", noName);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "no SXF file given");

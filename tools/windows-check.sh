@@ -43,11 +43,6 @@ for sheet in K37007 L3710; do
   for ext in mif mid back.sxf; do
     if cmp -s "$work/linux/$name.$ext" "$work/карты/$name.$ext"; then
       echo "== $sheet: $ext identical"
-    elif [ "$ext" = back.sxf ] && [ "$(stat -c %s "$work/linux/$name.$ext")" = "$(stat -c %s "$work/карты/$name.$ext")" ] &&
-         { cmp -l "$work/linux/$name.$ext" "$work/карты/$name.$ext" || true; } | awk '$1 > 452 { bad = 1 } END { exit bad }'; then
-      # The passport's frame is computed through the C math library's
-      # trigonometry, whose last bits differ between Windows and Linux.
-      echo "== $sheet: $ext identical but for $({ cmp -l "$work/linux/$name.$ext" "$work/карты/$name.$ext" || true; } | wc -l) passport bytes (frame and checksum)"
     else
       echo "== $sheet: $ext DIFFERS from the Linux build's" >&2
       status=1

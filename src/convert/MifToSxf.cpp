@@ -13,6 +13,7 @@
 #include "util/NumText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <memory>
@@ -92,6 +93,11 @@ std::optional<crs::TCrs> SystemFromMif(const TMidParser& reader, bool fromMif, T
     return mif;
 }
 
+// A frame corner in radians to 1e-11 (0.06 mm on the ground): the math
+// libraries of different systems differ in the last bits of their
+// trigonometry, and the same sheet should give the same bytes everywhere.
+double FrameRadians(double v) { return std::round(v * 1e11) / 1e11; }
+
 // The placement a finished sheet gets from its system and the extent of its
 // points: the projection parameters and, for a plane sheet, the geodetic
 // frame (radians) of the rectangular one.
@@ -109,8 +115,8 @@ void PlaceSheet(TSxfHeader& h, const crs::TCrs& c, const TBounds& bounds, bool h
     for (std::size_t i = 0; i < 4; ++i) {
         double lat = 0, lon = 0;
         if (!crs::PlaneToGeographic(c, corners[i][0], corners[i][1], lat, lon)) return;
-        geo[2 * i] = lat * std::numbers::pi / 180;
-        geo[2 * i + 1] = lon * std::numbers::pi / 180;
+        geo[2 * i] = FrameRadians(lat * std::numbers::pi / 180);
+        geo[2 * i + 1] = FrameRadians(lon * std::numbers::pi / 180);
     }
     for (std::size_t i = 0; i < 8; ++i) HeaderSet<double>(h, sxfoff::GeoFrame + 8 * i, geo[i]);
 }

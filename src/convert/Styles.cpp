@@ -76,7 +76,12 @@ std::optional<TMifStyle> MifStyleOf(const TRscObject& Object, int Local) {
     case 5: {
         if (!st.Text) return std::nullopt;
         const int style = (st.Text->Weight >= 700 ? 1 : 0) | (st.Text->Italic ? 2 : 0) | (st.Text->Underline ? 4 : 0);
-        out.Font = "Font (\"Arial\"," + FormatInt(style) + ",0," + FormatInt(Rgb(st.Text->Color)) + ")";
+        // The classifier's font family when its font table names one.
+        std::string family;
+        for (char c : st.Text->FontName)
+            if (c != '"' && static_cast<unsigned char>(c) >= 32) family += c;
+        if (family.empty()) family = "Arial";
+        out.Font = "Font (\"" + family + "\"," + FormatInt(style) + ",0," + FormatInt(Rgb(st.Text->Color)) + ")";
         out.TextHeightMm = st.Text->Height / 1000.0;
         break;
     }

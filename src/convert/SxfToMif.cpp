@@ -362,6 +362,9 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     // when split by layer).
     if (Settings.ByLayer && pairs.Empty()) pairs.ForLayer(-1, "unknown", mifPath);
     pairs.SaveAll(stats);
+    if (stats.TemplatesWithoutText > 0)
+        Owner.Warning(SxfPath + ": " + FormatInt(stats.TemplatesWithoutText) +
+                      " label templates without text of their own or a text semantic are written as points");
     reader.CloseSxf();
     if (shown != 100) Owner.SetProgress(100);
     return stats;

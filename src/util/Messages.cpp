@@ -55,7 +55,7 @@ constexpr std::array kTexts{
 // The phrases of the core's messages and their Russian forms, tried in
 // order; $1, $2 ... refer to the groups of the pattern. Longer phrases come
 // before the shorter ones they contain.
-constexpr std::array<std::pair<const char*, const char*>, 60> kPhrases{{
+constexpr std::array<std::pair<const char*, const char*>, 61> kPhrases{{
     // places
     {R"(: byte (\d+): )", ": байт $1: "},
     {R"(: record (\d+): )", ": запись $1: "},
@@ -122,6 +122,8 @@ constexpr std::array<std::pair<const char*, const char*>, 60> kPhrases{{
     {R"(it does not fit an SXF record)", "он не помещается в запись SXF"},
     {R"(: the label text is cut to 255 bytes)", ": текст подписи обрезан до 255 байт"},
     {R"(: the value of semantic (\d+) is cut to 254 bytes)", ": значение семантики $1 обрезано до 254 байт"},
+    {R"(: (\d+) label templates without text of their own or a text semantic are written as points)",
+     ": шаблонов подписей без своего текста и без текстовой семантики, записанных точками: $1"},
     {R"(column (.*) would take the semantic code (\d+), beyond 65535: its values are left out)",
      "столбец $1 получил бы код семантики $2, больше 65535: его значения пропущены"},
     // the system's own error texts
