@@ -101,14 +101,27 @@ bool TMifTokenizer::Token(std::string_view& token) {
         return true;
     }
     if (!started_ || breakTaken_) return false;
+    // A token whose end is in the buffer is handed out where it lies: spaces
+    // and tabs before it, then bytes above 32 up to a blank or a line break
+    // (a zero byte, or anything else, is left to the way below).
+    const auto inToken = [](char c) { return static_cast<unsigned char>(c) > 32; };
+    std::string_view ahead = src_.Buffered();
+    std::size_t b = 0;
+    while (b < ahead.size() && (ahead[b] == ' ' || ahead[b] == '\t')) ++b;
+    if (b < ahead.size() && inToken(ahead[b])) {
+        std::size_t n = b;
+        while (n < ahead.size() && inToken(ahead[n])) ++n;
+        if (n < ahead.size() && ahead[n] != 0 && n - b <= kMaxMifToken) {
+            token = ahead.substr(b, n - b);
+            src_.Skip(n);
+            return true;
+        }
+    }
     SkipBlanks();
     if (AtLineEnd()) return false;
-    // A token whose end is in the buffer is handed out where it lies: it
-    // ends at a blank or a line break (bytes 0 to 32; a zero byte is left
-    // to the way below, which refuses it).
-    const std::string_view ahead = src_.Buffered();
+    ahead = src_.Buffered();
     std::size_t n = 0;
-    while (n < ahead.size() && static_cast<unsigned char>(ahead[n]) > 32) ++n;
+    while (n < ahead.size() && inToken(ahead[n])) ++n;
     if (n < ahead.size() && ahead[n] != 0 && n <= kMaxMifToken) {
         token = ahead.substr(0, n);
         src_.Skip(n);
