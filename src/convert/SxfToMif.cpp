@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <system_error>
+#include <vector>
 
 namespace sxfmif {
 
@@ -131,10 +132,20 @@ const TSxfObj& WithCodedNames(const TSxfObj& obj, const TRscClassifier& rsc, TSx
 // True when some semantic of the record has no cell to go to: a code that
 // repeats within the record keeps only its first value.
 bool LosesSemantic(const TSxfObj& obj) {
-    std::set<std::uint16_t> seen;
-    for (const auto& s : obj.Semantics)
-        if (!seen.insert(s.Code).second) return true;
-    return false;
+    const auto& sems = obj.Semantics;
+    // A record holds a few entries: each against those before it, without
+    // allocating; a long list through a sorted copy of its codes.
+    if (sems.size() <= 32) {
+        for (std::size_t i = 1; i < sems.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (sems[i].Code == sems[j].Code) return true;
+        return false;
+    }
+    std::vector<std::uint16_t> codes;
+    codes.reserve(sems.size());
+    for (const auto& s : sems) codes.push_back(s.Code);
+    std::sort(codes.begin(), codes.end());
+    return std::adjacent_find(codes.begin(), codes.end()) != codes.end();
 }
 
 // The pairs being written: one, or one per layer created when its first
