@@ -1,0 +1,67 @@
+#include "TestSupport.h"
+
+#include "util/OutputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace sxfmif {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+
+// Several megabytes in pieces of odd sizes (whole buffers go out one way, the
+// rest another), bytes changed in place and read back before the end, and a
+// write past the end that later appends follow: the file holds exactly what
+// a plain in-memory copy does.
+TEST(OutputFile, LargeFilesHoldExactlyTheBytesWritten) {
+    TempDir dir;
+    const std::string target = dir.File("out.bin");
+    std::vector<std::uint8_t> expected;
+    TOutputFile out(target);
+    std::uint32_t seed = 1;
+    auto piece = [&](std::size_t n) {
+        std::vector<std::uint8_t> bytes(n);
+        for (auto& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<std::uint8_t>(seed >> 16);
+        }
+        return bytes;
+    };
+    for (std::size_t n : {std::size_t{1}, std::size_t{4095}, std::size_t{1} << 20, std::size_t{777777},
+                          std::size_t{3} << 20, std::size_t{13}}) {
+        const auto bytes = piece(n);
+        out.Write(bytes.data(), bytes.size());
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    ASSERT_EQ(out.Size(), expected.size());
+
+    const std::vector<std::uint8_t> patch = {0xAA, 0xBB, 0xCC};
+    for (std::uint64_t at : {std::uint64_t{10}, std::uint64_t{(2u << 20) + 3}}) {
+        out.WriteAt(at, patch.data(), patch.size());
+        std::copy(patch.begin(), patch.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    std::vector<std::uint8_t> back(5);
+    ASSERT_EQ(out.ReadAt((2u << 20) + 1, back.data(), back.size()), back.size());
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), expected.begin() + (2 << 20) + 1));
+
+    // Past the end: a gap of zeros, then the bytes; appending goes on after them.
+    const std::uint64_t far = expected.size() + 100;
+    out.WriteAt(far, patch.data(), patch.size());
+    expected.resize(static_cast<std::size_t>(far), 0);
+    expected.insert(expected.end(), patch.begin(), patch.end());
+    const auto tail = piece((1 << 20) + 5);
+    out.Write(tail.data(), tail.size());
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(out.Size(), expected.size());
+
+    out.Commit();
+    EXPECT_EQ(ReadBytes(target), expected);
+}
+
+} // namespace
+} // namespace sxfmif
