@@ -7,7 +7,12 @@
 # (25 minutes per harness). Saved
 # crash cases in fuzz/regressions/NAME are replayed first. The corpus of a
 # harness NAME_fuzz is fuzz/corpus/NAME (plus the files fuzz/NAME.seeds
-# lists), its dictionary fuzz/NAME.dict.
+# lists), its dictionary fuzz/NAME.dict, further flags fuzz/NAME.options.
+# The classifier harness runs in fork mode: its seed is a real classifier of
+# 450 KB, and a corpus of hundreds of such inputs held in one process would
+# pass the 256 MB on its own; each forked job holds a small share of the
+# corpus, and an out-of-memory, a timeout or a crash in a job still stops
+# the run.
 # New corpus entries stay in build-fuzz/corpus/NAME; crash cases are saved as
 # build-fuzz/NAME-crash-* (keep them in fuzz/regressions/NAME once fixed).
 set -euo pipefail
@@ -35,6 +40,9 @@ for bin in build-fuzz/fuzz/*_fuzz; do
   fi
   dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+  # fuzz/NAME.options: further flags for this harness (one line)
+  extra=()
+  [ -f "fuzz/$name.options" ] && read -r -a extra <"fuzz/$name.options"
   if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then
     echo "== $name: replaying saved cases"
     if ! "$bin" "${limits[@]}" fuzz/regressions/"$name"/* >"build-fuzz/$name-replay.log" 2>&1; then
@@ -43,7 +51,7 @@ for bin in build-fuzz/fuzz/*_fuzz; do
     fi
   fi
   echo "== $name: fuzzing for ${seconds}s"
-  if "$bin" "$work" "${dict[@]}" -max_total_time="$seconds" "${limits[@]}" \
+  if "$bin" "$work" "${dict[@]}" "${extra[@]}" -max_total_time="$seconds" "${limits[@]}" \
       -artifact_prefix="build-fuzz/$name-" -print_final_stats=1 >"build-fuzz/$name.log" 2>&1; then
     tail -n 12 "build-fuzz/$name.log"
   else
