@@ -4,7 +4,7 @@
 # comes from the environment: FUZZ_SECONDS, 60 by default (what the test
 # script and CI use); the longer run is
 #   FUZZ_SECONDS=1500 fuzz/run.sh
-# (25 minutes per harness). Saved
+# (25 minutes per harness; FUZZ_ONLY=rsc_reader runs one of them). Saved
 # crash cases in fuzz/regressions/NAME are replayed first. The corpus of a
 # harness NAME_fuzz is fuzz/corpus/NAME (plus the files fuzz/NAME.seeds
 # lists), its dictionary fuzz/NAME.dict, further flags fuzz/NAME.options.
@@ -29,6 +29,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 for bin in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$bin" _fuzz)
+  # FUZZ_ONLY="NAME ...": only these harnesses
+  if [ -n "${FUZZ_ONLY:-}" ] && [[ " $FUZZ_ONLY " != *" $name "* ]]; then continue; fi
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
