@@ -4,10 +4,15 @@
 # comes from the environment: FUZZ_SECONDS, 60 by default (what the test
 # script and CI use); the longer run is
 #   FUZZ_SECONDS=1500 fuzz/run.sh
-# (25 minutes per harness). Saved
+# (25 minutes per harness; FUZZ_ONLY=rsc_reader runs one of them). Saved
 # crash cases in fuzz/regressions/NAME are replayed first. The corpus of a
 # harness NAME_fuzz is fuzz/corpus/NAME (plus the files fuzz/NAME.seeds
-# lists), its dictionary fuzz/NAME.dict.
+# lists), its dictionary fuzz/NAME.dict, further flags fuzz/NAME.options.
+# The classifier harness runs in fork mode: its seed is a real classifier of
+# 450 KB, and a corpus of hundreds of such inputs held in one process would
+# pass the 256 MB on its own; each forked job holds a small share of the
+# corpus, and an out-of-memory, a timeout or a crash in a job still stops
+# the run.
 # New corpus entries stay in build-fuzz/corpus/NAME; crash cases are saved as
 # build-fuzz/NAME-crash-* (keep them in fuzz/regressions/NAME once fixed).
 set -euo pipefail
@@ -24,6 +29,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 for bin in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$bin" _fuzz)
+  # FUZZ_ONLY="NAME ...": only these harnesses
+  if [ -n "${FUZZ_ONLY:-}" ] && [[ " $FUZZ_ONLY " != *" $name "* ]]; then continue; fi
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
@@ -35,6 +42,9 @@ for bin in build-fuzz/fuzz/*_fuzz; do
   fi
   dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+  # fuzz/NAME.options: further flags for this harness (one line)
+  extra=()
+  [ -f "fuzz/$name.options" ] && read -r -a extra <"fuzz/$name.options"
   if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then
     echo "== $name: replaying saved cases"
     if ! "$bin" "${limits[@]}" fuzz/regressions/"$name"/* >"build-fuzz/$name-replay.log" 2>&1; then
@@ -43,7 +53,7 @@ for bin in build-fuzz/fuzz/*_fuzz; do
     fi
   fi
   echo "== $name: fuzzing for ${seconds}s"
-  if "$bin" "$work" "${dict[@]}" -max_total_time="$seconds" "${limits[@]}" \
+  if "$bin" "$work" "${dict[@]}" "${extra[@]}" -max_total_time="$seconds" "${limits[@]}" \
       -artifact_prefix="build-fuzz/$name-" -print_final_stats=1 >"build-fuzz/$name.log" 2>&1; then
     tail -n 12 "build-fuzz/$name.log"
   else
