@@ -743,9 +743,12 @@ void TForm1::SetProgress(int Percent) {
 
 bool TForm1::ProcessPendingEvents() {
     if (FCancelRequested) return false;
-    // Events at every percent and otherwise every EventIntervalMs: often
-    // enough to repaint and take a cancel, rarely enough to cost nothing.
-    if (FPercent != FPercentAtEvents || FEventClock.hasExpired(EventIntervalMs)) {
+    // Events at every EventIntervalMs, and at a new percent once a display
+    // frame (FrameMs) has passed: often enough to show every step a screen
+    // can show and to take a cancel, rarely enough to cost nothing. (A
+    // repaint per percent on a conversion of a tenth of a second would be a
+    // third of its time.)
+    if ((FPercent != FPercentAtEvents && FEventClock.hasExpired(FrameMs)) || FEventClock.hasExpired(EventIntervalMs)) {
         FPercentAtEvents = FPercent;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         FEventClock.start();

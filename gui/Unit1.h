@@ -79,6 +79,7 @@ public:
     // Events are processed at least this often during a conversion (and
     // whenever the percentage moves), not after every object.
     static constexpr int EventIntervalMs = 30;
+    static constexpr int FrameMs = 15;
 
     explicit TForm1(QWidget* Parent = nullptr, msg::TLanguage Language = WindowLanguage());
     ~TForm1() override;

@@ -1026,8 +1026,11 @@ private slots:
         form._mif->setText(Q(mif));
         form._ssxf->setText(Q(out.File("back.sxf")));
         int calls = 0;
+        // Each step takes longer than a display frame, as on a real sheet,
+        // so that the window looks at its events at the next step.
         form.OnProgress = [&calls](TScriptedForm& f, int) {
             if (++calls == 2) QCoreApplication::postEvent(f.windowHandle(), new QCloseEvent);
+            QTest::qSleep(TForm1::FrameMs + 2);
         };
         form._runClick();
         QVERIFY(calls >= 2);
