@@ -231,17 +231,22 @@ private:
         w.SxfProjection = reader_.Header[sxfoff::ProjectionKind];
         w.SheetScale = reader_.ScaleDenominator();
         w.AngleColumn = reader_.RecordsByLocal[4] > 0;
-        if (const TRscClassifier* rsc = StyleClassifier)
-            w.StyleOf = [rsc](const TSxfObj& obj) -> std::optional<TMifStyle> {
-                const TRscObject* entry = rsc->FindObject(static_cast<std::uint32_t>(obj.Code), obj.Local & 15);
-                if (!entry) return std::nullopt;
-                return MifStyleOf(*entry, obj.Local & 15);
-            };
+        if (StyleClassifier) w.StyleOf = [this](const TSxfObj& obj) { return StyleOf(obj); };
         w.LeadColumns = lead_;
         w.CoordSysText = CoordSys;
         w.WriteMifHeader(mifPath, reader_.EllipsoidKind() == 9, reader_.PlaneUnit(), reader_.Bounds, catalogue_);
         RefuseInputAsOutput(reader_.FileName(), w.MifFileName);
         RefuseInputAsOutput(reader_.FileName(), w.MidFileName);
+    }
+
+    // The style of a record, made once per classifier object and localization.
+    const TMifStyle* StyleOf(const TSxfObj& obj) {
+        const int local = obj.Local & 15;
+        const TRscObject* entry = StyleClassifier->FindObject(static_cast<std::uint32_t>(obj.Code), static_cast<std::uint8_t>(local));
+        if (!entry) return nullptr;
+        auto it = styles_.find({entry, local});
+        if (it == styles_.end()) it = styles_.emplace(std::make_pair(entry, local), MifStyleOf(*entry, local)).first;
+        return it->second ? &*it->second : nullptr;
     }
 
     TConvertOwner& owner_;
@@ -254,6 +259,7 @@ private:
     std::map<int, TMidParser*> byKey_;
     std::vector<TMidParser*> order_;
     std::set<std::string> usedNames_;
+    std::map<std::pair<const TRscObject*, int>, std::optional<TMifStyle>> styles_;
 };
 
 // A passport text as UTF-8: code page 866 where the passport says DOS text,

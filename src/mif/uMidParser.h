@@ -163,9 +163,9 @@ public:
     // An ANGLE column after the semantic columns holds the direction of each
     // vector in degrees (set before WriteMifHeader; the file has vectors).
     bool AngleColumn = false;
-    // The style of each object written; unset, or nothing returned, gives
-    // the usual style clauses.
-    std::function<std::optional<TMifStyle>(const TSxfObj&)> StyleOf;
+    // The style of each object written (kept by the caller while the pair
+    // is written); unset, or nullptr returned, gives the usual style clauses.
+    std::function<const TMifStyle*(const TSxfObj&)> StyleOf;
     // Label templates that had no text of their own nor a semantic text and
     // were written as points.
     std::int64_t TemplatesWithoutText = 0;

@@ -265,9 +265,8 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         placed = Obj.Metric;
         for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
     }
-    std::optional<TMifStyle> style;
-    if (StyleOf) style = StyleOf(Obj);
-    detail::TMifGeometryOut out{MifText, CoordMode, SheetScale, {}, false, style ? &*style : nullptr};
+    const TMifStyle* style = StyleOf ? StyleOf(Obj) : nullptr;
+    detail::TMifGeometryOut out{MifText, CoordMode, SheetScale, {}, false, style};
     const int kind = Obj.Local & 15;
     std::string templateText;
     if (kind == 5) {

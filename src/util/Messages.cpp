@@ -55,7 +55,7 @@ constexpr std::array kTexts{
 // The phrases of the core's messages and their Russian forms, tried in
 // order; $1, $2 ... refer to the groups of the pattern. Longer phrases come
 // before the shorter ones they contain.
-constexpr std::array<std::pair<const char*, const char*>, 61> kPhrases{{
+constexpr std::pair<const char*, const char*> kPhrases[] = {
     // places
     {R"(: byte (\d+): )", ": байт $1: "},
     {R"(: record (\d+): )", ": запись $1: "},
@@ -129,16 +129,16 @@ constexpr std::array<std::pair<const char*, const char*>, 61> kPhrases{{
     // the system's own error texts
     {R"(No such file or directory)", "нет такого файла или каталога"},
     {R"(Permission denied)", "доступ запрещён"},
-}};
+};
 
-constexpr std::array<std::pair<const char*, const char*>, 6> kSystemPhrases{{
+constexpr std::pair<const char*, const char*> kSystemPhrases[] = {
     {R"(Is a directory)", "это каталог"},
     {R"(Not a directory)", "это не каталог"},
     {R"(No space left on device)", "на устройстве нет места"},
     {R"(Read-only file system)", "файловая система только для чтения"},
     {R"(File too large)", "файл слишком велик"},
     {R"(File exists)", "файл уже существует"},
-}};
+};
 
 bool NamesRussian(const char* Value) {
     if (!Value) return false;

@@ -70,8 +70,8 @@ double TextHeightOf(const TTextBox& Box, double Angle, double WidthPerHeight) {
     const double w = ratio * estimate;
     const double slack = 1e-4 * (boxW + boxH);
     if (std::fabs(w * c + estimate * s - boxW) <= slack && std::fabs(w * s + estimate * c - boxH) <= slack) return estimate;
+    if (NearDiagonal(Angle)) return estimate;
     const double det = c * c - s * s;
-    if (std::fabs(det) < kDiagonalLimit) return estimate;
     const double height = (boxH * c - boxW * s) / det;
     const double width = (boxW * c - boxH * s) / det;
     if (!(height > 0) || width < -slack) return estimate;
