@@ -1,5 +1,7 @@
 #include "util/NumText.h"
 
+#include "util/ExactDecimal.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -226,44 +228,12 @@ std::string FormatScaled(std::int64_t mantissa, int scale) {
     return negative ? "-" + digits : digits;
 }
 
-namespace {
-
-// Plain decimals ("-7492820.08", "12", ".5") of at most 15 digits, read
-// without the general parser: the digits form a whole number below 2^53 and
-// the point divides it by an exact power of ten, one correctly rounded
-// operation on exact operands, so the result is the correctly rounded value
-// that the general parser gives too. False for any other text.
-bool ParsePlainDecimal(std::string_view token, double& out) {
-    const char* p = token.data();
-    const char* const end = p + token.size();
-    const bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    // Digits beyond 19 wrap the number around; such a token is refused below.
-    std::uint64_t mantissa = 0;
-    const char* const whole = p;
-    while (p != end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-    auto digits = p - whole;
-    std::ptrdiff_t fraction = 0;
-    if (p != end && *p == '.') {
-        const char* const part = ++p;
-        while (p != end && static_cast<unsigned>(*p - '0') < 10) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-        fraction = p - part;
-        digits += fraction;
-    }
-    if (p != end || digits == 0 || digits > 15) return false;
-    double v = static_cast<double>(mantissa);
-    if (fraction > 0) v /= kPow10[fraction];
-    out = negative ? -v : v;
-    return true;
-}
-
-} // namespace
-
 std::optional<double> ParseDouble(std::string_view token) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty()) return std::nullopt;
     double v = 0;
-    if (ParsePlainDecimal(token, v)) return v;
+    const char* const end = token.data() + token.size();
+    if (ScanExactDecimal(token.data(), end, v) == end) return v;
     auto res = std::from_chars(token.data(), token.data() + token.size(), v, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != token.data() + token.size()) return std::nullopt;
     return v;

@@ -49,6 +49,30 @@ TMifPoint Coords(TClauseContext& c, std::int32_t part) {
     return {y * c.Factor, x * c.Factor, part};
 }
 
+// n coordinate pairs onto points, the part of pair i given by partOf(i).
+// The pairs are taken a batch at a time while they are plain decimals in the
+// read window; the first number that is not goes the general way (Number,
+// with its errors), and the batches go on after its pair.
+template <class TPartOf>
+void ReadPairs(TClauseContext& c, std::vector<TMifPoint>& points, std::int64_t n, TPartOf partOf) {
+    constexpr std::int64_t kBatch = 256;
+    double xy[2 * kBatch];
+    const double f = c.Factor;
+    std::int64_t i = 0;
+    while (i < n) {
+        const auto want = static_cast<std::size_t>(2 * std::min(n - i, kBatch));
+        const std::size_t got = c.In.FastNumbers(xy, want);
+        std::size_t k = 0;
+        for (; k + 1 < got; k += 2, ++i) points.push_back({xy[k + 1] * f, xy[k] * f, partOf(i)});
+        if (got < want) {
+            const double x = k < got ? xy[k] : Number(c, "a coordinate");
+            const double y = Number(c, "a coordinate");
+            points.push_back({y * f, x * f, partOf(i)});
+            ++i;
+        }
+    }
+}
+
 // An ellipse in its bounding box, from angle `from` sweeping `sweep` degrees
 // counter-clockwise, as `segments` segments.
 std::vector<XY> TraceArc(double x1, double y1, double x2, double y2, double from, double sweep, int segments) {
@@ -120,7 +144,7 @@ void ReadPline(TClauseContext& c, const std::string& k) {
     else first = CountFrom(c, token, "a point count");
     for (std::int64_t s = 0; s < sections; ++s) {
         const std::int64_t n = s == 0 && first >= 0 ? first : Count(c, "a point count");
-        for (std::int64_t i = 0; i < n; ++i) obj.Points.push_back(Coords(c, static_cast<std::int32_t>(s)));
+        ReadPairs(c, obj.Points, n, [s](std::int64_t) { return static_cast<std::int32_t>(s); });
     }
 }
 
@@ -131,7 +155,7 @@ void ReadRegion(TClauseContext& c, const std::string& k) {
     std::int32_t part = 0;
     for (std::int64_t r = 0; r < polygons; ++r) {
         const std::int64_t n = Count(c, "a point count");
-        for (std::int64_t i = 0; i < n; ++i) obj.Points.push_back(Coords(c, part));
+        ReadPairs(c, obj.Points, n, [part](std::int64_t) { return part; });
         if (n > 0) ++part;
     }
 }
@@ -139,7 +163,7 @@ void ReadRegion(TClauseContext& c, const std::string& k) {
 void ReadMultipoint(TClauseContext& c, const std::string& k) {
     TMifObject& obj = Begin(c, k, 2);
     const std::int64_t n = Count(c, "a point count");
-    for (std::int64_t i = 0; i < n; ++i) obj.Points.push_back(Coords(c, static_cast<std::int32_t>(i)));
+    ReadPairs(c, obj.Points, n, [](std::int64_t i) { return static_cast<std::int32_t>(i); });
 }
 
 // "Text "..."" (the text on this line or the next) and its box.

@@ -1,6 +1,7 @@
 #include "mif/detail/MifTokenizer.h"
 
 #include "util/Error.h"
+#include "util/ExactDecimal.h"
 
 namespace sxfmif::detail {
 
@@ -137,6 +138,55 @@ bool TMifTokenizer::AnyToken(std::string_view& token) {
     while (!Token(token))
         if (!NextLine()) return false;
     return true;
+}
+
+// Walks the read window as AnyToken would and commits the bytes and lines
+// of the tokens taken only. Before a token: spaces, tabs and line breaks
+// (the byte after a break must be in the window: whether a line follows the
+// break is known only then). The token: an optional '+' (ParseDouble passes
+// over one too), an exact plain decimal, and a byte of 1..32 after it in
+// the window (a zero byte is an error that the general way reports).
+std::size_t TMifTokenizer::FastNumbers(double* out, std::size_t count) {
+    if (hasPending_ || !started_ || breakTaken_) return 0;
+    const std::string_view window = src_.Buffered();
+    const char* const begin = window.data();
+    const char* const end = begin + window.size();
+    const char* p = begin;
+    std::int64_t lines = 0;
+    std::size_t n = 0;
+    while (n < count) {
+        const char* q = p;
+        std::int64_t breaks = 0;
+        for (;;) {
+            if (q == end) goto done;
+            const char c = *q;
+            if (c == ' ' || c == '\t') {
+                ++q;
+            } else if (c == '\n') {
+                ++q;
+                ++breaks;
+            } else if (c == '\r') {
+                ++q;
+                if (q != end && *q == '\n') ++q;
+                ++breaks;
+            } else {
+                break;
+            }
+        }
+        if (*q == '+') ++q;
+        double v = 0;
+        const char* const stop = ScanExactDecimal(q, end, v);
+        if (!stop || stop == end) break;
+        const auto after = static_cast<unsigned char>(*stop);
+        if (after == 0 || after > 32) break;
+        out[n++] = v;
+        p = stop;
+        lines += breaks;
+    }
+done:
+    src_.Skip(static_cast<std::size_t>(p - begin));
+    line_ += lines;
+    return n;
 }
 
 void TMifTokenizer::PutBack(std::string_view token) {

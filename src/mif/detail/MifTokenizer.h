@@ -38,6 +38,13 @@ public:
     bool Token(std::string_view& token);
     // The next token on this line or a later one; false at the end of the text.
     bool AnyToken(std::string_view& token);
+    // Reads up to `count` of the next tokens (as AnyToken finds them) as
+    // numbers into out while each is a plain decimal that lies whole in the
+    // read window and converts exactly (see ExactDecimal); returns how many.
+    // It stops before the first token it cannot take so, leaving everything
+    // as it was: that token is for AnyToken and the general parser, which
+    // give the same double for every token taken here.
+    std::size_t FastNumbers(double* out, std::size_t count);
     // Hands the given text out again as the next token of this line.
     void PutBack(std::string_view token);
     // The rest of the current line without blanks at its ends (at most

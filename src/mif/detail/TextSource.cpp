@@ -8,16 +8,12 @@
 
 namespace sxfmif::detail {
 
-namespace {
-constexpr std::size_t kChunk = 1 << 16;
-}
-
 TTextSource::TTextSource(const std::string& path) : path_(path) {
     std::string reason;
     file_ = OpenRegularFile(path, size_, reason);
     if (!file_) throw FileError(path, "cannot open: " + reason);
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buf_.resize(kChunk);
+    buf_.resize(kTextWindow);
 }
 
 TTextSource::~TTextSource() {

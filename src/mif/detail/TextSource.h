@@ -9,6 +9,9 @@
 
 namespace sxfmif::detail {
 
+// The bytes read from the file at a time: the read window.
+inline constexpr std::size_t kTextWindow = 1 << 16;
+
 class TTextSource {
 public:
     // Throws FileError when the file cannot be opened or is not a regular file.
