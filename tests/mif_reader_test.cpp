@@ -2,12 +2,17 @@
 // splitting, charsets and errors with their line numbers.
 #include "MifFixtures.h"
 
+#include "mif/detail/TextSource.h"
 #include "util/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <random>
 
 using namespace sxfmif;
 using namespace sxfmif::test;
@@ -332,6 +337,110 @@ TEST(MifReader, ErrorsNameTheLine) {
         } catch (const MifFormatError& e) {
             EXPECT_EQ(e.Line, c.line) << c.name << ": " << e.what();
             EXPECT_NE(e.File.find("t.mif"), std::string::npos) << c.name;
+        }
+    }
+}
+
+namespace {
+
+// Coordinate tokens of every form: the usual metres and degrees, digits of
+// any count with the point anywhere, signs, exponents, and the numbers next
+// to 2^53 and 19 digits where a parser's shortcuts end.
+std::vector<std::string> CoordinateTokens(std::size_t count) {
+    std::vector<std::string> tokens = {"9007199254740991", "9007199254740992", "9007199254740993", "900719925474099.3",
+                                       "0.9007199254740993", "1234567890123456789", "12345678901234567890",
+                                       "0.1234567890123456789", "00000000000000000000001.5", "-0", "-0.0", "+0", ".5",
+                                       "-.5", "5.", "+-5", "+7.25", "1e3", "1E+2", "-2.5e-3", "0.0000000000000000000001",
+                                       "0.30000000000000004", "179769313486231570000000",
+                                       "18446744073709551616", "1844674407370955161.7"};
+    std::mt19937 rng(20261215);
+    while (tokens.size() < count) {
+        std::string t;
+        if (rng() % 3 == 0) {
+            t = std::to_string(7000000 + rng() % 1000000) + "." + std::to_string(10 + rng() % 90);
+        } else {
+            const std::size_t digits = 1 + rng() % 20;
+            const std::size_t point = rng() % (digits + 2); // digits + 1: none
+            for (std::size_t i = 0; i < digits; ++i) {
+                if (i == point) t += '.';
+                t += static_cast<char>('0' + rng() % 10);
+            }
+            if (point == digits) t += '.';
+        }
+        const auto sign = rng() % 6;
+        tokens.push_back((sign == 0 ? "-" : sign == 1 ? "+" : "") + t);
+    }
+    return tokens;
+}
+
+// The double the general parser makes of a token (past one leading '+'), as bits.
+std::uint64_t GeneralBits(std::string_view token) {
+    if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+    double v = 0;
+    const auto res = std::from_chars(token.data(), token.data() + token.size(), v);
+    EXPECT_TRUE(res.ec == std::errc() && res.ptr == token.data() + token.size()) << token;
+    return std::bit_cast<std::uint64_t>(v);
+}
+
+// 1-based line of the byte at pos: CR LF, LF and a lone CR end a line each.
+std::int64_t LineAt(const std::string& text, std::size_t pos) {
+    std::int64_t line = 1;
+    for (std::size_t i = 0; i < pos; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) ++line;
+    return line;
+}
+
+} // namespace
+
+// A long coordinate block, with every kind of blank and line break between
+// its numbers, reads each number as the general parser does, bit for bit,
+// and names the right line in an error after it, wherever the read window
+// ends: inside a CR LF, at the end of a number, inside one, after a break.
+TEST(MifReader, LongCoordinateBlocksReadEveryNumberExactly) {
+    const std::vector<std::string> tokens = CoordinateTokens(12000);
+    const char* const separators[] = {" ", "\t", "   ", " \t", "\n", "\r\n", "\r", " \r\n  ", "\t\n"};
+    std::mt19937 rng(7);
+    std::string block;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (i > 0) block += separators[rng() % std::size(separators)];
+        block += tokens[i];
+    }
+    const std::size_t pairs = tokens.size() / 2;
+    const auto isToken = [](char c) { return static_cast<unsigned char>(c) > 32; };
+    const std::function<bool(const std::string&, std::size_t)> windowEnds[] = {
+        [](const std::string& b, std::size_t i) { return b[i] == '\r' && b[i + 1] == '\n'; },
+        [&](const std::string& b, std::size_t i) { return isToken(b[i]) && !isToken(b[i + 1]); },
+        [&](const std::string& b, std::size_t i) { return isToken(b[i]) && isToken(b[i + 1]); },
+        [](const std::string& b, std::size_t i) { return b[i] == '\n'; },
+    };
+    for (std::size_t kind = 0; kind < std::size(windowEnds); ++kind) {
+        for (const bool broken : {false, true}) {
+            // The block's first byte at `start`: blanks after the count put
+            // the chosen byte last in the first window.
+            const std::string head = MifHeader({}) + "Pline " + std::to_string(pairs + (broken ? 1 : 0));
+            const std::size_t start = head.size() + 1;
+            std::size_t at = detail::kTextWindow - 1 - start;
+            while (!windowEnds[kind](block, at)) --at;
+            const std::string mif = head + std::string(detail::kTextWindow - 1 - start - at, ' ') + "\n" + block +
+                                    (broken ? "\r\n1 x1\n" : "");
+            ASSERT_TRUE(windowEnds[kind](mif, detail::kTextWindow - 1)) << kind;
+            if (broken) {
+                try {
+                    ReadPair(mif, "");
+                    ADD_FAILURE() << kind << ": no error";
+                } catch (const MifFormatError& e) {
+                    EXPECT_EQ(e.Line, LineAt(mif, mif.size() - 2)) << kind << ": " << e.what();
+                }
+                continue;
+            }
+            const auto rec = ReadPair(mif, "");
+            ASSERT_EQ(rec.objects.size(), 1u);
+            const auto& points = rec.objects[0].Points;
+            ASSERT_EQ(points.size(), pairs);
+            for (std::size_t i = 0; i < pairs; ++i) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(points[i].Y), GeneralBits(tokens[2 * i])) << tokens[2 * i];
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(points[i].X), GeneralBits(tokens[2 * i + 1])) << tokens[2 * i + 1];
+            }
         }
     }
 }
