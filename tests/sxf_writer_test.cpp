@@ -111,6 +111,24 @@ TEST(SxfWriter, HeaderFieldsForEveryDataType) {
     }
 }
 
+// Records of many pieces and of bytes that are nearly all 0xFF (the greatest
+// finite doubles, the frame at their extremes) keep the checksum exact.
+TEST(SxfWriter, ChecksumOfLongRecordsOfHighBytes) {
+    TempDir dir;
+    const std::string path = dir.File("c.sxf");
+    TSxfParser w(nullptr, 1);
+    ASSERT_TRUE(w.CreateSxf(path, DataTypeHeader(1), {}, {}));
+    for (const std::size_t count : {1u, 7u, 100003u}) {
+        TSxfObj o = Contours(0, {count});
+        for (auto& p : o.Metric[0].Points) p = {-1.7976931348623157e308, -1.7976931348623157e308, 0};
+        ASSERT_TRUE(w.WriteObject(o));
+    }
+    w.WriteFrame();
+    const auto b = ReadBytes(path);
+    ASSERT_EQ(b.size(), 452u + 3 * 32 + 16 * (1 + 7 + 100003));
+    EXPECT_EQ(At<std::uint32_t>(b, 12), ByteSumWithoutChecksum(b));
+}
+
 TEST(SxfWriter, RecordLayout) {
     TempDir dir;
     const std::string path = dir.File("r.sxf");

@@ -117,16 +117,17 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
     // the first polygon of a region is the main contour. A part's points
     // usually follow each other, so the last part found is tried first.
     std::unordered_map<std::int32_t, std::int32_t> contourOfPart;
-    std::int32_t lastPart = 0;
-    std::int32_t lastContour = -1;
-    for (const auto& p : M.Points) {
-        if (lastContour < 0 || p.Part != lastPart) {
-            const auto [it, added] = contourOfPart.try_emplace(p.Part, static_cast<std::int32_t>(contourOfPart.size()));
-            if (added) obj.Metric.emplace_back();
-            lastPart = p.Part;
-            lastContour = it->second;
-        }
-        AddSxfPoint(obj, lastContour, p.X, p.Y, kNoHeight);
+    // The points go over a run of one part at a time.
+    for (std::size_t i = 0; i < M.Points.size();) {
+        const std::int32_t part = M.Points[i].Part;
+        std::size_t end = i + 1;
+        while (end < M.Points.size() && M.Points[end].Part == part) ++end;
+        const auto [it, added] = contourOfPart.try_emplace(part, static_cast<std::int32_t>(contourOfPart.size()));
+        if (added) obj.Metric.emplace_back();
+        auto& points = obj.Metric[static_cast<std::size_t>(it->second)].Points;
+        if (added) points.reserve(end - i);
+        if (it->second == 0) AddPointCount(obj, static_cast<std::uint32_t>(end - i));
+        for (; i < end; ++i) points.push_back({M.Points[i].X, M.Points[i].Y, 0.0});
     }
     const std::size_t parts = contourOfPart.size();
     if (M.Kind == 1) {

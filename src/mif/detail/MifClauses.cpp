@@ -49,15 +49,25 @@ TMifPoint Coords(TClauseContext& c, std::int32_t part) {
     return {y * c.Factor, x * c.Factor, part};
 }
 
+// The most points a coordinate block makes room for before they are read.
+constexpr std::int64_t kReservedPairs = 1 << 16;
+
 // n coordinate pairs onto points, the part of pair i given by partOf(i).
 // The pairs are taken a batch at a time while they are plain decimals in the
 // read window; the first number that is not goes the general way (Number,
 // with its errors), and the batches go on after its pair.
+
 template <class TPartOf>
 void ReadPairs(TClauseContext& c, std::vector<TMifPoint>& points, std::int64_t n, TPartOf partOf) {
     constexpr std::int64_t kBatch = 256;
     double xy[2 * kBatch];
     const double f = c.Factor;
+    // Room for the pairs announced, up to kReservedPairs (a count in the
+    // file is no promise), and by half again at least, so that many short
+    // sections take few reallocations.
+    const auto announced = static_cast<std::size_t>(std::min(n, kReservedPairs));
+    if (points.capacity() - points.size() < announced)
+        points.reserve(std::max(points.size() + announced, points.capacity() / 2 * 3));
     std::int64_t i = 0;
     while (i < n) {
         const auto want = static_cast<std::size_t>(2 * std::min(n - i, kBatch));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -353,32 +354,51 @@ constexpr std::size_t kRecordHeaderSize = 32;
 // Collects the record image in pieces of up to 64 KB for the sink.
 class ImageWriter {
 public:
-    explicit ImageWriter(const std::function<void(const std::uint8_t*, std::size_t)>& sink) : sink_(sink) {
-        buf_.reserve(kPiece);
-    }
+    explicit ImageWriter(const std::function<void(const std::uint8_t*, std::size_t)>& sink)
+        : sink_(sink), buf_(std::make_unique_for_overwrite<std::uint8_t[]>(kPiece)) {}
     ~ImageWriter() = default;
     ImageWriter(const ImageWriter&) = delete;
     ImageWriter& operator=(const ImageWriter&) = delete;
     template <class T>
     void Put(T value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        std::array<std::uint8_t, sizeof(T)> bytes;
-        std::memcpy(bytes.data(), &value, sizeof(T));
-        PutBytes(bytes.data(), bytes.size());
+        Room(sizeof(T));
+        std::memcpy(buf_.get() + used_, &value, sizeof(T));
+        used_ += sizeof(T);
     }
     void PutBytes(const std::uint8_t* data, std::size_t size) {
-        if (buf_.size() + size > kPiece) Flush();
-        buf_.insert(buf_.end(), data, data + size);
+        while (size > 0) {
+            Room(1);
+            const std::size_t n = std::min(size, kPiece - used_);
+            std::memcpy(buf_.get() + used_, data, n);
+            used_ += n;
+            data += n;
+            size -= n;
+        }
+    }
+    // The point's X and Y, and its H when asked.
+    void PutPoint(const TSxfPoint& p, bool withHeight) {
+        Room(3 * sizeof(double));
+        std::uint8_t* at = buf_.get() + used_;
+        std::memcpy(at, &p.X, sizeof(double));
+        std::memcpy(at + sizeof(double), &p.Y, sizeof(double));
+        if (withHeight) std::memcpy(at + 2 * sizeof(double), &p.H, sizeof(double));
+        used_ += (withHeight ? 3 : 2) * sizeof(double);
     }
     void Flush() {
-        if (!buf_.empty()) sink_(buf_.data(), buf_.size());
-        buf_.clear();
+        if (used_ > 0) sink_(buf_.get(), used_);
+        used_ = 0;
     }
 
 private:
     static constexpr std::size_t kPiece = 1 << 16;
+    // At least `size` bytes free in the piece.
+    void Room(std::size_t size) {
+        if (kPiece - used_ < size) Flush();
+    }
     const std::function<void(const std::uint8_t*, std::size_t)>& sink_;
-    std::vector<std::uint8_t> buf_;
+    std::unique_ptr<std::uint8_t[]> buf_;
+    std::size_t used_ = 0;
 };
 
 void PutHeader(ImageWriter& w, const TSxfRecordHeader& h) {
@@ -448,7 +468,8 @@ bool PrepareRecord(TSxfObj& Obj) {
     return true;
 }
 
-void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_t*, std::size_t)>& sink) {
+void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_t*, std::size_t)>& sink,
+                  TExtent* extent) {
     ImageWriter w(sink);
     PutHeader(w, Obj.Head());
     const bool withHeight = (Obj.Flags2 & Flags2Height) != 0;
@@ -459,10 +480,13 @@ void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_
             w.Put(std::uint16_t{0});
             w.Put(static_cast<std::uint16_t>(m.Points.size()));
         }
-        for (const auto& p : m.Points) {
-            w.Put(p.X);
-            w.Put(p.Y);
-            if (withHeight) w.Put(p.H);
+        if (extent) {
+            for (const auto& p : m.Points) {
+                w.PutPoint(p, withHeight);
+                extent->Add(p);
+            }
+        } else {
+            for (const auto& p : m.Points) w.PutPoint(p, withHeight);
         }
         if (withText) {
             w.Put(static_cast<std::uint8_t>(m.TextLen));

@@ -74,7 +74,9 @@ void DecodeRecordSemantics(RecordCursor semantics, TSxfObj& Obj);
 // the object does not fit the layout (too many contours or points, a record
 // over 2 GB).
 bool PrepareRecord(TSxfObj& Obj);
-// The record image of a prepared object, handed to sink in pieces.
-void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_t*, std::size_t)>& sink);
+// The record image of a prepared object, handed to sink in pieces; with
+// extent given, its points widen it as well.
+void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_t*, std::size_t)>& sink,
+                  TExtent* extent = nullptr);
 
 } // namespace sxfmif::detail
