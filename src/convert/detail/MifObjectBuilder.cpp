@@ -115,9 +115,8 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
 
     // One contour per distinct Part, in the order the parts first appear:
     // the first polygon of a region is the main contour. A part's points
-    // usually follow each other, so the last part found is tried first.
+    // usually follow each other, so they go over a run of one part at a time.
     std::unordered_map<std::int32_t, std::int32_t> contourOfPart;
-    // The points go over a run of one part at a time.
     for (std::size_t i = 0; i < M.Points.size();) {
         const std::int32_t part = M.Points[i].Part;
         std::size_t end = i + 1;

@@ -56,7 +56,6 @@ constexpr std::int64_t kReservedPairs = 1 << 16;
 // The pairs are taken a batch at a time while they are plain decimals in the
 // read window; the first number that is not goes the general way (Number,
 // with its errors), and the batches go on after its pair.
-
 template <class TPartOf>
 void ReadPairs(TClauseContext& c, std::vector<TMifPoint>& points, std::int64_t n, TPartOf partOf) {
     constexpr std::int64_t kBatch = 256;
