@@ -266,7 +266,7 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
     }
     const TMifStyle* style = StyleOf ? StyleOf(Obj) : nullptr;
-    detail::TMifGeometryOut out{MifText, CoordMode, SheetScale, {}, false, style};
+    detail::TMifGeometryOut out{MifText, CoordMode, SheetScale, {}, false, style, MifOut.get()};
     const int kind = Obj.Local & 15;
     std::string templateText;
     if (kind == 5) {
