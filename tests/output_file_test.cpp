@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <vector>
 
 namespace sxfmif {
@@ -61,6 +63,22 @@ TEST(OutputFile, LargeFilesHoldExactlyTheBytesWritten) {
 
     out.Commit();
     EXPECT_EQ(ReadBytes(target), expected);
+}
+
+// A file dropped with writes still under way leaves the old target as it was
+// and nothing beside it.
+TEST(OutputFile, DroppedWhileWritingLeavesTheOldTarget) {
+    TempDir dir;
+    const std::string target = dir.File("out.bin");
+    const std::vector<std::uint8_t> old = {1, 2, 3};
+    test::WriteBytes(target, old);
+    {
+        TOutputFile out(target);
+        const std::vector<std::uint8_t> block(std::size_t{5} << 20, 0x5A);
+        out.Write(block.data(), block.size());
+    }
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 } // namespace

@@ -175,6 +175,12 @@ private:
     std::string MidText;                    // the current object's MID row
     std::vector<std::int32_t> ColumnOfCode; // semantic code -> catalogue position, -1 for none
     std::vector<const TSxfSemantic*> RowCells;
+    // The MID text of the catalogue's columns when empty ("," for a number,
+    // ",\"\"" for a text), one after another; EmptyCellAt[i] is where column
+    // i's starts (one more entry for the end), ColumnIsText tells the kinds.
+    std::string EmptyCells;
+    std::vector<std::size_t> EmptyCellAt;
+    std::vector<std::uint8_t> ColumnIsText;
     bool PairSaved = false;
 };
 

@@ -252,6 +252,15 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
             if (code < kCodeCount) ColumnOfCode[code] = static_cast<std::int32_t>(i);
         }
         ColumnOfCode.back() = static_cast<std::int32_t>(Catalogue.size());
+        EmptyCells.clear();
+        EmptyCellAt.clear();
+        ColumnIsText.clear();
+        for (const auto& rec : Catalogue) {
+            EmptyCellAt.push_back(EmptyCells.size());
+            ColumnIsText.push_back(IsTextColumn(rec) ? 1 : 0);
+            EmptyCells += IsTextColumn(rec) ? ",\"\"" : ",";
+        }
+        EmptyCellAt.push_back(EmptyCells.size());
     }
 
     MifText.clear();
@@ -266,7 +275,7 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
     }
     const TMifStyle* style = StyleOf ? StyleOf(Obj) : nullptr;
-    detail::TMifGeometryOut out{MifText, CoordMode, SheetScale, {}, false, style};
+    detail::TMifGeometryOut out{MifText, CoordMode, SheetScale, {}, false, style, MifOut.get()};
     const int kind = Obj.Local & 15;
     std::string templateText;
     if (kind == 5) {
@@ -293,18 +302,24 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         MidText += ',';
         if (i < LeadCells.size()) MidText += LeadCells[i];
     }
+    // Runs of empty cells are copied whole from their prepared text.
+    std::size_t emptyFrom = 0;
     for (std::size_t i = 0; i < Catalogue.size(); ++i) {
-        MidText += ',';
         const TSxfSemantic* sem = RowCells[i];
-        const bool numeric = sem && IsNumericKind(sem->Kind);
-        if (IsTextColumn(Catalogue[i])) {
+        if (!sem) continue;
+        MidText.append(EmptyCells, EmptyCellAt[emptyFrom], EmptyCellAt[i] - EmptyCellAt[emptyFrom]);
+        emptyFrom = i + 1;
+        MidText += ',';
+        const bool numeric = IsNumericKind(sem->Kind);
+        if (ColumnIsText[i]) {
             if (numeric) detail::AppendMidString(MidText, *SemanticNumberText(*sem));
-            else detail::AppendMidString(MidText, sem ? TrimView(SemanticText(*sem)) : std::string_view());
+            else detail::AppendMidString(MidText, TrimView(SemanticText(*sem)));
         } else if (numeric) {
             // An empty numeric cell reads as no value; so does a number that is none.
             if (std::isfinite(*SemanticNumber(*sem))) MidText += *SemanticNumberText(*sem);
         }
     }
+    MidText.append(EmptyCells, EmptyCellAt[emptyFrom], EmptyCellAt[Catalogue.size()] - EmptyCellAt[emptyFrom]);
     if (AngleColumn) {
         MidText += ',';
         if (kind == 4)

@@ -77,6 +77,12 @@ char* DigitsBefore(char* end, std::uint64_t v) {
 // below 2^53 and far enough from any halfway point that its rounding error
 // cannot cross one.
 char* WriteFixedFast(char* out, double value, int decimals) {
+    if (decimals == 2) return WriteFixedFastD<2>(out, value);
+    if (decimals == 6) return WriteFixedFastD<6>(out, value);
+    return detail::WriteFixedGeneral(out, value, decimals);
+}
+
+char* detail::WriteFixedGeneral(char* out, double value, int decimals) {
     if (decimals < 0 || decimals >= static_cast<int>(std::size(kPow10))) return nullptr;
     const double scaled = value * kPow10[decimals];
     const double magnitude = std::fabs(scaled);

@@ -1,8 +1,12 @@
 #pragma once
 // Numbers as text, independent of the locale: std::to_chars and
 // std::from_chars only. A parse succeeds only when it consumed the whole token.
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +22,11 @@ inline constexpr std::size_t kFixedFastMax = 32;
 // below 1e15 / 10^decimals, not within rounding error of a halfway point.
 // Returns the end of the text, or nullptr (nothing written) for the rest.
 char* WriteFixedFast(char* out, double value, int decimals);
+// The same for metres (2 decimals) and degrees (6), inline: whole parts
+// below 10^8 are written four digits at a time from a table; the rest takes
+// WriteFixedFast.
+template <int Decimals>
+char* WriteFixedFastD(char* out, double value);
 std::string FormatFixed(double value, int decimals);
 // 15 significant digits, trailing zeros dropped; plain notation for
 // magnitudes in [1e-4, 1e15), otherwise "1.5E-7" style.
@@ -32,5 +41,75 @@ std::string FormatScaled(std::int64_t mantissa, int scale);
 // A decimal number with optional sign, '.' and exponent; the whole token.
 std::optional<double> ParseDouble(std::string_view token);
 std::optional<std::int64_t> ParseInt(std::string_view token);
+
+namespace detail {
+
+// WriteFixedFast without the inline ways for metres and degrees.
+char* WriteFixedGeneral(char* out, double value, int decimals);
+
+// "0000" to "9999", the characters of each in the order of its bytes.
+constexpr std::array<std::uint32_t, 10000> MakeFourDigits() {
+    std::array<std::uint32_t, 10000> t{};
+    for (std::uint32_t v = 0; v < 10000; ++v) {
+        const char c[4] = {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
+                           static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+        t[v] = std::uint32_t{static_cast<unsigned char>(c[0])} | std::uint32_t{static_cast<unsigned char>(c[1])} << 8 |
+               std::uint32_t{static_cast<unsigned char>(c[2])} << 16 | std::uint32_t{static_cast<unsigned char>(c[3])} << 24;
+    }
+    return t;
+}
+// Little-endian: the first character in the lowest byte.
+inline constexpr std::array<std::uint32_t, 10000> kFourDigits = MakeFourDigits();
+
+// The digits of v < 10^8 without leading zeros (one at least); returns their end.
+inline char* WriteUpTo8Digits(char* p, std::uint32_t v) {
+    const std::uint32_t high = v / 10000, low = v % 10000;
+    const std::uint32_t lead = high ? high : low;
+    const int n = 1 + (lead >= 10) + (lead >= 100) + (lead >= 1000);
+    // The table's last n characters, written as four bytes.
+    const std::uint32_t first = kFourDigits[lead] >> (8 * (4 - n));
+    std::memcpy(p, &first, 4);
+    p += n;
+    if (high) {
+        std::memcpy(p, &kFourDigits[low], 4);
+        p += 4;
+    }
+    return p;
+}
+
+} // namespace detail
+
+template <int Decimals>
+inline char* WriteFixedFastD(char* out, double value) {
+    static_assert(Decimals == 2 || Decimals == 6);
+    // The table holds its characters in the order of the bytes of a little-endian number.
+    if constexpr (std::endian::native != std::endian::little) return detail::WriteFixedGeneral(out, value, Decimals);
+    constexpr double scale = Decimals == 2 ? 1e2 : 1e6;
+    constexpr std::uint64_t unit = Decimals == 2 ? 100 : 1000000;
+    const double scaled = value * scale;
+    const double magnitude = std::fabs(scaled);
+    // Whole parts of eight digits at most (NaN goes the general way too).
+    if (!(magnitude < 99999999.0 * scale)) return detail::WriteFixedGeneral(out, value, Decimals);
+    // As WriteFixedFast rounds, with the same test for a halfway point.
+    const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(magnitude + 0.5));
+    const double miss = std::fabs(std::fabs(magnitude - static_cast<double>(whole)) - 0.5);
+    if (miss <= magnitude * 1e-15 + 1e-15) return nullptr;
+    char* p = out;
+    *p = '-';
+    p += (scaled < 0 && whole != 0) ? 1 : 0;
+    p = detail::WriteUpTo8Digits(p, static_cast<std::uint32_t>(whole / unit));
+    *p = '.';
+    const auto fraction = static_cast<std::uint32_t>(whole % unit);
+    if constexpr (Decimals == 2) {
+        const std::uint32_t digits = detail::kFourDigits[fraction] >> 16;
+        std::memcpy(p + 1, &digits, 2);
+        return p + 3;
+    } else {
+        const std::uint32_t first = detail::kFourDigits[fraction / 10000] >> 16;
+        std::memcpy(p + 1, &first, 2);
+        std::memcpy(p + 3, &detail::kFourDigits[fraction % 10000], 4);
+        return p + 7;
+    }
+}
 
 } // namespace sxfmif

@@ -4,6 +4,7 @@
 #include "util/FileSystem.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <new>
 #include <cstdlib>
@@ -18,12 +19,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/aio_abi.h>
+#include <sys/syscall.h>
+#endif
 #endif
 
 namespace sxfmif {
 
 namespace {
-constexpr std::size_t kBufferSize = 1 << 20;
 
 std::uint32_t RandomBits() {
     thread_local std::mt19937 engine{std::random_device{}()};
@@ -31,6 +35,8 @@ std::uint32_t RandomBits() {
 }
 
 #ifdef _WIN32
+constexpr std::size_t kBufferSize = 1 << 20;
+
 std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
 
 // A new file that did not exist before, opened for reading and writing.
@@ -63,9 +69,25 @@ int CreateNew(const std::string& name, int& err) {
 }
 
 constexpr std::size_t kAlign = 4096;
+constexpr std::size_t kBlockSize = std::size_t{512} << 10;
 // Writeback of the bytes written is started every so many bytes, so that
 // little is left to wait for when the file is synced at the end.
 constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+// Direct writes go to space set aside this much at a time: a write that
+// made the file longer would have to finish before the next one starts.
+constexpr std::uint64_t kReserveStep = std::uint64_t{32} << 20;
+
+#ifdef __linux__
+// The kernel's asynchronous writes, called directly (the C library has no
+// wrappers for them).
+bool AioSetup(unsigned nr, unsigned long& ctx) {
+    aio_context_t c = 0;
+    if (::syscall(SYS_io_setup, nr, &c) != 0) return false;
+    ctx = static_cast<unsigned long>(c);
+    return true;
+}
+void AioDestroy(unsigned long ctx) { ::syscall(SYS_io_destroy, static_cast<aio_context_t>(ctx)); }
+#endif
 #endif
 
 // Renames from over to, replacing it; false with errno on failure.
@@ -118,17 +140,19 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
     // An existing target keeps its permissions.
     struct stat st {};
     if (::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
-    buffer_.reset(static_cast<char*>(std::aligned_alloc(kAlign, kBufferSize)));
-    if (!buffer_) {
-        Discard();
-        throw std::bad_alloc();
+    Allocate(blocks_[0]);
+#if defined(__linux__) && defined(O_DIRECT)
+    // Whole blocks go from our memory to the disk without a copy in the page
+    // cache, while the next block fills; where the system or the file system
+    // takes no such writes, they take the plain way.
+    if (AioSetup(kBlocks, aio_)) {
+        const int flags = ::fcntl(fd_, F_GETFL);
+        direct_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
+        if (!direct_) {
+            AioDestroy(aio_);
+            aio_ = 0;
+        }
     }
-#ifdef O_DIRECT
-    // Whole buffers go from our memory to the disk without a copy in the
-    // page cache (and without leaving anything there for the final sync to
-    // wait for). Where the file system refuses that, they take the plain way.
-    const int flags = ::fcntl(fd_, F_GETFL);
-    direct_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
 #endif
 #endif
 }
@@ -178,26 +202,21 @@ void TOutputFile::Flush() {
 #else
 void TOutputFile::TFreeAligned::operator()(char* p) const { std::free(p); }
 
-void TOutputFile::EndDirect() {
-#ifdef O_DIRECT
-    if (!direct_) return;
-    direct_ = false;
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
-#endif
+void TOutputFile::Allocate(TBlock& block) {
+    if (block.Data) return;
+    block.Data.reset(static_cast<char*>(std::aligned_alloc(kAlign, kBlockSize)));
+    if (!block.Data) {
+        Discard();
+        throw std::bad_alloc();
+    }
 }
 
-// Appends data to the file itself, at its end.
-void TOutputFile::WriteOut(const char* data, std::size_t size) {
+// Writes data at offset through the page cache, waiting for it.
+void TOutputFile::WriteOut(const char* data, std::size_t size, std::uint64_t offset) {
     while (size > 0) {
-        const ::ssize_t n = ::write(fd_, data, size);
+        const ::ssize_t n = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
-            // A file system may refuse a direct transfer only when it comes.
-            if (errno == EINVAL && direct_) {
-                EndDirect();
-                continue;
-            }
             Fail("cannot write");
         }
         if (n == 0) {
@@ -206,23 +225,136 @@ void TOutputFile::WriteOut(const char* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
-        flushed_ += static_cast<std::uint64_t>(n);
+        offset += static_cast<std::uint64_t>(n);
     }
+}
+
+// Sets the file's length ahead to cover end, so that direct writes below it
+// need not wait for one another. A file system that cannot is not asked again.
+void TOutputFile::Reserve(std::uint64_t end) {
 #ifdef __linux__
-    if (!direct_ && flushed_ - synced_ >= kWritebackStep) {
+    if (!reserve_ || end <= reserved_) return;
+    const std::uint64_t to = std::max(end, reserved_ + kReserveStep);
+    if (::fallocate(fd_, 0, static_cast<off_t>(reserved_), static_cast<off_t>(to - reserved_)) == 0) reserved_ = to;
+    else reserve_ = false;
+#else
+    (void)end;
+#endif
+}
+
+// Takes the finished writes, at least `least` of them (waiting for them).
+// A write the file system refused as direct, or finished only in part, is
+// written again the plain way.
+void TOutputFile::Reap(long least) {
+#ifdef __linux__
+    while (inFlight_ > 0 && least > 0) {
+        io_event events[kBlocks];
+        const long got = ::syscall(SYS_io_getevents, static_cast<aio_context_t>(aio_), least, static_cast<long>(kBlocks),
+                                   events, nullptr);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Fail("cannot write");
+        }
+        // Every event taken is accounted for before any is acted on: acting
+        // may wait for the writes still under way.
+        for (long i = 0; i < got; ++i) {
+            blocks_[events[i].data].InFlight = false;
+            --inFlight_;
+        }
+        for (long i = 0; i < got; ++i) {
+            const std::size_t index = static_cast<std::size_t>(events[i].data);
+            TBlock& block = blocks_[index];
+            const std::int64_t res = events[i].res;
+            if (res == static_cast<std::int64_t>(block.Used)) {
+                block.Used = 0;
+                continue;
+            }
+            if (res < 0 && res != -EINVAL) {
+                errno = static_cast<int>(-res);
+                Fail("cannot write");
+            }
+            // Refused as a direct write, or cut short: the rest the plain way.
+            const std::size_t done = res > 0 ? static_cast<std::size_t>(res) : 0;
+            EndDirect();
+            WriteOut(block.Data.get() + done, block.Used - done, offsets_[index] + done);
+            block.Used = 0;
+        }
+        least -= got;
+    }
+#else
+    (void)least;
+#endif
+}
+
+void TOutputFile::WaitAll() { Reap(inFlight_); }
+
+// Hands the current block to the file and moves to the next one.
+void TOutputFile::Submit() {
+    TBlock& block = Current();
+    const std::uint64_t offset = flushed_;
+    flushed_ += block.Used;
+#ifdef __linux__
+    if (direct_ && block.Used % kAlign == 0) {
+        Reserve(flushed_);
+        iocb cb{};
+        cb.aio_data = current_;
+        cb.aio_lio_opcode = IOCB_CMD_PWRITE;
+        cb.aio_fildes = static_cast<std::uint32_t>(fd_);
+        cb.aio_buf = reinterpret_cast<std::uintptr_t>(block.Data.get());
+        cb.aio_nbytes = block.Used;
+        cb.aio_offset = static_cast<std::int64_t>(offset);
+        iocb* list[1] = {&cb};
+        long done = -1;
+        do {
+            done = ::syscall(SYS_io_submit, static_cast<aio_context_t>(aio_), 1L, list);
+        } while (done < 0 && errno == EINTR);
+        if (done == 1) {
+            block.InFlight = true;
+            ++inFlight_;
+            offsets_[current_] = offset;
+            current_ = (current_ + 1) % kBlocks;
+            TBlock& next = Current();
+            while (next.InFlight) Reap(1);
+            Allocate(next);
+            return;
+        }
+        EndDirect();
+    }
+#endif
+    if (direct_) EndDirect();
+    WriteOut(block.Data.get(), block.Used, offset);
+    block.Used = 0;
+#ifdef __linux__
+    if (flushed_ - synced_ >= kWritebackStep) {
         ::sync_file_range(fd_, static_cast<off_t>(synced_), static_cast<off_t>(flushed_ - synced_), SYNC_FILE_RANGE_WRITE);
         synced_ = flushed_;
     }
 #endif
 }
 
-// Puts the buffered bytes in the file; a part buffer ends direct transfers.
+// Ends direct writing: waits for the writes under way, trims the space set
+// aside to the bytes written, and lets later writes take the page cache.
+void TOutputFile::EndDirect() {
+    if (!direct_) return;
+    direct_ = false;
+    WaitAll();
+#ifdef O_DIRECT
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+#endif
+    if (reserved_ > flushed_ && ::ftruncate(fd_, static_cast<off_t>(flushed_)) != 0) Fail("cannot write");
+    reserved_ = 0;
+}
+
+// Puts every appended byte in the file and waits until all are written.
 void TOutputFile::Drain() {
-    if (used_ == 0) return;
-    if (used_ % kAlign != 0) EndDirect();
-    const std::size_t n = used_;
-    used_ = 0;
-    WriteOut(buffer_.get(), n);
+    if (Current().Used > 0) Submit();
+    WaitAll();
+    // Space set aside past the end goes.
+    if (reserved_ > flushed_) {
+        if (::ftruncate(fd_, static_cast<off_t>(flushed_)) != 0) Fail("cannot write");
+        reserved_ = flushed_;
+    }
 }
 
 void TOutputFile::Write(const void* data, std::size_t size) {
@@ -230,12 +362,13 @@ void TOutputFile::Write(const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
     size_ += size;
     while (size > 0) {
-        const std::size_t n = std::min(size, kBufferSize - used_);
-        std::memcpy(buffer_.get() + used_, p, n);
-        used_ += n;
+        TBlock& block = Current();
+        const std::size_t n = std::min(size, kBlockSize - block.Used);
+        std::memcpy(block.Data.get() + block.Used, p, n);
+        block.Used += n;
         p += n;
         size -= n;
-        if (used_ == kBufferSize) Drain();
+        if (block.Used == kBlockSize) Submit();
     }
 }
 
@@ -243,21 +376,11 @@ void TOutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t si
     if (!Open()) Fail("write after close");
     Drain();
     EndDirect();
-    const auto* p = static_cast<const char*>(data);
-    std::uint64_t at = offset;
-    for (std::size_t left = size; left > 0;) {
-        const ::ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail("cannot write");
-        p += n;
-        at += static_cast<std::uint64_t>(n);
-        left -= static_cast<std::size_t>(n);
-    }
+    WriteOut(static_cast<const char*>(data), size, offset);
     if (offset + size > size_) {
         // Appending goes on after the bytes just written.
         size_ = offset + size;
         flushed_ = size_;
-        if (::lseek(fd_, static_cast<off_t>(size_), SEEK_SET) < 0) Fail("cannot seek");
     }
 }
 
@@ -286,6 +409,41 @@ void TOutputFile::Flush() {
 
 #endif
 
+// Room in the current block where it has enough, else in a spill area whose
+// bytes are then written as any others.
+std::span<char> TOutputFile::Room(std::size_t least) {
+#ifdef _WIN32
+    if (!file_) Fail("write after close");
+#else
+    if (!Open()) Fail("write after close");
+    TBlock& block = Current();
+    if (kBlockSize - block.Used >= least) {
+        spilled_ = false;
+        return {block.Data.get() + block.Used, kBlockSize - block.Used};
+    }
+#endif
+    if (spillSize_ < least) {
+        spill_ = std::make_unique<char[]>(least);
+        spillSize_ = least;
+    }
+    spilled_ = true;
+    return {spill_.get(), spillSize_};
+}
+
+void TOutputFile::Took(std::size_t n) {
+    if (spilled_) {
+        spilled_ = false;
+        Write(spill_.get(), n);
+        return;
+    }
+#ifndef _WIN32
+    TBlock& block = Current();
+    block.Used += n;
+    size_ += n;
+    if (block.Used == kBlockSize) Submit();
+#endif
+}
+
 void TOutputFile::Commit() {
 #ifdef _WIN32
     if (!file_) Fail("commit after close");
@@ -302,6 +460,10 @@ void TOutputFile::Commit() {
 #else
     if (!Open()) Fail("commit after close");
     Flush();
+#ifdef __linux__
+    if (aio_) AioDestroy(aio_);
+    aio_ = 0;
+#endif
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
@@ -334,11 +496,20 @@ void TOutputFile::Discard() {
         file_ = nullptr;
     }
 #else
+#ifdef __linux__
+    // Waits for the writes under way before their blocks may go.
+    if (aio_) AioDestroy(aio_);
+    aio_ = 0;
+#endif
+    inFlight_ = 0;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    used_ = 0;
+    for (auto& block : blocks_) {
+        block.Used = 0;
+        block.InFlight = false;
+    }
 #endif
     if (!temp_.empty()) {
         RemoveFile(temp_);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,11 @@ public:
 
     void Write(const void* data, std::size_t size);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
+    // Room for at least `least` bytes at the end of the file, to be written
+    // in place; Took(n) then appends the first n of them. Nothing else may be
+    // written in between. Saves a copy of text made piece by piece.
+    std::span<char> Room(std::size_t least);
+    void Took(std::size_t n);
     // Writes at an absolute offset (the bytes must already exist or extend
     // the file); the next Write appends at the end again.
     void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
@@ -41,6 +47,9 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what);
+    std::unique_ptr<char[]> spill_; // room where a block has too little
+    std::size_t spillSize_ = 0;
+    bool spilled_ = false;          // the last room given was spill_
     std::string target_;
     std::string real_; // the target with links followed
     std::string temp_;
@@ -51,21 +60,41 @@ private:
     std::unique_ptr<char[]> buffer_; // the stream's buffer; outlives file_
     bool atEnd_ = true;
 #else
-    // Appended bytes collect in a buffer of our own, aligned for direct
-    // transfers, and go to the file a whole buffer at a time.
-    void WriteOut(const char* data, std::size_t size);
-    void Drain();
-    void EndDirect();
-    bool Open() const { return fd_ >= 0; }
+    // Appended bytes collect in blocks of our own, aligned for direct
+    // transfers. A full block goes to the file as a whole: where the system
+    // takes direct asynchronous writes, it is handed to the disk and the next
+    // block fills while it is written; elsewhere it is written through the
+    // page cache, with the writeback started as the file grows.
     struct TFreeAligned {
         void operator()(char* p) const;
     };
+    struct TBlock {
+        std::unique_ptr<char, TFreeAligned> Data;
+        std::size_t Used = 0;
+        bool InFlight = false;
+    };
+    static constexpr std::size_t kBlocks = 4;
+    bool Open() const { return fd_ >= 0; }
+    TBlock& Current() { return blocks_[current_]; }
+    void Allocate(TBlock& block);
+    void Submit();
+    void WriteOut(const char* data, std::size_t size, std::uint64_t offset);
+    void Reserve(std::uint64_t end);
+    void Reap(long least);
+    void WaitAll();
+    void Drain();
+    void EndDirect();
     int fd_ = -1;
-    std::unique_ptr<char, TFreeAligned> buffer_;
-    std::size_t used_ = 0;      // bytes in buffer_
-    std::uint64_t flushed_ = 0; // bytes appended to the file itself
+    TBlock blocks_[kBlocks];
+    std::uint64_t offsets_[kBlocks] = {}; // where each block in flight goes
+    std::size_t current_ = 0;   // the block being filled
+    std::uint64_t flushed_ = 0; // bytes handed to the file (written or being written)
     std::uint64_t synced_ = 0;  // bytes whose writeback has been started
-    bool direct_ = false;       // whole buffers bypass the page cache
+    std::uint64_t reserved_ = 0; // the file's length as set aside ahead of the writes
+    bool direct_ = false;       // blocks bypass the page cache, written asynchronously
+    bool reserve_ = true;       // the file system sets space aside on request
+    unsigned long aio_ = 0;     // the asynchronous write context, 0 for none
+    int inFlight_ = 0;
 #endif
 };
 

@@ -1,11 +1,20 @@
 #include "mif/detail/MidRow.h"
 
+#include <algorithm>
+
 #include "util/Error.h"
 
 namespace sxfmif::detail {
 
 void AppendMidString(std::string& Out, std::string_view Value) {
     Out += '"';
+    // Most values need no change and are taken whole.
+    if (std::none_of(Value.begin(), Value.end(),
+                     [](char c) { return c == '"' || static_cast<unsigned char>(c) < 32; })) {
+        Out += Value;
+        Out += '"';
+        return;
+    }
     for (char c : Value) {
         if (c == '"') Out += "\"\"";
         else if (static_cast<unsigned char>(c) < 32) Out += ' ';

@@ -48,27 +48,69 @@ void StyleLine(TMifGeometryOut& out, const std::string TMifStyle::*clause, std::
     Line(out.Text, out.Style && !(out.Style->*clause).empty() ? std::string_view(out.Style->*clause) : usual);
 }
 
-// One line per point. A line is put together in a scratch area and appended
-// at once; numbers beyond the fixed-point shortcut take the general way.
+// The longest coordinate line the shortcut writes.
+constexpr std::size_t kCoordLineMax = 3 + 2 * kFixedFastMax + 1 + kMifEol.size();
+
+// One coordinate line at p: "   E N" and the line break, where both numbers
+// take the fixed-point shortcut (it may use the whole kCoordLineMax bytes as
+// scratch space); nullptr for the rest.
+template <int Decimals>
+char* FastCoordLine(char* p, const TOutPoint& q) {
+    std::memcpy(p, "   ", 3);
+    char* end = WriteFixedFastD<Decimals>(p + 3, q.E);
+    if (!end) return nullptr;
+    *end = ' ';
+    end = WriteFixedFastD<Decimals>(end + 1, q.N);
+    if (!end) return nullptr;
+    std::memcpy(end, kMifEol.data(), kMifEol.size());
+    return end + kMifEol.size();
+}
+char* FastCoordLine(char* p, const TOutPoint& q, int decimals) {
+    return decimals == 2 ? FastCoordLine<2>(p, q) : FastCoordLine<6>(p, q);
+}
+
+// A coordinate line of numbers beyond the shortcut, the general way.
+void SlowCoordLine(std::string& text, std::int32_t coordMode, const TOutPoint& q) {
+    text += "   ";
+    AppendPair(text, coordMode, q.E, q.N);
+    text += kMifEol;
+}
+
+// One line per point. Where the text goes to a file, the lines are written
+// into it in place; else each is put together in a scratch area and appended.
 void CoordLines(TMifGeometryOut& out, const TSxfPointArray& points) {
     const int decimals = out.CoordMode == 0 ? 2 : 6;
-    std::array<char, 3 + 2 * kFixedFastMax + 1 + kMifEol.size()> line;
-    std::memcpy(line.data(), "   ", 3);
-    for (const auto& p : points) {
-        const TOutPoint q = OutPoint(out.CoordMode, p);
-        char* end = WriteFixedFast(line.data() + 3, q.E, decimals);
-        if (end) {
-            *end = ' ';
-            end = WriteFixedFast(end + 1, q.N, decimals);
+    if (TOutputFile* file = out.File) {
+        file->Write(out.Text);
+        out.Text.clear();
+        std::span<char> room = file->Room(kCoordLineMax);
+        char* p = room.data();
+        for (const auto& point : points) {
+            if (static_cast<std::size_t>(room.data() + room.size() - p) < kCoordLineMax) {
+                file->Took(static_cast<std::size_t>(p - room.data()));
+                room = file->Room(kCoordLineMax);
+                p = room.data();
+            }
+            const TOutPoint q = OutPoint(out.CoordMode, point);
+            if (char* end = FastCoordLine(p, q, decimals)) {
+                p = end;
+                continue;
+            }
+            file->Took(static_cast<std::size_t>(p - room.data()));
+            std::string line;
+            SlowCoordLine(line, out.CoordMode, q);
+            file->Write(line);
+            room = file->Room(kCoordLineMax);
+            p = room.data();
         }
-        if (!end) {
-            out.Text += "   ";
-            AppendPair(out.Text, out.CoordMode, q.E, q.N);
-            out.Text += kMifEol;
-            continue;
-        }
-        std::memcpy(end, kMifEol.data(), kMifEol.size());
-        out.Text.append(line.data(), end + kMifEol.size());
+        file->Took(static_cast<std::size_t>(p - room.data()));
+        return;
+    }
+    std::array<char, kCoordLineMax> line;
+    for (const auto& point : points) {
+        const TOutPoint q = OutPoint(out.CoordMode, point);
+        if (char* end = FastCoordLine(line.data(), q, decimals)) out.Text.append(line.data(), end);
+        else SlowCoordLine(out.Text, out.CoordMode, q);
     }
 }
 

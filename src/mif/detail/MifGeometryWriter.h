@@ -4,6 +4,7 @@
 // points), chosen from a table by the kind.
 #include "mif/MifStyle.h"
 #include "records/uConvertTypes.h"
+#include "util/OutputFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,9 @@ struct TMifGeometryOut {
     // The object's own style clauses; nullptr (or an empty clause) for the
     // usual ones.
     const TMifStyle* Style = nullptr;
+    // The file the text goes to, when coordinate lines are to be written
+    // into it directly (Text is written first); nullptr keeps all in Text.
+    TOutputFile* File = nullptr;
 };
 
 // Appends the clause for an object of the given kind (the low four bits of

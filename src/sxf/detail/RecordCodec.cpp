@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace sxfmif::detail {
@@ -197,34 +198,135 @@ TSxfPoint DecodeElement(std::uint8_t elementKind, RecordCursor& cur) {
 namespace {
 
 // One element from its bytes in place; the layout as DecodeElement reads it.
-TSxfPoint ElementAt(std::uint8_t elementKind, const std::uint8_t* raw) {
+template <std::uint8_t EK>
+TSxfPoint ElementAt(const std::uint8_t* raw) {
     TSxfPoint p;
-    switch (elementKind) {
-    case ElementShort:
-    case ElementShort3D:
+    if constexpr (EK == ElementShort || EK == ElementShort3D) {
         p.X = Get<std::uint16_t>(raw, 0);
         p.Y = Get<std::uint16_t>(raw, 2);
-        if (elementKind == ElementShort3D) p.H = Get<double>(raw, 4);
-        break;
-    case ElementFloat:
-    case ElementFloat3D:
+        if constexpr (EK == ElementShort3D) p.H = Get<double>(raw, 4);
+    } else if constexpr (EK == ElementFloat || EK == ElementFloat3D) {
         p.X = Get<float>(raw, 0);
         p.Y = Get<float>(raw, 4);
-        if (elementKind == ElementFloat3D) p.H = Get<double>(raw, 8);
-        break;
-    case ElementLong:
-    case ElementLong3D:
+        if constexpr (EK == ElementFloat3D) p.H = Get<double>(raw, 8);
+    } else if constexpr (EK == ElementLong || EK == ElementLong3D) {
         p.X = Get<std::int32_t>(raw, 0);
         p.Y = Get<std::int32_t>(raw, 4);
-        if (elementKind == ElementLong3D) p.H = Get<float>(raw, 8);
-        break;
-    default:
+        if constexpr (EK == ElementLong3D) p.H = Get<float>(raw, 8);
+    } else {
         p.X = Get<double>(raw, 0);
         p.Y = Get<double>(raw, 8);
-        if (elementKind == ElementDouble3D) p.H = Get<double>(raw, 16);
-        break;
+        if constexpr (EK == ElementDouble3D) p.H = Get<double>(raw, 16);
     }
     return p;
+}
+
+// The count points of one kind of element at raw, each handed to put
+// (relative steps summed, the device transform applied). The kind is fixed
+// for the whole loop, so that each element is a few loads.
+template <std::uint8_t EK, class Put>
+void PointsInPlace(const std::uint8_t* raw, std::uint32_t count, bool relative, const TDeviceTransform* device,
+                   Put& put) {
+    constexpr std::size_t esize = ElementSizes[EK];
+    // A copy of its own, so that what put keeps (an extent) can stay in
+    // registers; a put that keeps nothing is used as it is.
+    constexpr bool copy = std::is_copy_assignable_v<Put>;
+    std::conditional_t<copy, Put, Put&> local = put;
+    if (!relative && !device) {
+        for (std::uint32_t j = 0; j < count; ++j, raw += esize) local(ElementAt<EK>(raw));
+    } else {
+        TSxfPoint prev{};
+        for (std::uint32_t j = 0; j < count; ++j, raw += esize) {
+            TSxfPoint p = ElementAt<EK>(raw);
+            if (relative && j > 0) {
+                p.X += prev.X;
+                p.Y += prev.Y;
+            }
+            prev = p;
+            if (device) device->Apply(p);
+            local(p);
+        }
+    }
+    if constexpr (copy) put = local;
+}
+
+
+// Puts the points handed to it in a vector, sized ahead for the points
+// expected; however the decoding ends, the vector keeps the points put.
+class TPointFill {
+public:
+    TPointFill(TSxfPointArray& points, std::size_t expected) : points_(points) { points_.resize(expected); }
+    ~TPointFill() { points_.resize(n_); }
+    TPointFill(const TPointFill&) = delete;
+    TPointFill& operator=(const TPointFill&) = delete;
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    void operator()(const TSxfPoint& p) {
+        if (n_ < points_.size()) [[likely]]
+            points_[n_] = p;
+        else
+            Grow(p);
+        ++n_;
+    }
+
+private:
+    void Grow(const TSxfPoint& p);
+    TSxfPointArray& points_;
+    std::size_t n_ = 0;
+};
+
+void TPointFill::Grow(const TSxfPoint& p) { points_.push_back(p); }
+
+// Widens an extent by each point handed to it.
+struct TExtentPut {
+    TExtent E;
+    void operator()(const TSxfPoint& p) { E.Add(p); }
+};
+
+// The extent of count absolute points at raw, widened by their least and
+// greatest coordinates alone. The device transform, where one is given, is
+// applied to those: with a positive unit it keeps the order of numbers (each
+// of its steps rounds monotonically), so the transformed extremes are the
+// extremes of the transformed points. False (nothing done) for a transform
+// that may not keep the order.
+template <std::uint8_t EK>
+bool ExtentInPlace(const std::uint8_t* raw, std::uint32_t count, const TDeviceTransform* device, TExtent& e) {
+    if (device && !(device->Unit > 0 && device->Unit < std::numeric_limits<double>::infinity())) return false;
+    constexpr std::size_t esize = ElementSizes[EK];
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double minX = inf, maxX = -inf, minY = inf, maxY = -inf;
+    for (std::uint32_t j = 0; j < count; ++j, raw += esize) {
+        const TSxfPoint p = ElementAt<EK>(raw);
+        // A coordinate that is no number widens nothing.
+        minX = p.X < minX ? p.X : minX;
+        maxX = p.X > maxX ? p.X : maxX;
+        minY = p.Y < minY ? p.Y : minY;
+        maxY = p.Y > maxY ? p.Y : maxY;
+    }
+    const auto merge = [](double lo, double hi, double& least, double& most) {
+        if (!(lo <= hi)) return; // no coordinate that is a number
+        if (hi > most) most = hi;
+        if (lo < least) least = lo;
+    };
+    if (device) {
+        TSxfPoint lo{minX, minY}, hi{maxX, maxY};
+        device->Apply(lo);
+        device->Apply(hi);
+        merge(lo.X, hi.X, e.MinX, e.MaxX);
+        merge(lo.Y, hi.Y, e.MinY, e.MaxY);
+    } else {
+        merge(minX, maxX, e.MinX, e.MaxX);
+        merge(minY, maxY, e.MinY, e.MaxY);
+    }
+    return true;
+}
+
+template <std::uint8_t EK, class Put>
+void InPlace(const std::uint8_t* raw, std::uint32_t count, bool relative, const TDeviceTransform* device, Put& put) {
+    if constexpr (std::is_same_v<Put, TExtentPut>)
+        if (!relative && ExtentInPlace<EK>(raw, count, device, put.E)) return;
+    PointsInPlace<EK>(raw, count, relative, device, put);
 }
 
 // The count points of one contour, each handed to put as read (relative
@@ -232,26 +334,25 @@ TSxfPoint ElementAt(std::uint8_t elementKind, const std::uint8_t* raw) {
 template <class Put>
 void DecodePoints(RecordCursor& cur, const TRecordContext& ctx, std::uint8_t ek, std::size_t esize, bool relative,
                   std::uint32_t count, Put&& put) {
-    TSxfPoint prev{};
     const std::uint64_t bytes = std::uint64_t{count} * esize;
     if (cur.Has(bytes)) {
         if (const std::uint8_t* raw = cur.Peek(static_cast<std::size_t>(bytes))) {
-            const bool device = ctx.Device.has_value();
-            const TDeviceTransform transform = device ? *ctx.Device : TDeviceTransform{};
-            for (std::uint32_t j = 0; j < count; ++j, raw += esize) {
-                TSxfPoint p = ElementAt(ek, raw);
-                if (relative && j > 0) {
-                    p.X += prev.X;
-                    p.Y += prev.Y;
-                }
-                prev = p;
-                if (device) transform.Apply(p);
-                put(p);
+            const TDeviceTransform* device = ctx.Device ? &*ctx.Device : nullptr;
+            switch (ek) {
+            case ElementShort: InPlace<ElementShort>(raw, count, relative, device, put); break;
+            case ElementShort3D: InPlace<ElementShort3D>(raw, count, relative, device, put); break;
+            case ElementFloat: InPlace<ElementFloat>(raw, count, relative, device, put); break;
+            case ElementFloat3D: InPlace<ElementFloat3D>(raw, count, relative, device, put); break;
+            case ElementLong: InPlace<ElementLong>(raw, count, relative, device, put); break;
+            case ElementLong3D: InPlace<ElementLong3D>(raw, count, relative, device, put); break;
+            case ElementDouble3D: InPlace<ElementDouble3D>(raw, count, relative, device, put); break;
+            default: InPlace<ElementDouble>(raw, count, relative, device, put); break;
             }
             cur.Skip(bytes);
             return;
         }
     }
+    TSxfPoint prev{};
     for (std::uint32_t j = 0; j < count; ++j) {
         if (!cur.Has(esize)) throw RecordEnd{};
         TSxfPoint p = DecodeElement(ek, cur);
@@ -301,14 +402,14 @@ void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Ob
         }
         if (extent) {
             // The extent in locals while the points go by.
-            TExtent e = *extent;
+            TExtentPut e{*extent};
             try {
-                DecodePoints(cur, ctx, ek, esize, relative, count, [&e](const TSxfPoint& p) { e.Add(p); });
+                DecodePoints(cur, ctx, ek, esize, relative, count, e);
             } catch (const RecordEnd&) {
-                *extent = e;
+                *extent = e.E;
                 throw;
             }
-            *extent = e;
+            *extent = e.E;
             if (hasText) SkipLabel(cur, i + 1 == contours);
             continue;
         }
@@ -317,9 +418,9 @@ void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Ob
         m.Points.clear();
         m.Text.clear();
         m.TextLen = 0;
-        // Reserve no more than the metric can hold.
-        m.Points.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, cur.Remaining() / esize)));
-        DecodePoints(cur, ctx, ek, esize, relative, count, [&m](const TSxfPoint& p) { m.Points.push_back(p); });
+        // Room for no more than the metric can hold.
+        TPointFill fill(m.Points, static_cast<std::size_t>(std::min<std::uint64_t>(count, cur.Remaining() / esize)));
+        DecodePoints(cur, ctx, ek, esize, relative, count, fill);
         if (hasText) m.Text = DecodeLabel(cur, unicode, ctx.TextEncoding, i + 1 == contours);
     }
 }
