@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          nlohmann-json3-dev libcli11-dev qt6-base-dev qt6-translations-l10n fonts-dejavu-core gdal-bin python3-gdal time
+          nlohmann-json3-dev libcli11-dev liburing-dev qt6-base-dev qt6-translations-l10n fonts-dejavu-core gdal-bin python3-gdal time
           xvfb openbox xdotool help2man dpkg-dev file g++-mingw-w64-x86-64-posix wine wine64)
 missing=()
 for p in "${packages[@]}"; do

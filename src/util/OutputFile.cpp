@@ -19,9 +19,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/aio_abi.h>
-#include <sys/syscall.h>
+#ifdef SXFMIF_HAVE_URING
+#include <liburing.h>
 #endif
 #endif
 
@@ -77,16 +76,18 @@ constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 // made the file longer would have to finish before the next one starts.
 constexpr std::uint64_t kReserveStep = std::uint64_t{32} << 20;
 
-#ifdef __linux__
-// The kernel's asynchronous writes, called directly (the C library has no
-// wrappers for them).
-bool AioSetup(unsigned nr, unsigned long& ctx) {
-    aio_context_t c = 0;
-    if (::syscall(SYS_io_setup, nr, &c) != 0) return false;
-    ctx = static_cast<unsigned long>(c);
-    return true;
+#ifdef SXFMIF_HAVE_URING
+// A ring of the kernel's asynchronous writes with room for a write per block,
+// or nullptr where the system offers none.
+io_uring* RingSetup(unsigned entries) {
+    auto ring = std::make_unique<io_uring>();
+    if (io_uring_queue_init(entries, ring.get(), 0) != 0) return nullptr;
+    return ring.release();
 }
-void AioDestroy(unsigned long ctx) { ::syscall(SYS_io_destroy, static_cast<aio_context_t>(ctx)); }
+void RingDestroy(io_uring* ring) {
+    io_uring_queue_exit(ring);
+    delete ring;
+}
 #endif
 #endif
 
@@ -110,47 +111,57 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
     CheckReplaceable(real_);
     int err = 0;
 #ifdef _WIN32
+    // The name is registered before the file is made: an interrupted run
+    // (on any thread) then finds every file it has made.
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         temp_ = SiblingName(real_, "tmp", RandomBits());
         err = 0;
+        slot_ = RegisterTempFile(temp_);
         file_ = CreateNew(temp_, err);
-        if (!file_ && err != EEXIST) break;
+        if (file_) break;
+        UnregisterTempFile(slot_);
+        slot_ = -1;
+        if (err != EEXIST) break;
     }
     if (!file_) {
         temp_.clear();
         throw FileError(target_, std::string("cannot create: ") + std::strerror(err ? err : EEXIST));
     }
-    slot_ = RegisterTempFile(temp_);
     // A buffer of our own: given none, the C library ignores the size asked
     // for and writes in blocks of a few kilobytes.
     buffer_ = std::make_unique<char[]>(kBufferSize);
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 #else
+    // The name is registered before the file is made: an interrupted run
+    // (on any thread) then finds every file it has made.
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temp_ = SiblingName(real_, "tmp", RandomBits());
         err = 0;
+        slot_ = RegisterTempFile(temp_);
         fd_ = CreateNew(temp_, err);
-        if (fd_ < 0 && err != EEXIST) break;
+        if (fd_ >= 0) break;
+        UnregisterTempFile(slot_);
+        slot_ = -1;
+        if (err != EEXIST) break;
     }
     if (fd_ < 0) {
         temp_.clear();
         throw FileError(target_, std::string("cannot create: ") + std::strerror(err ? err : EEXIST));
     }
-    slot_ = RegisterTempFile(temp_);
     // An existing target keeps its permissions.
     struct stat st {};
     if (::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
     Allocate(blocks_[0]);
-#if defined(__linux__) && defined(O_DIRECT)
+#if defined(SXFMIF_HAVE_URING) && defined(O_DIRECT)
     // Whole blocks go from our memory to the disk without a copy in the page
     // cache, while the next block fills; where the system or the file system
     // takes no such writes, they take the plain way.
-    if (AioSetup(kBlocks, aio_)) {
+    if ((ring_ = RingSetup(kBlocks)) != nullptr) {
         const int flags = ::fcntl(fd_, F_GETFL);
         direct_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
         if (!direct_) {
-            AioDestroy(aio_);
-            aio_ = 0;
+            RingDestroy(ring_);
+            ring_ = nullptr;
         }
     }
 #endif
@@ -246,25 +257,35 @@ void TOutputFile::Reserve(std::uint64_t end) {
 // A write the file system refused as direct, or finished only in part, is
 // written again the plain way.
 void TOutputFile::Reap(long least) {
-#ifdef __linux__
+#ifdef SXFMIF_HAVE_URING
     while (inFlight_ > 0 && least > 0) {
-        io_event events[kBlocks];
-        const long got = ::syscall(SYS_io_getevents, static_cast<aio_context_t>(aio_), least, static_cast<long>(kBlocks),
-                                   events, nullptr);
-        if (got < 0) {
-            if (errno == EINTR) continue;
+        io_uring_cqe* cqe = nullptr;
+        const int err = io_uring_wait_cqe(ring_, &cqe);
+        if (err == -EINTR) continue;
+        if (err < 0) {
+            errno = -err;
             Fail("cannot write");
         }
-        // Every event taken is accounted for before any is acted on: acting
-        // may wait for the writes still under way.
-        for (long i = 0; i < got; ++i) {
-            blocks_[events[i].data].InFlight = false;
+        // Every finished write is accounted for before any is acted on:
+        // acting may wait for the writes still under way.
+        struct TDone {
+            std::size_t Index;
+            std::int64_t Res;
+        } done[kBlocks];
+        std::size_t got = 0;
+        while (cqe && got < kBlocks) {
+            done[got++] = {static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(io_uring_cqe_get_data(cqe))), cqe->res};
+            io_uring_cqe_seen(ring_, cqe);
+            cqe = nullptr;
+            if (io_uring_peek_cqe(ring_, &cqe) != 0) cqe = nullptr;
+        }
+        for (std::size_t i = 0; i < got; ++i) {
+            blocks_[done[i].Index].InFlight = false;
             --inFlight_;
         }
-        for (long i = 0; i < got; ++i) {
-            const std::size_t index = static_cast<std::size_t>(events[i].data);
-            TBlock& block = blocks_[index];
-            const std::int64_t res = events[i].res;
+        for (std::size_t i = 0; i < got; ++i) {
+            TBlock& block = blocks_[done[i].Index];
+            const std::int64_t res = done[i].Res;
             if (res == static_cast<std::int64_t>(block.Used)) {
                 block.Used = 0;
                 continue;
@@ -274,12 +295,12 @@ void TOutputFile::Reap(long least) {
                 Fail("cannot write");
             }
             // Refused as a direct write, or cut short: the rest the plain way.
-            const std::size_t done = res > 0 ? static_cast<std::size_t>(res) : 0;
+            const std::size_t written = res > 0 ? static_cast<std::size_t>(res) : 0;
             EndDirect();
-            WriteOut(block.Data.get() + done, block.Used - done, offsets_[index] + done);
+            WriteOut(block.Data.get() + written, block.Used - written, offsets_[done[i].Index] + written);
             block.Used = 0;
         }
-        least -= got;
+        least -= static_cast<long>(got);
     }
 #else
     (void)least;
@@ -288,35 +309,47 @@ void TOutputFile::Reap(long least) {
 
 void TOutputFile::WaitAll() { Reap(inFlight_); }
 
+// Waits for the writes under way, whatever their outcome (a file being
+// dropped).
+void TOutputFile::WaitQuietly() {
+#ifdef SXFMIF_HAVE_URING
+    while (inFlight_ > 0) {
+        io_uring_cqe* cqe = nullptr;
+        const int err = io_uring_wait_cqe(ring_, &cqe);
+        if (err == -EINTR) continue;
+        if (err < 0) break;
+        blocks_[reinterpret_cast<std::uintptr_t>(io_uring_cqe_get_data(cqe))].InFlight = false;
+        io_uring_cqe_seen(ring_, cqe);
+        --inFlight_;
+    }
+#endif
+}
+
 // Hands the current block to the file and moves to the next one.
 void TOutputFile::Submit() {
     TBlock& block = Current();
     const std::uint64_t offset = flushed_;
     flushed_ += block.Used;
-#ifdef __linux__
+#ifdef SXFMIF_HAVE_URING
     if (direct_ && block.Used % kAlign == 0) {
         Reserve(flushed_);
-        iocb cb{};
-        cb.aio_data = current_;
-        cb.aio_lio_opcode = IOCB_CMD_PWRITE;
-        cb.aio_fildes = static_cast<std::uint32_t>(fd_);
-        cb.aio_buf = reinterpret_cast<std::uintptr_t>(block.Data.get());
-        cb.aio_nbytes = block.Used;
-        cb.aio_offset = static_cast<std::int64_t>(offset);
-        iocb* list[1] = {&cb};
-        long done = -1;
-        do {
-            done = ::syscall(SYS_io_submit, static_cast<aio_context_t>(aio_), 1L, list);
-        } while (done < 0 && errno == EINTR);
-        if (done == 1) {
-            block.InFlight = true;
-            ++inFlight_;
-            offsets_[current_] = offset;
-            current_ = (current_ + 1) % kBlocks;
-            TBlock& next = Current();
-            while (next.InFlight) Reap(1);
-            Allocate(next);
-            return;
+        if (io_uring_sqe* sqe = io_uring_get_sqe(ring_)) {
+            io_uring_prep_write(sqe, fd_, block.Data.get(), static_cast<unsigned>(block.Used), offset);
+            io_uring_sqe_set_data(sqe, reinterpret_cast<void*>(static_cast<std::uintptr_t>(current_)));
+            int submitted = 0;
+            do {
+                submitted = io_uring_submit(ring_);
+            } while (submitted == -EINTR);
+            if (submitted == 1) {
+                block.InFlight = true;
+                ++inFlight_;
+                offsets_[current_] = offset;
+                current_ = (current_ + 1) % kBlocks;
+                TBlock& next = Current();
+                while (next.InFlight) Reap(1);
+                Allocate(next);
+                return;
+            }
         }
         EndDirect();
     }
@@ -460,9 +493,9 @@ void TOutputFile::Commit() {
 #else
     if (!Open()) Fail("commit after close");
     Flush();
-#ifdef __linux__
-    if (aio_) AioDestroy(aio_);
-    aio_ = 0;
+#ifdef SXFMIF_HAVE_URING
+    if (ring_) RingDestroy(ring_);
+    ring_ = nullptr;
 #endif
     const int fd = fd_;
     fd_ = -1;
@@ -496,10 +529,13 @@ void TOutputFile::Discard() {
         file_ = nullptr;
     }
 #else
-#ifdef __linux__
-    // Waits for the writes under way before their blocks may go.
-    if (aio_) AioDestroy(aio_);
-    aio_ = 0;
+#ifdef SXFMIF_HAVE_URING
+    // The writes under way finish before their blocks may go.
+    if (ring_) {
+        WaitQuietly();
+        RingDestroy(ring_);
+    }
+    ring_ = nullptr;
 #endif
     inFlight_ = 0;
     if (fd_ >= 0) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+struct io_uring;
+
 namespace sxfmif {
 
 class TOutputFile {
@@ -82,6 +84,7 @@ private:
     void Reserve(std::uint64_t end);
     void Reap(long least);
     void WaitAll();
+    void WaitQuietly();
     void Drain();
     void EndDirect();
     int fd_ = -1;
@@ -93,7 +96,7 @@ private:
     std::uint64_t reserved_ = 0; // the file's length as set aside ahead of the writes
     bool direct_ = false;       // blocks bypass the page cache, written asynchronously
     bool reserve_ = true;       // the file system sets space aside on request
-    unsigned long aio_ = 0;     // the asynchronous write context, 0 for none
+    io_uring* ring_ = nullptr;  // the asynchronous writes, nullptr for none
     int inFlight_ = 0;
 #endif
 };
