@@ -21,15 +21,21 @@ inline const char* ScanExactDecimal(const char* p, const char* end, double& out)
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
     // Past 19 digits the number wraps around; such a text is refused below.
+    // (Plain loops on a local pointer: the pointer stays in a register.)
     std::uint64_t mantissa = 0;
-    const auto digit = [&p, end] { return p != end && static_cast<unsigned>(*p - '0') < 10; };
     const char* const whole = p;
-    while (digit()) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    while (p != end && static_cast<unsigned>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
     auto digits = p - whole;
     decltype(digits) fraction = 0;
     if (p != end && *p == '.') {
         const char* const part = ++p;
-        while (digit()) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        while (p != end && static_cast<unsigned>(*p - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
         fraction = p - part;
         digits += fraction;
     }
