@@ -177,10 +177,9 @@ private:
     std::vector<const TSxfSemantic*> RowCells;
     // The MID text of the catalogue's columns when empty ("," for a number,
     // ",\"\"" for a text), one after another; EmptyCellAt[i] is where column
-    // i's starts (one more entry for the end), ColumnIsText tells the kinds.
+    // i's starts (one more entry for the end).
     std::string EmptyCells;
     std::vector<std::size_t> EmptyCellAt;
-    std::vector<std::uint8_t> ColumnIsText;
     bool PairSaved = false;
 };
 

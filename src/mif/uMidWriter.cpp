@@ -254,10 +254,8 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         ColumnOfCode.back() = static_cast<std::int32_t>(Catalogue.size());
         EmptyCells.clear();
         EmptyCellAt.clear();
-        ColumnIsText.clear();
         for (const auto& rec : Catalogue) {
             EmptyCellAt.push_back(EmptyCells.size());
-            ColumnIsText.push_back(IsTextColumn(rec) ? 1 : 0);
             EmptyCells += IsTextColumn(rec) ? ",\"\"" : ",";
         }
         EmptyCellAt.push_back(EmptyCells.size());
@@ -275,7 +273,7 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
     }
     const TMifStyle* style = StyleOf ? StyleOf(Obj) : nullptr;
-    detail::TMifGeometryOut out{MifText, CoordMode, SheetScale, {}, false, style, MifOut.get()};
+    detail::TMifGeometryOut out{MifText, *MifOut, CoordMode, SheetScale, {}, false, style};
     const int kind = Obj.Local & 15;
     std::string templateText;
     if (kind == 5) {
@@ -311,7 +309,7 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         emptyFrom = i + 1;
         MidText += ',';
         const bool numeric = IsNumericKind(sem->Kind);
-        if (ColumnIsText[i]) {
+        if (IsTextColumn(Catalogue[i])) {
             if (numeric) detail::AppendMidString(MidText, *SemanticNumberText(*sem));
             else detail::AppendMidString(MidText, TrimView(SemanticText(*sem)));
         } else if (numeric) {

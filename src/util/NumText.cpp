@@ -14,8 +14,6 @@ namespace sxfmif {
 
 namespace {
 
-constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
 constexpr std::uint64_t kPow10Int[] = {1,
                                        10,
                                        100,
@@ -83,37 +81,18 @@ char* WriteFixedFast(char* out, double value, int decimals) {
 }
 
 char* detail::WriteFixedGeneral(char* out, double value, int decimals) {
-    if (decimals < 0 || decimals >= static_cast<int>(std::size(kPow10))) return nullptr;
-    const double scaled = value * kPow10[decimals];
+    if (decimals < 0 || decimals >= static_cast<int>(std::size(kPow10Int))) return nullptr;
+    const double scaled = value * kExactPow10[decimals];
     const double magnitude = std::fabs(scaled);
     if (!(magnitude < 1e15)) return nullptr; // NaN too
-    // Below 2^52 adding one half is exact, so this is the magnitude rounded
-    // half up, which is std::round's result on it.
-    const auto whole = static_cast<std::uint64_t>(magnitude + 0.5);
-    const double miss = std::fabs(std::fabs(magnitude - static_cast<double>(whole)) - 0.5);
-    if (miss <= magnitude * 1e-15 + 1e-15) return nullptr;
+    std::uint64_t whole = 0;
+    if (!RoundedWhole(magnitude, whole)) return nullptr;
     // The length first, then the text right to left: the fraction's digits,
     // the point, the whole part (one digit at least), the sign of a nonzero
     // result.
-    std::uint64_t integral = whole;
-    std::uint64_t fraction = 0;
-    // Metres take 2 decimals and degrees 6: divisions by constants for them.
-    switch (decimals) {
-    case 0: break;
-    case 2:
-        integral = whole / 100;
-        fraction = whole % 100;
-        break;
-    case 6:
-        integral = whole / 1000000;
-        fraction = whole % 1000000;
-        break;
-    default: {
-        const auto unit = static_cast<std::uint64_t>(kPow10[decimals]);
-        integral = whole / unit;
-        fraction = whole % unit;
-    }
-    }
+    const std::uint64_t unit = kPow10Int[decimals];
+    const std::uint64_t integral = whole / unit;
+    const std::uint64_t fraction = whole % unit;
     int digits = 1;
     while (digits < 16 && integral >= kPow10Int[digits]) ++digits;
     const bool negative = scaled < 0 && whole != 0;

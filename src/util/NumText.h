@@ -23,8 +23,8 @@ inline constexpr std::size_t kFixedFastMax = 32;
 // Returns the end of the text, or nullptr (nothing written) for the rest.
 char* WriteFixedFast(char* out, double value, int decimals);
 // The same for metres (2 decimals) and degrees (6), inline: whole parts
-// below 10^8 are written four digits at a time from a table; the rest takes
-// WriteFixedFast.
+// below 10^8 are written four digits at a time from a table; larger ones
+// take the general way.
 template <int Decimals>
 char* WriteFixedFastD(char* out, double value);
 std::string FormatFixed(double value, int decimals);
@@ -46,6 +46,17 @@ namespace detail {
 
 // WriteFixedFast without the inline ways for metres and degrees.
 char* WriteFixedGeneral(char* out, double value, int decimals);
+
+// The magnitude (a scaled value's, below 2^52) rounded half up into whole,
+// which is std::round's result on it; false when it lies within rounding
+// error of a halfway point, where the scaled value may round the other way
+// than the exact one.
+inline bool RoundedWhole(double magnitude, std::uint64_t& whole) {
+    // Below 2^52 adding one half is exact.
+    whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(magnitude + 0.5));
+    const double miss = std::fabs(std::fabs(magnitude - static_cast<double>(whole)) - 0.5);
+    return miss > magnitude * 1e-15 + 1e-15;
+}
 
 // "0000" to "9999", the characters of each in the order of its bytes.
 constexpr std::array<std::uint32_t, 10000> MakeFourDigits() {
@@ -90,10 +101,8 @@ inline char* WriteFixedFastD(char* out, double value) {
     const double magnitude = std::fabs(scaled);
     // Whole parts of eight digits at most (NaN goes the general way too).
     if (!(magnitude < 99999999.0 * scale)) return detail::WriteFixedGeneral(out, value, Decimals);
-    // As WriteFixedFast rounds, with the same test for a halfway point.
-    const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(magnitude + 0.5));
-    const double miss = std::fabs(std::fabs(magnitude - static_cast<double>(whole)) - 0.5);
-    if (miss <= magnitude * 1e-15 + 1e-15) return nullptr;
+    std::uint64_t whole = 0;
+    if (!detail::RoundedWhole(magnitude, whole)) return nullptr;
     char* p = out;
     *p = '-';
     p += (scaled < 0 && whole != 0) ? 1 : 0;

@@ -110,44 +110,37 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
     real_ = ResolveTarget(target_);
     CheckReplaceable(real_);
     int err = 0;
-#ifdef _WIN32
     // The name is registered before the file is made: an interrupted run
     // (on any thread) then finds every file it has made.
-    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+#ifdef _WIN32
+    const auto made = [this] { return file_ != nullptr; };
+#else
+    const auto made = [this] { return fd_ >= 0; };
+#endif
+    for (int attempt = 0; attempt < 100 && !made(); ++attempt) {
         temp_ = SiblingName(real_, "tmp", RandomBits());
         err = 0;
         slot_ = RegisterTempFile(temp_);
+#ifdef _WIN32
         file_ = CreateNew(temp_, err);
-        if (file_) break;
+#else
+        fd_ = CreateNew(temp_, err);
+#endif
+        if (made()) break;
         UnregisterTempFile(slot_);
         slot_ = -1;
         if (err != EEXIST) break;
     }
-    if (!file_) {
+    if (!made()) {
         temp_.clear();
         throw FileError(target_, std::string("cannot create: ") + std::strerror(err ? err : EEXIST));
     }
+#ifdef _WIN32
     // A buffer of our own: given none, the C library ignores the size asked
     // for and writes in blocks of a few kilobytes.
     buffer_ = std::make_unique<char[]>(kBufferSize);
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 #else
-    // The name is registered before the file is made: an interrupted run
-    // (on any thread) then finds every file it has made.
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = SiblingName(real_, "tmp", RandomBits());
-        err = 0;
-        slot_ = RegisterTempFile(temp_);
-        fd_ = CreateNew(temp_, err);
-        if (fd_ >= 0) break;
-        UnregisterTempFile(slot_);
-        slot_ = -1;
-        if (err != EEXIST) break;
-    }
-    if (fd_ < 0) {
-        temp_.clear();
-        throw FileError(target_, std::string("cannot create: ") + std::strerror(err ? err : EEXIST));
-    }
     // An existing target keeps its permissions.
     struct stat st {};
     if (::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
@@ -375,19 +368,21 @@ void TOutputFile::EndDirect() {
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
 #endif
-    if (reserved_ > flushed_ && ::ftruncate(fd_, static_cast<off_t>(flushed_)) != 0) Fail("cannot write");
-    reserved_ = 0;
+    CutReserve();
+}
+
+// Cuts the space set aside past the bytes handed to the file.
+void TOutputFile::CutReserve() {
+    if (reserved_ <= flushed_) return;
+    if (::ftruncate(fd_, static_cast<off_t>(flushed_)) != 0) Fail("cannot write");
+    reserved_ = flushed_;
 }
 
 // Puts every appended byte in the file and waits until all are written.
 void TOutputFile::Drain() {
     if (Current().Used > 0) Submit();
     WaitAll();
-    // Space set aside past the end goes.
-    if (reserved_ > flushed_) {
-        if (::ftruncate(fd_, static_cast<off_t>(flushed_)) != 0) Fail("cannot write");
-        reserved_ = flushed_;
-    }
+    CutReserve();
 }
 
 void TOutputFile::Write(const void* data, std::size_t size) {

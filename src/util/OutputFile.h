@@ -87,6 +87,7 @@ private:
     void WaitQuietly();
     void Drain();
     void EndDirect();
+    void CutReserve();
     int fd_ = -1;
     TBlock blocks_[kBlocks];
     std::uint64_t offsets_[kBlocks] = {}; // where each block in flight goes

@@ -65,53 +65,35 @@ char* FastCoordLine(char* p, const TOutPoint& q) {
     std::memcpy(end, kMifEol.data(), kMifEol.size());
     return end + kMifEol.size();
 }
-char* FastCoordLine(char* p, const TOutPoint& q, int decimals) {
-    return decimals == 2 ? FastCoordLine<2>(p, q) : FastCoordLine<6>(p, q);
-}
 
-// A coordinate line of numbers beyond the shortcut, the general way.
-void SlowCoordLine(std::string& text, std::int32_t coordMode, const TOutPoint& q) {
-    text += "   ";
-    AppendPair(text, coordMode, q.E, q.N);
-    text += kMifEol;
-}
-
-// One line per point. Where the text goes to a file, the lines are written
-// into it in place; else each is put together in a scratch area and appended.
+// One line per point, written into the file in place; numbers beyond the
+// shortcut take the general way.
 void CoordLines(TMifGeometryOut& out, const TSxfPointArray& points) {
-    const int decimals = out.CoordMode == 0 ? 2 : 6;
-    if (TOutputFile* file = out.File) {
-        file->Write(out.Text);
-        out.Text.clear();
-        std::span<char> room = file->Room(kCoordLineMax);
-        char* p = room.data();
-        for (const auto& point : points) {
-            if (static_cast<std::size_t>(room.data() + room.size() - p) < kCoordLineMax) {
-                file->Took(static_cast<std::size_t>(p - room.data()));
-                room = file->Room(kCoordLineMax);
-                p = room.data();
-            }
-            const TOutPoint q = OutPoint(out.CoordMode, point);
-            if (char* end = FastCoordLine(p, q, decimals)) {
-                p = end;
-                continue;
-            }
-            file->Took(static_cast<std::size_t>(p - room.data()));
-            std::string line;
-            SlowCoordLine(line, out.CoordMode, q);
-            file->Write(line);
-            room = file->Room(kCoordLineMax);
+    TOutputFile& file = out.File;
+    file.Write(out.Text);
+    out.Text.clear();
+    std::span<char> room = file.Room(kCoordLineMax);
+    char* p = room.data();
+    for (const auto& point : points) {
+        if (static_cast<std::size_t>(room.data() + room.size() - p) < kCoordLineMax) {
+            file.Took(static_cast<std::size_t>(p - room.data()));
+            room = file.Room(kCoordLineMax);
             p = room.data();
         }
-        file->Took(static_cast<std::size_t>(p - room.data()));
-        return;
-    }
-    std::array<char, kCoordLineMax> line;
-    for (const auto& point : points) {
         const TOutPoint q = OutPoint(out.CoordMode, point);
-        if (char* end = FastCoordLine(line.data(), q, decimals)) out.Text.append(line.data(), end);
-        else SlowCoordLine(out.Text, out.CoordMode, q);
+        if (char* end = out.CoordMode == 0 ? FastCoordLine<2>(p, q) : FastCoordLine<6>(p, q)) {
+            p = end;
+            continue;
+        }
+        file.Took(static_cast<std::size_t>(p - room.data()));
+        std::string line = "   ";
+        AppendPair(line, out.CoordMode, q.E, q.N);
+        line += kMifEol;
+        file.Write(line);
+        room = file.Room(kCoordLineMax);
+        p = room.data();
     }
+    file.Took(static_cast<std::size_t>(p - room.data()));
 }
 
 const TSxfPoint* FirstPoint(const TSxfObjectMetric& metric) {

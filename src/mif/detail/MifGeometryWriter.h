@@ -20,6 +20,9 @@ inline constexpr std::string_view kMifEol = "\r\n";
 // (6 decimals).
 struct TMifGeometryOut {
     std::string& Text;
+    // The file the text goes to: coordinate lines are written into it
+    // directly, after what Text holds so far.
+    TOutputFile& File;
     std::int32_t CoordMode = 0;
     // Scale denominator of the sheet, for sizes on the sheet; 0 for unknown.
     std::int32_t SheetScale = 0;
@@ -30,9 +33,6 @@ struct TMifGeometryOut {
     // The object's own style clauses; nullptr (or an empty clause) for the
     // usual ones.
     const TMifStyle* Style = nullptr;
-    // The file the text goes to, when coordinate lines are to be written
-    // into it directly (Text is written first); nullptr keeps all in Text.
-    TOutputFile* File = nullptr;
 };
 
 // Appends the clause for an object of the given kind (the low four bits of

@@ -102,25 +102,13 @@ bool TMifTokenizer::Token(std::string_view& token) {
         return true;
     }
     if (!started_ || breakTaken_) return false;
-    // A token whose end is in the buffer is handed out where it lies: spaces
-    // and tabs before it, then bytes above 32 up to a blank or a line break
-    // (a zero byte, or anything else, is left to the way below).
-    const auto inToken = [](char c) { return static_cast<unsigned char>(c) > 32; };
-    std::string_view ahead = src_.Buffered();
-    std::size_t b = 0;
-    while (b < ahead.size() && (ahead[b] == ' ' || ahead[b] == '\t')) ++b;
-    if (b < ahead.size() && inToken(ahead[b])) {
-        std::size_t n = b;
-        while (n < ahead.size() && inToken(ahead[n])) ++n;
-        if (n < ahead.size() && ahead[n] != 0 && n - b <= kMaxMifToken) {
-            token = ahead.substr(b, n - b);
-            src_.Skip(n);
-            return true;
-        }
-    }
     SkipBlanks();
     if (AtLineEnd()) return false;
-    ahead = src_.Buffered();
+    // A token whose end is in the buffer is handed out where it lies: bytes
+    // above 32 up to a blank or a line break (a zero byte after it, or a
+    // token running past the buffer, is left to the way below).
+    const auto inToken = [](char c) { return static_cast<unsigned char>(c) > 32; };
+    const std::string_view ahead = src_.Buffered();
     std::size_t n = 0;
     while (n < ahead.size() && inToken(ahead[n])) ++n;
     if (n < ahead.size() && ahead[n] != 0 && n <= kMaxMifToken) {

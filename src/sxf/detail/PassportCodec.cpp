@@ -203,10 +203,26 @@ TSxfHeader EncodePassport(const TUserHeader& user, const std::array<double, 6>& 
     return h;
 }
 
+// Eight bytes at a time: the even and the odd bytes of each word go to four
+// 16-bit lanes, which hold 128 words' worth before they could carry.
 std::uint32_t ByteSum(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < size; ++i) sum += data[i];
-    return sum;
+    constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFu;
+    std::uint64_t total = 0;
+    while (size >= 8) {
+        const std::size_t words = std::min<std::size_t>(size / 8, 128);
+        std::uint64_t lanes = 0;
+        for (std::size_t i = 0; i < words; ++i) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + 8 * i, 8);
+            lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+        }
+        lanes = (lanes & 0x0000FFFF0000FFFFu) + ((lanes >> 16) & 0x0000FFFF0000FFFFu);
+        total += (lanes & 0xFFFFFFFFu) + (lanes >> 32);
+        data += 8 * words;
+        size -= 8 * words;
+    }
+    for (std::size_t i = 0; i < size; ++i) total += data[i];
+    return static_cast<std::uint32_t>(total);
 }
 
 std::uint32_t HeaderSum(const TSxfHeader& h) {

@@ -44,6 +44,7 @@ std::optional<TDeviceTransform> DeviceTransformOf(const TSxfHeader& header);
 // easting, in the preset order of the caller) and the date "YYYYMMDD".
 TSxfHeader EncodePassport(const TUserHeader& user, const std::array<double, 6>& projection, const std::string& date);
 
+// The sum of the bytes, wrapping at 32 bits.
 std::uint32_t ByteSum(const std::uint8_t* data, std::size_t size);
 // The sum of the header bytes, the checksum field counted as zero.
 std::uint32_t HeaderSum(const TSxfHeader& header);

@@ -581,13 +581,9 @@ void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_
             w.Put(std::uint16_t{0});
             w.Put(static_cast<std::uint16_t>(m.Points.size()));
         }
-        if (extent) {
-            for (const auto& p : m.Points) {
-                w.PutPoint(p, withHeight);
-                extent->Add(p);
-            }
-        } else {
-            for (const auto& p : m.Points) w.PutPoint(p, withHeight);
+        for (const auto& p : m.Points) {
+            w.PutPoint(p, withHeight);
+            if (extent) extent->Add(p);
         }
         if (withText) {
             w.Put(static_cast<std::uint8_t>(m.TextLen));
