@@ -43,8 +43,12 @@ bytes=$(du -sb "$out/tree" | cut -f1)
 best() { # best elapsed seconds of RUNS runs of: sxfmif sxf2mif -r -j N
   local jobs=$1 best="" t
   for ((r = 0; r < RUNS; r++)); do
+    # The previous run's outputs go, and the disk is synced, untimed: freeing
+    # their blocks (discarded on a disk mounted with `discard`) would
+    # otherwise weigh on this run's syncs.
     rm -rf "$out/j$jobs"
     mkdir -p "$out/j$jobs"
+    sync
     local start end
     start=$(date +%s.%N)
     "$bin" sxf2mif -q -r -j "$jobs" "$out/tree" -o "$out/j$jobs"

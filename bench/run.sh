@@ -28,6 +28,12 @@
 # A conversion and its floor are measured side by side: run 1 of each, then
 # run 2 of each, and so on, so that other work on the machine weighs on both
 # alike. The load average when the measuring began and ended is printed.
+# Before each timed run its previous outputs are removed and the disk synced,
+# untimed, so that both sides write new files: replacing a file makes the
+# file system free the old one's blocks, which costs tenths of a second on a
+# disk mounted with `discard` and fell on one side only (the floor's `>`
+# truncates in its open, sxfmif's rename frees the old file). REPLACE=1
+# keeps the previous outputs, and both sides replace them in every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -35,6 +41,7 @@ SXF_MB=${SXF_MB:-100}
 MIF_POINTS=${MIF_POINTS:-10000000}
 RUNS=${RUNS:-3}
 GDAL=${GDAL:-1}
+REPLACE=${REPLACE:-0}
 SHEET=${SHEET:-$root/tests/data/K37007.SXF}
 out=$root/bench/out
 mkdir -p "$out"
@@ -101,12 +108,20 @@ measure() {
   echo "  $1: ${T[$1]} s, ${M[$1]} MB" >&2
 }
 # side_by_side NAME1 NAME2: RUNS rounds of the commands CMD[NAME1] and
-# CMD[NAME2] (shell text), one after the other in each round.
-declare -A CMD
+# CMD[NAME2] (shell text), one after the other in each round; before each
+# run, untimed, the files OUT[NAME] (shell words) are removed and the disk
+# synced, unless REPLACE=1.
+declare -A CMD OUT
 side_by_side() {
   local i n
   for ((i = 0; i < RUNS; i++)); do
-    for n in "$@"; do once "$n" sh -c "${CMD[$n]}"; done
+    for n in "$@"; do
+      if [ "$REPLACE" != 1 ] && [ -n "${OUT[$n]:-}" ]; then
+        sh -c "rm -f ${OUT[$n]}"
+        sync
+      fi
+      once "$n" sh -c "${CMD[$n]}"
+    done
   done
   for n in "$@"; do echo "  $n: ${T[$n]} s, ${M[$n]} MB" >&2; done
 }
@@ -133,6 +148,8 @@ for size in big small; do
   sh -c "${CMD[sxf2mif-$size]}" # the sizes of the outputs for the floor
   produced=$(bytes "$work/$size-sxfmif/$size.mif" "$work/$size-sxfmif/$size.mid")
   CMD[floor-$size]=$(floor_cmd "$produced" "$work/$size-floor" "$sxf")
+  OUT[sxf2mif-$size]="'$work/$size-sxfmif/$size.mif' '$work/$size-sxfmif/$size.mid'"
+  OUT[floor-$size]="'$work/$size-floor'"
   side_by_side "sxf2mif-$size" "floor-$size"
   rm -f "$work/$size-floor"
   [ "$GDAL" = 0 ] || measure "ogr-sxf-$size" sh -c "rm -rf '$work/$size-ogr' && ogr2ogr -f 'MapInfo File' -dsco FORMAT=MIF '$work/$size-ogr' '$sxf'"
@@ -150,6 +167,8 @@ for kind in plane geo; do
     sh -c "${CMD[mif2sxf-$kind$size]}"
     produced=$(bytes "$work/$kind$size.sxf")
     CMD[floor-mif-$kind$size]=$(floor_cmd "$produced" "$work/$kind$size-floor" "$mif" "${mif%.mif}.mid")
+    OUT[mif2sxf-$kind$size]="'$work/$kind$size.sxf'"
+    OUT[floor-mif-$kind$size]="'$work/$kind$size-floor'"
     side_by_side "mif2sxf-$kind$size" "floor-mif-$kind$size"
     rm -f "$work/$kind$size.sxf" "$work/$kind$size-floor"
     [ "$GDAL" = 0 ] || measure "ogr-mif-$kind$size" ogr2ogr -f Memory mem "$mif"
@@ -175,6 +194,11 @@ pair() { bytes "$out/$1.mif" "$out/$1.mid"; }
 table=$(
   echo "Machine: $(nproc) cores, $(awk '/model name/ {sub(/.*: /, ""); print; exit}' /proc/cpuinfo), $(ogr2ogr --version | cut -d, -f1). Best of $RUNS runs, warm page cache."
   echo "Load average (1, 5, 15 minutes): $load_before when the measuring began, $load_after when it ended."
+  if [ "$REPLACE" = 1 ]; then
+    echo "Outputs replaced in every run (REPLACE=1)."
+  else
+    echo "Outputs written as new files in every run (the previous ones removed and the disk synced before, untimed)."
+  fi
   echo
   echo "| Conversion | Input | sxfmif | GDAL | I/O floor | sxfmif peak memory | GDAL peak memory |"
   echo "|---|---|---:|---:|---:|---:|---:|"
