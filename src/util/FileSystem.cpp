@@ -75,12 +75,14 @@ std::string SystemMessage(DWORD code) {
 struct TTempSlot {
     std::atomic<int> state{0}; // 0 free, 1 being filled or emptied, 2 registered
 #ifdef _WIN32
-    wchar_t name[1024];
+    wchar_t name[1024]{};
 #else
-    char name[4096];
+    char name[4096]{};
 #endif
 };
-std::array<TTempSlot, kTempSlots> gTempSlots;
+// All zeros, so set up when the program is loaded: a constructor run at start
+// would touch each of the megabyte's pages, some 5 ms on every run.
+constinit std::array<TTempSlot, kTempSlots> gTempSlots{};
 
 } // namespace
 
