@@ -127,6 +127,90 @@ TEST(SxfReader, DecodesEveryElementKind) {
     }
 }
 
+TEST(SxfReader, ExtentWithoutPointsIsTheExtentOfTheDecodedPoints) {
+    // Read without its points, a record gives only its extent, found in the
+    // stored type two points at a time: it must be the extent of the points
+    // the same record gives when they are kept, for every element kind, odd
+    // and even counts, extremes at every position, coordinates that are no
+    // number, and device units.
+    struct Kind {
+        std::uint8_t flags1, flags2;
+        bool hasNaN;
+        void (*put)(Bytes&, double);
+        std::size_t heightBytes;
+    };
+    const Kind kinds[] = {
+        {0, 0, false, [](Bytes& b, double v) { b.u16(static_cast<std::uint16_t>(v + 40000)); }, 0},
+        {0, 2, false, [](Bytes& b, double v) { b.u16(static_cast<std::uint16_t>(v + 40000)); }, 8},
+        {0, 4, true, [](Bytes& b, double v) { b.f32(static_cast<float>(v)); }, 0},
+        {0, 6, true, [](Bytes& b, double v) { b.f32(static_cast<float>(v)); }, 8},
+        {4, 0, false, [](Bytes& b, double v) { b.i32(static_cast<std::int32_t>(v)); }, 0},
+        {4, 2, false, [](Bytes& b, double v) { b.i32(static_cast<std::int32_t>(v)); }, 4},
+        {4, 4, true, [](Bytes& b, double v) { b.f64(v); }, 0},
+        {4, 6, true, [](Bytes& b, double v) { b.f64(v); }, 8},
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>(static_cast<std::int32_t>(seed >> 8) % 30000);
+    };
+    for (const bool device : {false, true}) {
+        SxfHeaderSpec h;
+        if (device) {
+            h.flags96 = 0x07;
+            h.scale = 100000;
+            h.resolution = 20000;
+            std::int32_t frame[8] = {1000, 2000, 9000, 2000, 9000, 8000, 1000, 8000};
+            std::copy(std::begin(frame), std::end(frame), h.deviceFrame);
+            h.rectFrame[0] = 4800000;
+            h.rectFrame[1] = 7500000;
+        }
+        for (const Kind& kind : kinds) {
+            std::vector<Bytes> records;
+            for (std::uint16_t count = 0; count <= 9; ++count) {
+                // Each count with its extremes at every position in turn.
+                for (std::uint16_t at = 0; at < std::max<std::uint16_t>(count, 1); ++at) {
+                    RecordSpec r;
+                    r.flags1 = kind.flags1;
+                    r.flags2 = kind.flags2;
+                    r.pointCount = count;
+                    for (std::uint16_t i = 0; i < count; ++i) {
+                        double x = next(), y = next();
+                        if (i == at) x = -31000, y = 31000;
+                        if (i == (at + 1) % count) x = 31000, y = -31000;
+                        if (kind.hasNaN && (i + at) % 3 == 1) x = std::nan("");
+                        if (kind.hasNaN && count == 9 && at == 4) y = std::nan("");
+                        kind.put(r.metric, x);
+                        kind.put(r.metric, y);
+                        for (std::size_t k = 0; k < kind.heightBytes; ++k) r.metric.u8(0);
+                    }
+                    records.push_back(RecordBytes(r));
+                }
+            }
+            TempDir dir;
+            const std::string path = WriteSxf(dir, records, h);
+            TSxfParser kept(nullptr, 0), extent(nullptr, 0);
+            extent.KeepPoints = false;
+            ASSERT_TRUE(kept.OpenSxf(path));
+            ASSERT_TRUE(extent.OpenSxf(path));
+            bool ok = kept.FirstObject(), ok2 = extent.FirstObject();
+            for (int n = 0; ok || ok2; ++n, ok = kept.NextObject(), ok2 = extent.NextObject()) {
+                SCOPED_TRACE(testing::Message() << "kind " << int(kind.flags1 * 16 + kind.flags2) << ", device "
+                                                << device << ", record " << n);
+                ASSERT_EQ(ok, ok2);
+                kept.UpdateBounds(kept.Current.Metric, true);
+                extent.ResetBounds();
+                extent.AddToBounds(extent.RecordExtent);
+                EXPECT_TRUE(extent.Current.Metric.empty());
+                EXPECT_EQ(extent.Bounds.MinX, kept.Bounds.MinX);
+                EXPECT_EQ(extent.Bounds.MinY, kept.Bounds.MinY);
+                EXPECT_EQ(extent.Bounds.MaxX, kept.Bounds.MaxX);
+                EXPECT_EQ(extent.Bounds.MaxY, kept.Bounds.MaxY);
+            }
+        }
+    }
+}
+
 TEST(SxfReader, ContoursTextsAndBigPointCounts) {
     TempDir dir;
     // A label of two contours with 8-bit texts, a UTF-16 label whose next

@@ -284,41 +284,84 @@ struct TExtentPut {
     void operator()(const TSxfPoint& p) { E.Add(p); }
 };
 
+// An element kind's X and Y in the type the file stores them in. Their order
+// is the order of the doubles they become, so least and greatest may be
+// found before the conversion.
+template <std::uint8_t EK>
+struct TStoredXY {
+    using T = std::conditional_t<EK == ElementShort || EK == ElementShort3D, std::uint16_t,
+                                 std::conditional_t<EK == ElementFloat || EK == ElementFloat3D, float,
+                                                    std::conditional_t<EK == ElementLong || EK == ElementLong3D,
+                                                                       std::int32_t, double>>>;
+    static T X(const std::uint8_t* raw) { return Get<T>(raw, 0); }
+    static T Y(const std::uint8_t* raw) { return Get<T>(raw, sizeof(T)); }
+    static constexpr T Least() {
+        if constexpr (std::numeric_limits<T>::has_infinity) return -std::numeric_limits<T>::infinity();
+        else return std::numeric_limits<T>::lowest();
+    }
+    static constexpr T Greatest() {
+        if constexpr (std::numeric_limits<T>::has_infinity) return std::numeric_limits<T>::infinity();
+        else return std::numeric_limits<T>::max();
+    }
+};
+
+// The least and greatest of values of one coordinate; a value that is no
+// number widens nothing, and nothing seen leaves Min above Max.
+template <class T>
+struct TRange {
+    T Min, Max;
+    void Add(T v) {
+        Min = v < Min ? v : Min;
+        Max = v > Max ? v : Max;
+    }
+    void Merge(const TRange& o) {
+        Min = o.Min < Min ? o.Min : Min;
+        Max = o.Max > Max ? o.Max : Max;
+    }
+};
+
 // The extent of count absolute points at raw, widened by their least and
-// greatest coordinates alone. The device transform, where one is given, is
-// applied to those: with a positive unit it keeps the order of numbers (each
-// of its steps rounds monotonically), so the transformed extremes are the
-// extremes of the transformed points. False (nothing done) for a transform
-// that may not keep the order.
+// greatest coordinates alone. These are found in the stored type, two
+// points a step into separate ranges (each range waits for its own
+// comparisons only), and made doubles at the end. The device transform,
+// where one is given, is applied to those: with a positive unit it keeps
+// the order of numbers (each of its steps rounds monotonically), so the
+// transformed extremes are the extremes of the transformed points. False
+// (nothing done) for a transform that may not keep the order.
 template <std::uint8_t EK>
 bool ExtentInPlace(const std::uint8_t* raw, std::uint32_t count, const TDeviceTransform* device, TExtent& e) {
     if (device && !(device->Unit > 0 && device->Unit < std::numeric_limits<double>::infinity())) return false;
+    using XY = TStoredXY<EK>;
+    using T = typename XY::T;
     constexpr std::size_t esize = ElementSizes[EK];
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    double minX = inf, maxX = -inf, minY = inf, maxY = -inf;
-    for (std::uint32_t j = 0; j < count; ++j, raw += esize) {
-        const TSxfPoint p = ElementAt<EK>(raw);
-        // A coordinate that is no number widens nothing.
-        minX = p.X < minX ? p.X : minX;
-        maxX = p.X > maxX ? p.X : maxX;
-        minY = p.Y < minY ? p.Y : minY;
-        maxY = p.Y > maxY ? p.Y : maxY;
+    TRange<T> x0{XY::Greatest(), XY::Least()}, y0 = x0, x1 = x0, y1 = x0;
+    std::uint32_t j = 0;
+    for (; j + 1 < count; j += 2, raw += 2 * esize) {
+        x0.Add(XY::X(raw));
+        y0.Add(XY::Y(raw));
+        x1.Add(XY::X(raw + esize));
+        y1.Add(XY::Y(raw + esize));
     }
+    if (j < count) {
+        x0.Add(XY::X(raw));
+        y0.Add(XY::Y(raw));
+    }
+    x0.Merge(x1);
+    y0.Merge(y1);
     const auto merge = [](double lo, double hi, double& least, double& most) {
         if (!(lo <= hi)) return; // no coordinate that is a number
         if (hi > most) most = hi;
         if (lo < least) least = lo;
     };
+    if (!(x0.Min <= x0.Max) && !(y0.Min <= y0.Max)) return true;
+    TSxfPoint lo{static_cast<double>(x0.Min), static_cast<double>(y0.Min)};
+    TSxfPoint hi{static_cast<double>(x0.Max), static_cast<double>(y0.Max)};
     if (device) {
-        TSxfPoint lo{minX, minY}, hi{maxX, maxY};
         device->Apply(lo);
         device->Apply(hi);
-        merge(lo.X, hi.X, e.MinX, e.MaxX);
-        merge(lo.Y, hi.Y, e.MinY, e.MaxY);
-    } else {
-        merge(minX, maxX, e.MinX, e.MaxX);
-        merge(minY, maxY, e.MinY, e.MaxY);
     }
+    merge(lo.X, hi.X, e.MinX, e.MaxX);
+    merge(lo.Y, hi.Y, e.MinY, e.MaxY);
     return true;
 }
 
