@@ -176,6 +176,7 @@ void TOutputFile::Write(const void* data, std::size_t size) {
         if (std::fseek(file_, 0, SEEK_END) != 0) Fail("cannot seek");
         atEnd_ = true;
     }
+    synced_ = false;
     if (size && std::fwrite(data, 1, size, file_) != size) Fail("cannot write");
     size_ += size;
 }
@@ -184,6 +185,7 @@ void TOutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t si
     if (!file_) Fail("write after close");
     if (!SeekFile(file_, offset)) Fail("cannot seek");
     atEnd_ = false;
+    synced_ = false;
     if (size && std::fwrite(data, 1, size, file_) != size) Fail("cannot write");
     if (offset + size > size_) size_ = offset + size;
 }
@@ -198,9 +200,11 @@ std::size_t TOutputFile::ReadAt(std::uint64_t offset, void* data, std::size_t si
 
 void TOutputFile::Flush() {
     if (!file_) Fail("write after close");
+    if (synced_) return;
     errno = 0;
     if (std::fflush(file_) != 0) Fail("cannot write");
     if (!SyncFile(file_)) Fail("cannot write");
+    synced_ = true;
 }
 
 #else
@@ -351,9 +355,9 @@ void TOutputFile::Submit() {
     WriteOut(block.Data.get(), block.Used, offset);
     block.Used = 0;
 #ifdef __linux__
-    if (flushed_ - synced_ >= kWritebackStep) {
-        ::sync_file_range(fd_, static_cast<off_t>(synced_), static_cast<off_t>(flushed_ - synced_), SYNC_FILE_RANGE_WRITE);
-        synced_ = flushed_;
+    if (flushed_ - started_ >= kWritebackStep) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(flushed_ - started_), SYNC_FILE_RANGE_WRITE);
+        started_ = flushed_;
     }
 #endif
 }
@@ -388,6 +392,7 @@ void TOutputFile::Drain() {
 void TOutputFile::Write(const void* data, std::size_t size) {
     if (!Open()) Fail("write after close");
     const auto* p = static_cast<const char*>(data);
+    synced_ = false;
     size_ += size;
     while (size > 0) {
         TBlock& block = Current();
@@ -404,6 +409,7 @@ void TOutputFile::WriteAt(std::uint64_t offset, const void* data, std::size_t si
     if (!Open()) Fail("write after close");
     Drain();
     EndDirect();
+    synced_ = false;
     WriteOut(static_cast<const char*>(data), size, offset);
     if (offset + size > size_) {
         // Appending goes on after the bytes just written.
@@ -430,9 +436,11 @@ std::size_t TOutputFile::ReadAt(std::uint64_t offset, void* data, std::size_t si
 
 void TOutputFile::Flush() {
     if (!Open()) Fail("write after close");
+    if (synced_) return;
     errno = 0;
     Drain();
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail("cannot write");
+    synced_ = true;
 }
 
 #endif
@@ -468,6 +476,7 @@ void TOutputFile::Took(std::size_t n) {
     TBlock& block = Current();
     block.Used += n;
     size_ += n;
+    synced_ = false;
     if (block.Used == kBlockSize) Submit();
 #endif
 }
@@ -475,9 +484,7 @@ void TOutputFile::Took(std::size_t n) {
 void TOutputFile::Commit() {
 #ifdef _WIN32
     if (!file_) Fail("commit after close");
-    errno = 0;
-    if (std::fflush(file_) != 0) Fail("cannot write");
-    if (!SyncFile(file_)) Fail("cannot write");
+    Flush();
     std::FILE* f = file_;
     file_ = nullptr;
     if (std::fclose(f) != 0) {

@@ -37,7 +37,8 @@ public:
     std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size);
     std::uint64_t Size() const { return size_; }
     // Pushes every byte written so far to the disk; a failure (a full disk)
-    // throws here, before anything is renamed.
+    // throws here, before anything is renamed. Nothing written since the
+    // last Flush asks the disk for nothing.
     void Flush();
     // Flushes, closes and renames the temporary file over the target.
     void Commit();
@@ -57,6 +58,7 @@ private:
     std::string temp_;
     int slot_ = -1;    // registration of temp_
     std::uint64_t size_ = 0;
+    bool synced_ = false; // on the disk as it is: nothing written since the last Flush
 #ifdef _WIN32
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_; // the stream's buffer; outlives file_
@@ -93,7 +95,7 @@ private:
     std::uint64_t offsets_[kBlocks] = {}; // where each block in flight goes
     std::size_t current_ = 0;   // the block being filled
     std::uint64_t flushed_ = 0; // bytes handed to the file (written or being written)
-    std::uint64_t synced_ = 0;  // bytes whose writeback has been started
+    std::uint64_t started_ = 0; // bytes whose writeback has been started
     std::uint64_t reserved_ = 0; // the file's length as set aside ahead of the writes
     bool direct_ = false;       // blocks bypass the page cache, written asynchronously
     bool reserve_ = true;       // the file system sets space aside on request
