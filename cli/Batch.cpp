@@ -214,7 +214,28 @@ private:
     std::mutex mutex_;
 };
 
+void TWorkSlots::Take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [this] { return free_ > 0; });
+    --free_;
+}
+
+void TWorkSlots::Give() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++free_;
+    }
+    freed_.notify_one();
+}
+
 void TBatchOwner::SetProgress(int Percent) { progress_.Update(job_, Percent); }
+
+void TBatchOwner::Syncing() {
+    if (origin_) origin_->Syncing();
+    if (!slots_) return;
+    slots_->Give();
+    slots_ = nullptr;
+}
 
 void TBatchOwner::Warning(const std::string& Text) {
     TConvertOwner::Warning(Text);
@@ -238,6 +259,33 @@ int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const 
         ++failed;
         progress.Print(FailureLine(job.Input, job.Refusal), stderr);
     }
+    // Each file's line is printed in the order of the inputs, as soon as
+    // the files before it have theirs.
+    struct TResult {
+        bool Done = false;
+        bool Ok = true;
+        std::string Line;
+    };
+    std::vector<TResult> results(jobs.size());
+    std::size_t nextLine = 0;
+    std::mutex linesMutex;
+    const auto finish = [&](std::size_t i, bool ok, std::string line) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        results[i] = {true, ok, std::move(line)};
+        for (; nextLine < results.size(); ++nextLine) {
+            TResult& r = results[nextLine];
+            if (!jobs[nextLine].Refusal.empty()) continue;
+            if (!r.Done) break;
+            if (!r.Ok) progress.Print(r.Line, stderr);
+            else if (!quiet) progress.Print(r.Line + "\n", stdout);
+            r.Line.clear();
+        }
+    };
+    // -j N: N conversions compute at once; each worker gives its place up
+    // while its outputs are synced to the disk, and as many workers again
+    // take the next files meanwhile.
+    const std::size_t computing = static_cast<std::size_t>(std::max(threads, 1));
+    TWorkSlots slots(computing);
     auto work = [&] {
         for (;;) {
             const std::size_t i = next.fetch_add(1);
@@ -247,22 +295,18 @@ int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const 
             std::string line;
             bool ok = true;
             try {
-                TBatchOwner owner(progress, i, quiet, job.Input);
+                TBatchOwner owner(progress, i, quiet, job.Input, &slots);
                 line = convert(job, owner);
             } catch (const std::exception& e) {
                 ok = false;
                 line = FailureLine(job.Input, msg::Translate(e.what(), msg::LanguageFromEnvironment()));
             }
             progress.Finished(i);
-            if (!ok) {
-                ++failed;
-                progress.Print(line, stderr);
-            } else if (!quiet) {
-                progress.Print(line + "\n", stdout);
-            }
+            if (!ok) ++failed;
+            finish(i, ok, std::move(line));
         }
     };
-    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), jobs.size());
+    const std::size_t workers = std::min<std::size_t>(2 * computing, jobs.size());
     if (workers <= 1) {
         work();
     } else {

@@ -5,6 +5,7 @@
 #include "convert/Convert.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -38,14 +39,40 @@ int DefaultJobs();
 
 class TBatchProgress;
 
+// The places of a batch's conversions that compute: -j N gives N. A
+// conversion holds one while it works and gives it up when it only waits
+// for its outputs to reach the disk, so that the next file starts then.
+class TWorkSlots {
+public:
+    explicit TWorkSlots(std::size_t count) : free_(count) {}
+    void Take();
+    void Give();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::size_t free_;
+};
+
 // The owner of one conversion in a batch: its progress feeds the batch's
 // bar, its warnings are printed between the bar's redraws.
 class TBatchOwner : public TConvertOwner {
 public:
-    TBatchOwner(TBatchProgress& progress, std::size_t job, bool quiet, std::string label)
-        : progress_(progress), job_(job), quiet_(quiet), label_(std::move(label)) {}
+    TBatchOwner(TBatchProgress& progress, std::size_t job, bool quiet, std::string label, TWorkSlots* slots = nullptr)
+        : progress_(progress), job_(job), quiet_(quiet), label_(std::move(label)), slots_(slots) {
+        if (slots_) slots_->Take();
+    }
+    ~TBatchOwner() override { Syncing(); }
+    // A copy (an owner that adds to this one) shares the progress and gives
+    // this owner's work slot up through it.
+    TBatchOwner(TBatchOwner& other)
+        : TConvertOwner(other), progress_(other.progress_), job_(other.job_), quiet_(other.quiet_), label_(other.label_),
+          slots_(nullptr), origin_(&other) {}
+    TBatchOwner& operator=(const TBatchOwner&) = delete;
     void SetProgress(int Percent) override;
     void Warning(const std::string& Text) override;
+    // Gives the work slot up (once).
+    void Syncing() override;
     // A warning shown even when the run is quiet.
     void Notice(const std::string& Text);
     bool Quiet() const { return quiet_; }
@@ -55,6 +82,8 @@ private:
     std::size_t job_;
     bool quiet_;
     std::string label_;
+    TWorkSlots* slots_;             // held while not null
+    TBatchOwner* origin_ = nullptr; // the owner copied, which holds the slot
 };
 
 // Converts one job; returns its summary line (without the line break) or

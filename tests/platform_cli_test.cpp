@@ -245,6 +245,10 @@ TEST(CliPlatform, FoldersConvertAsSingleRunsWouldAndMirrorTheTree) {
             << err;
         EXPECT_EQ(err, "");
         EXPECT_NE(out.find("3 files: 3 converted, 0 failed"), std::string::npos) << out;
+        // One line per file, in the order of the inputs whatever the threads.
+        const std::size_t first = out.find(dir.File("in/K.sxf")), second = out.find(dir.File("in/b/K.SXF")),
+                          third = out.find(dir.File("in/b/c/L.sxf"));
+        EXPECT_TRUE(first < second && second < third && third != std::string::npos) << out;
         for (const char* name : {"out/K", "out/b/K", "out/b/c/L"}) {
             EXPECT_EQ(ReadText(dir.File(std::string(name) + ".mif")), mif) << name;
             EXPECT_EQ(ReadText(dir.File(std::string(name) + ".mid")), mid) << name;

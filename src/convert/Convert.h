@@ -129,6 +129,9 @@ public:
     // Read each time an object is built.
     virtual TObjectCodeTexts CodeTexts() { return {}; }
     virtual void Warning(const std::string& Text) { MifStats.Warnings.push_back(Text); }
+    // Called once, when the conversion has computed its outputs and is left
+    // to wait for them to reach the disk (a batch starts the next file then).
+    virtual void Syncing() {}
 
     // The per-object handler of MIF/MID to SXF: builds one SXF record from
     // the notified object and has FSxfParser write it.

@@ -277,6 +277,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     const bool hasPoints = writer.Bounds.MinX <= writer.Bounds.MaxX;
     const crs::TCrs placed = mifCrs ? *mifCrs : detail::SheetCrs(writer);
     if (placed.Known()) PlaceSheet(writer.Header, placed, writer.Bounds, hasPoints);
+    Owner.Syncing();
     writer.WriteFrame();
     Owner.MifStats.CoordSys = crs::Describe(placed);
     return Owner.MifStats;

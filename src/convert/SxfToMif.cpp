@@ -190,6 +190,7 @@ public:
     // place are removed again.
     void SaveAll(TSxfToMifStats& stats) {
         if (order_.empty()) order_.push_back(&first_);
+        owner_.Syncing();
         for (TMidParser* w : order_) {
             if (w->MifOut) w->MifOut->Flush();
             if (w->MidOut) w->MidOut->Flush();
