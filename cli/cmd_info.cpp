@@ -65,13 +65,14 @@ int RunInfo(const std::string& path, const std::string& rscPath) {
     std::int64_t found = 0, damaged = 0, named = 0;
     parser.ResetBounds(); // the extent of the points helps place the sheet
     parser.KeepPoints = false;
+    parser.KeepSemanticValues = false; // the codes are counted, not the values
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
         ++found;
         if (found > 1 || !parser.HasNamesObject()) parser.AddToBounds(parser.RecordExtent);
         if (rsc && rsc->FindObject(static_cast<std::uint32_t>(parser.Current.Code), RecordLocal(parser.Current))) ++named;
         if (parser.RecordDamaged) ++damaged;
         ++byLocal[RecordLocal(parser.Current)];
-        for (const auto& s : parser.Current.Semantics) ++semCount[s.Code];
+        for (const std::uint16_t code : parser.SemanticCodes) ++semCount[code];
     }
     std::string out;
     auto line = [&](const char* label, const std::string& value) {

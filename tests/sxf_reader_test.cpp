@@ -308,6 +308,54 @@ TEST(SxfReader, EverySemanticKindKeepsTheEntriesAfterIt) {
     EXPECT_FALSE(p.RecordDamaged);
 }
 
+TEST(SxfReader, SemanticCodesAloneWalkEntriesAsTheFullDecoding) {
+    // Read without values, a record gives the codes of the entries the full
+    // decoding keeps and is found damaged alike: every kind of entry, the
+    // semantics cut after each of its bytes, and a 1251 text whose Size is
+    // too short for it (it runs on to its zero).
+    Bytes all;
+    Head(all, 1, 0, 4).raw("\x8C\xAE\xE0\xA5").u8(0);
+    Head(all, 2, 2, 0xFF).u16(65532);
+    Head(all, 3, 126, 3).raw("abc").u8(0);
+    Head(all, 4, 126, 1).raw("long").u8(0);
+    Head(all, 5, 127, 2).u16(0x041C).u16(0x043E).u16(0);
+    Head(all, 6, 128, 0xFF).u32(6).u16(0x0043).u16(0x0044).u16(0);
+    Head(all, 7, 8, 0).f64(1.0);
+    Head(all, 8, 4, 0).i32(-7);
+    Head(all, 9, 1, 0).u8(200);
+    Head(all, 10, 3, 0).zeros(3);
+    std::vector<Bytes> records;
+    for (std::size_t n = 0; n <= all.size(); ++n) {
+        RecordSpec r;
+        r.flags1 = 4 | 2;
+        r.pointCount = 1;
+        r.metric = DoublePoints({{1, 2}});
+        r.semantics.raw(std::string(all.data.begin(), all.data.begin() + static_cast<std::ptrdiff_t>(n)));
+        records.push_back(RecordBytes(r));
+    }
+    TempDir dir;
+    const std::string path = WriteSxf(dir, records);
+    TSxfParser full(nullptr, 0), codes(nullptr, 0);
+    codes.KeepSemanticValues = false;
+    ASSERT_TRUE(full.OpenSxf(path));
+    ASSERT_TRUE(codes.OpenSxf(path));
+    std::size_t damaged = 0;
+    bool ok = full.FirstObject(), ok2 = codes.FirstObject();
+    for (std::size_t n = 0; ok || ok2; ++n, ok = full.NextObject(), ok2 = codes.NextObject()) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(ok, ok2);
+        std::vector<std::uint16_t> kept;
+        for (const auto& sem : full.Current.Semantics) kept.push_back(sem.Code);
+        EXPECT_EQ(codes.SemanticCodes, kept);
+        EXPECT_TRUE(codes.Current.Semantics.empty());
+        EXPECT_EQ(codes.RecordDamaged, full.RecordDamaged);
+        damaged += full.RecordDamaged ? 1 : 0;
+    }
+    EXPECT_GT(damaged, 10u); // the cuts inside entries
+    EXPECT_FALSE(full.RecordDamaged);
+    EXPECT_EQ(full.Current.Semantics.size(), 10u);
+}
+
 TEST(SxfReader, ShortMetricKeepsOnlyThePointsThatAreThere) {
     TempDir dir;
     RecordSpec r;

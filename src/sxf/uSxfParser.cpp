@@ -195,17 +195,21 @@ void TSxfParser::DecodeMetric(detail::RecordCursor& Body) {
 
 void TSxfParser::DecodeSemantics(detail::RecordCursor& Body) {
     Current.Semantics.clear();
+    SemanticCodes.clear();
     if ((Current.Flags1 & sxfcode::Flags1Semantics) == 0) return;
     const std::uint64_t from =
         Current.MetricLength < 0 ? Body.Size() : std::min<std::uint64_t>(static_cast<std::uint64_t>(Current.MetricLength), Body.Size());
     try {
-        detail::DecodeRecordSemantics(Body.Window(from, Body.Size()), Current);
+        if (KeepSemanticValues) detail::DecodeRecordSemantics(Body.Window(from, Body.Size()), Current);
+        else detail::DecodeRecordSemanticCodes(Body.Window(from, Body.Size()), SemanticCodes);
     } catch (const detail::RecordEnd&) {
         RecordDamaged = true;
     }
 }
 
-bool TSxfParser::HasNamesObject() const { return Current.Code == 0 && !Current.Semantics.empty(); }
+bool TSxfParser::HasNamesObject() const {
+    return Current.Code == 0 && !(KeepSemanticValues ? Current.Semantics.empty() : SemanticCodes.empty());
+}
 
 void TSxfParser::ResetBounds() { Bounds = {1.7e308, 1.7e308, -1.7e308, -1.7e308}; }
 

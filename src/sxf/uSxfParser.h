@@ -65,6 +65,11 @@ public:
     // walked (and found damaged) as when its points are kept.
     bool KeepPoints = true;
     TBounds RecordExtent{};
+    // When false, records are read without their semantic values:
+    // Current.Semantics stays empty and SemanticCodes holds the codes of its
+    // entries instead, the record walked (and found damaged) as when kept.
+    bool KeepSemanticValues = true;
+    std::vector<std::uint16_t> SemanticCodes;
     // Widens Bounds by an extent, as UpdateBounds by the points it came from.
     void AddToBounds(const TBounds& Extent);
 

@@ -78,57 +78,71 @@ bool ScanToZero(RecordCursor& cur, std::size_t unitSize, std::size_t keep, std::
 // Kind 126: Size text bytes and a zero byte. Writers differ on whether Size
 // counts that zero, so the entry is Size + 5 bytes when a zero stands within
 // them; otherwise the text runs to its first zero. False when no zero ends it.
+template <bool Keep>
 bool DecodeText1251(RecordCursor& cur, TSxfSemantic& sem) {
-    std::array<std::uint8_t, 256> head{};
+    std::array<std::uint8_t, 256> head;
     const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(std::size_t{sem.Size} + 1, cur.Remaining()));
     cur.ReadBytes(head.data(), span);
     const auto zero = std::find(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(span), std::uint8_t{0});
     if (zero != head.begin() + static_cast<std::ptrdiff_t>(span)) {
-        std::copy(head.begin(), zero, sem.Value.begin());
+        if constexpr (Keep) std::copy(head.begin(), zero, sem.Value.begin());
         return true;
     }
-    std::vector<std::uint8_t> text(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(span));
-    const bool terminated = ScanToZero(cur, 1, kValueMax, text);
-    std::copy_n(text.begin(), std::min(text.size(), kValueMax), sem.Value.begin());
+    std::vector<std::uint8_t> text;
+    if constexpr (Keep) text.assign(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(span));
+    const bool terminated = ScanToZero(cur, 1, Keep ? kValueMax : 0, text);
+    if constexpr (Keep) std::copy_n(text.begin(), std::min(text.size(), kValueMax), sem.Value.begin());
     return terminated;
 }
 
-// One semantic entry after its 4-byte head. False when the record ends
-// inside the entry after its value was taken.
+// One semantic entry after its 4-byte head (Kind and Size of sem set).
+// False when the record ends inside the entry after its value was taken.
+// Without Keep the entry is only passed over, by the same rules, and sem's
+// value is left as it is.
+template <bool Keep>
 bool DecodeSemanticValue(RecordCursor& cur, TSxfSemantic& sem) {
     switch (sem.Kind) {
     case SemByte:
     case SemShort:
     case SemInt:
     case SemDouble:
-        cur.ReadBytes(sem.Value.data(), sem.Kind);
+        if constexpr (Keep) cur.ReadBytes(sem.Value.data(), sem.Kind);
+        else cur.Skip(sem.Kind);
         return true;
     case SemString1251:
-        return DecodeText1251(cur, sem);
+        return DecodeText1251<Keep>(cur, sem);
     case SemString866: {
         // Code page 866: Size characters and a zero byte.
-        std::array<char, 256> raw{};
-        cur.ReadBytes(raw.data(), std::size_t{sem.Size} + 1);
-        std::string_view text(raw.data(), sem.Size);
-        PutText(sem, Cp866ToCp1251(text.substr(0, text.find('\0'))));
+        if constexpr (Keep) {
+            std::array<char, 256> raw{};
+            cur.ReadBytes(raw.data(), std::size_t{sem.Size} + 1);
+            std::string_view text(raw.data(), sem.Size);
+            PutText(sem, Cp866ToCp1251(text.substr(0, text.find('\0'))));
+        } else {
+            cur.Skip(std::size_t{sem.Size} + 1);
+        }
         return true;
     }
     case SemUnicode: {
         // UTF-16LE up to a zero code unit, whatever Size says.
         std::vector<std::uint8_t> text;
-        const bool terminated = ScanToZero(cur, 2, kUtf16Keep, text);
+        const bool terminated = ScanToZero(cur, 2, Keep ? kUtf16Keep : 0, text);
         if (!terminated && cur.Has(1)) cur.Skip(1);
-        PutText(sem, Utf16LeToCp1251(text));
+        if constexpr (Keep) PutText(sem, Utf16LeToCp1251(text));
         return terminated;
     }
     case SemExtended: {
         // A u32 byte length, then UTF-16LE.
         const auto length = cur.Read<std::uint32_t>();
         if (!cur.Has(length)) throw RecordEnd{};
-        std::vector<std::uint8_t> text(std::min<std::size_t>(length, kUtf16Keep));
-        cur.ReadBytes(text.data(), text.size());
-        cur.Skip(length - text.size());
-        PutText(sem, Utf16LeToCp1251(text));
+        if constexpr (Keep) {
+            std::vector<std::uint8_t> text(std::min<std::size_t>(length, kUtf16Keep));
+            cur.ReadBytes(text.data(), text.size());
+            cur.Skip(length - text.size());
+            PutText(sem, Utf16LeToCp1251(text));
+        } else {
+            cur.Skip(length);
+        }
         return true;
     }
     default:
@@ -478,11 +492,24 @@ void DecodeRecordSemantics(RecordCursor cur, TSxfObj& Obj) {
             sem.Code = cur.Read<std::uint16_t>();
             sem.Kind = cur.Read<std::uint8_t>();
             sem.Size = cur.Read<std::uint8_t>();
-            complete = DecodeSemanticValue(cur, sem);
+            complete = DecodeSemanticValue<true>(cur, sem);
         } catch (...) {
             Obj.Semantics.pop_back();
             throw;
         }
+        if (!complete) throw RecordEnd{};
+    }
+}
+
+void DecodeRecordSemanticCodes(RecordCursor cur, std::vector<std::uint16_t>& codes) {
+    TSxfSemantic head; // its value is never filled
+    while (!cur.AtEnd()) {
+        if (codes.size() >= kMaxSemanticEntries) throw RecordEnd{};
+        head.Code = cur.Read<std::uint16_t>();
+        head.Kind = cur.Read<std::uint8_t>();
+        head.Size = cur.Read<std::uint8_t>();
+        const bool complete = DecodeSemanticValue<false>(cur, head);
+        codes.push_back(head.Code);
         if (!complete) throw RecordEnd{};
     }
 }

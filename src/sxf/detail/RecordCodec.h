@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace sxfmif::detail {
 
@@ -68,6 +69,10 @@ void DecodeRecordMetric(RecordCursor metric, const TRecordContext& ctx, TSxfObj&
 // before the part ends are kept. Throws RecordEnd when it ends inside an
 // entry or holds more than kMaxSemanticEntries.
 void DecodeRecordSemantics(RecordCursor semantics, TSxfObj& Obj);
+// The codes of the entries DecodeRecordSemantics would keep, the semantics
+// part walked by the same rules (and found damaged alike) without decoding
+// the values; appended to codes.
+void DecodeRecordSemanticCodes(RecordCursor semantics, std::vector<std::uint16_t>& codes);
 
 // ---- writing ----
 // Sets the flags, lengths and counts of Obj for its record image; false when
