@@ -211,27 +211,37 @@ TSxfPoint DecodeElement(std::uint8_t elementKind, RecordCursor& cur) {
 
 namespace {
 
+// An element kind's X and Y in the type the file stores them in. Their order
+// is the order of the doubles they become, so least and greatest may be
+// found before the conversion.
+template <std::uint8_t EK>
+struct TStoredXY {
+    using T = std::conditional_t<EK == ElementShort || EK == ElementShort3D, std::uint16_t,
+                                 std::conditional_t<EK == ElementFloat || EK == ElementFloat3D, float,
+                                                    std::conditional_t<EK == ElementLong || EK == ElementLong3D,
+                                                                       std::int32_t, double>>>;
+    static T X(const std::uint8_t* raw) { return Get<T>(raw, 0); }
+    static T Y(const std::uint8_t* raw) { return Get<T>(raw, sizeof(T)); }
+    static constexpr T Least() {
+        if constexpr (std::numeric_limits<T>::has_infinity) return -std::numeric_limits<T>::infinity();
+        else return std::numeric_limits<T>::lowest();
+    }
+    static constexpr T Greatest() {
+        if constexpr (std::numeric_limits<T>::has_infinity) return std::numeric_limits<T>::infinity();
+        else return std::numeric_limits<T>::max();
+    }
+};
+
 // One element from its bytes in place; the layout as DecodeElement reads it.
 template <std::uint8_t EK>
 TSxfPoint ElementAt(const std::uint8_t* raw) {
     TSxfPoint p;
-    if constexpr (EK == ElementShort || EK == ElementShort3D) {
-        p.X = Get<std::uint16_t>(raw, 0);
-        p.Y = Get<std::uint16_t>(raw, 2);
-        if constexpr (EK == ElementShort3D) p.H = Get<double>(raw, 4);
-    } else if constexpr (EK == ElementFloat || EK == ElementFloat3D) {
-        p.X = Get<float>(raw, 0);
-        p.Y = Get<float>(raw, 4);
-        if constexpr (EK == ElementFloat3D) p.H = Get<double>(raw, 8);
-    } else if constexpr (EK == ElementLong || EK == ElementLong3D) {
-        p.X = Get<std::int32_t>(raw, 0);
-        p.Y = Get<std::int32_t>(raw, 4);
-        if constexpr (EK == ElementLong3D) p.H = Get<float>(raw, 8);
-    } else {
-        p.X = Get<double>(raw, 0);
-        p.Y = Get<double>(raw, 8);
-        if constexpr (EK == ElementDouble3D) p.H = Get<double>(raw, 16);
-    }
+    p.X = TStoredXY<EK>::X(raw);
+    p.Y = TStoredXY<EK>::Y(raw);
+    if constexpr (EK == ElementShort3D) p.H = Get<double>(raw, 4);
+    else if constexpr (EK == ElementFloat3D) p.H = Get<double>(raw, 8);
+    else if constexpr (EK == ElementLong3D) p.H = Get<float>(raw, 8);
+    else if constexpr (EK == ElementDouble3D) p.H = Get<double>(raw, 16);
     return p;
 }
 
@@ -298,27 +308,6 @@ struct TExtentPut {
     void operator()(const TSxfPoint& p) { E.Add(p); }
 };
 
-// An element kind's X and Y in the type the file stores them in. Their order
-// is the order of the doubles they become, so least and greatest may be
-// found before the conversion.
-template <std::uint8_t EK>
-struct TStoredXY {
-    using T = std::conditional_t<EK == ElementShort || EK == ElementShort3D, std::uint16_t,
-                                 std::conditional_t<EK == ElementFloat || EK == ElementFloat3D, float,
-                                                    std::conditional_t<EK == ElementLong || EK == ElementLong3D,
-                                                                       std::int32_t, double>>>;
-    static T X(const std::uint8_t* raw) { return Get<T>(raw, 0); }
-    static T Y(const std::uint8_t* raw) { return Get<T>(raw, sizeof(T)); }
-    static constexpr T Least() {
-        if constexpr (std::numeric_limits<T>::has_infinity) return -std::numeric_limits<T>::infinity();
-        else return std::numeric_limits<T>::lowest();
-    }
-    static constexpr T Greatest() {
-        if constexpr (std::numeric_limits<T>::has_infinity) return std::numeric_limits<T>::infinity();
-        else return std::numeric_limits<T>::max();
-    }
-};
-
 // The least and greatest of values of one coordinate; a value that is no
 // number widens nothing, and nothing seen leaves Min above Max.
 template <class T>
@@ -367,7 +356,6 @@ bool ExtentInPlace(const std::uint8_t* raw, std::uint32_t count, const TDeviceTr
         if (hi > most) most = hi;
         if (lo < least) least = lo;
     };
-    if (!(x0.Min <= x0.Max) && !(y0.Min <= y0.Max)) return true;
     TSxfPoint lo{static_cast<double>(x0.Min), static_cast<double>(y0.Min)};
     TSxfPoint hi{static_cast<double>(x0.Max), static_cast<double>(y0.Max)};
     if (device) {
