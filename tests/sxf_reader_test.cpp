@@ -2,12 +2,14 @@
 // records, device units and the semantic catalogue.
 #include "TestSupport.h"
 
+#include "sxf/detail/FileSource.h"
 #include "sxf/uSxfParser.h"
 #include "util/Error.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace sxfmif;
 using namespace sxfmif::test;
@@ -638,4 +640,68 @@ TEST(SxfReader, PrefixesOfTheRealSheetsGiveObjectsOrARefusal) {
         }
         EXPECT_GT(previous * 100, c.records * 95) << c.sheet;
     }
+}
+
+TEST(SxfReader, FileSourceGivesTheFileBytesWhateverTheReads) {
+    // A file of several windows, read as the parser reads one: spans that
+    // run over a window's end by little and by much (carried in front of the
+    // window read ahead, or read again), pieces, reads longer than a window,
+    // jumps back to the start and forward, the end of the file; and a file
+    // cut while it is read. Every byte must be the file's.
+    TempDir dir;
+    const std::string path = dir.File("big.bin");
+    std::vector<std::uint8_t> bytes(5u << 20);
+    std::uint32_t seed = 7;
+    for (auto& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    WriteBytes(path, bytes);
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    const auto same = [&](const std::uint8_t* got, std::int64_t at, std::size_t n) {
+        return got && std::equal(got, got + n, bytes.begin() + at);
+    };
+    detail::FileSource src(path);
+    ASSERT_EQ(src.Size(), size);
+    // Records one after the other, of lengths that cut the windows anywhere.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::int64_t at = pass * 3;
+        std::size_t length = 1;
+        while (at < size) {
+            length = (length * 7919 + 12345) % (pass == 0 ? 150000 : 3000) + 1;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), size - at));
+            ASSERT_TRUE(same(src.Span(at, n), at, n)) << "pass " << pass << ", span at " << at << ", " << n << " bytes";
+            at += static_cast<std::int64_t>(n);
+        }
+    }
+    // Pieces and jumps.
+    const struct {
+        std::int64_t at;
+        std::size_t n;
+    } reads[] = {{0, 32},           {size - 10, 10},   {1048570, 100},   {(1 << 20) - 70000, 140000},
+                 {2 << 20, 3u << 20}, {17, 1},          {(3 << 20) + 5, 1 << 20}, {4194300, 8}};
+    for (const auto& r : reads) {
+        std::vector<std::uint8_t> out(r.n);
+        ASSERT_EQ(src.ReadAt(r.at, out.data(), r.n), r.n) << r.at;
+        EXPECT_TRUE(same(out.data(), r.at, r.n)) << "read at " << r.at;
+        if (r.n <= (1u << 20)) {
+            EXPECT_TRUE(same(src.Span(r.at, r.n), r.at, r.n)) << "span at " << r.at;
+        }
+    }
+    EXPECT_EQ(src.Span(size - 4, 5), nullptr);
+    // Cut to half a window past the second window while the source reads:
+    // the bytes still there are given, the rest is not.
+    detail::FileSource cut(path);
+    ASSERT_TRUE(same(cut.Span(0, 1000), 0, 1000));
+    std::filesystem::resize_file(path, (2u << 20) + (1u << 19));
+    std::int64_t at = 1000;
+    while (at < (2 << 20) + (1 << 19)) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(99999, (2 << 20) + (1 << 19) - at));
+        std::vector<std::uint8_t> out(n);
+        ASSERT_EQ(cut.ReadAt(at, out.data(), n), n) << at;
+        ASSERT_TRUE(same(out.data(), at, n)) << at;
+        at += static_cast<std::int64_t>(n);
+    }
+    std::uint8_t past = 0;
+    EXPECT_EQ(cut.ReadAt((3 << 20), &past, 1), 0u);
 }

@@ -1,10 +1,16 @@
 #pragma once
 // Buffered random-access reading of a file: sequential reads cost one
 // system call per megabyte, a seek within the buffered window costs none.
+// Where the system offers the kernel's asynchronous reads (io_uring), a file
+// of several windows is read ahead: while one window is decoded, the next
+// one is copied from the page cache by the kernel's own worker, on another
+// core where there is one.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
+
+struct io_uring;
 
 namespace sxfmif::detail {
 
@@ -28,12 +34,26 @@ public:
 
 private:
     bool Fill(std::int64_t offset);
+    bool TakeAhead(std::int64_t offset);
+    void StartAhead();
+    void WaitAhead();
     std::string path_;
     std::FILE* file_ = nullptr;
     std::int64_t size_ = 0;
-    std::vector<std::uint8_t> buf_;
+    // A window's bytes stand at Carry() in their buffer; the bytes carried
+    // over from the window before (the start of a record it cut) stand just
+    // in front of them.
+    std::unique_ptr<std::uint8_t[]> buf_;
+    std::size_t bufSize_ = 0;
+    const std::uint8_t* data_ = nullptr; // the window's first byte
     std::int64_t bufStart_ = 0;
     std::size_t bufLen_ = 0;
+    // The window being read ahead: [aheadStart_, + aheadLen_) into ahead_.
+    io_uring* ring_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> ahead_;
+    std::int64_t aheadStart_ = 0;
+    std::size_t aheadLen_ = 0;
+    bool pending_ = false;
 };
 
 } // namespace sxfmif::detail
