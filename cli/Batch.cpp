@@ -214,26 +214,12 @@ private:
     std::mutex mutex_;
 };
 
-void TWorkSlots::Take() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock, [this] { return free_ > 0; });
-    --free_;
-}
-
-void TWorkSlots::Give() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++free_;
-    }
-    freed_.notify_one();
-}
-
 void TBatchOwner::SetProgress(int Percent) { progress_.Update(job_, Percent); }
 
 void TBatchOwner::Syncing() {
     if (origin_) origin_->Syncing();
     if (!slots_) return;
-    slots_->Give();
+    slots_->release();
     slots_ = nullptr;
 }
 
@@ -285,7 +271,7 @@ int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const 
     // while its outputs are synced to the disk, and as many workers again
     // take the next files meanwhile.
     const std::size_t computing = static_cast<std::size_t>(std::max(threads, 1));
-    TWorkSlots slots(computing);
+    TWorkSlots slots(static_cast<std::ptrdiff_t>(computing));
     auto work = [&] {
         for (;;) {
             const std::size_t i = next.fetch_add(1);

@@ -5,10 +5,10 @@
 #include "convert/Convert.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -42,17 +42,7 @@ class TBatchProgress;
 // The places of a batch's conversions that compute: -j N gives N. A
 // conversion holds one while it works and gives it up when it only waits
 // for its outputs to reach the disk, so that the next file starts then.
-class TWorkSlots {
-public:
-    explicit TWorkSlots(std::size_t count) : free_(count) {}
-    void Take();
-    void Give();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    std::size_t free_;
-};
+using TWorkSlots = std::counting_semaphore<>;
 
 // The owner of one conversion in a batch: its progress feeds the batch's
 // bar, its warnings are printed between the bar's redraws.
@@ -60,7 +50,7 @@ class TBatchOwner : public TConvertOwner {
 public:
     TBatchOwner(TBatchProgress& progress, std::size_t job, bool quiet, std::string label, TWorkSlots* slots = nullptr)
         : progress_(progress), job_(job), quiet_(quiet), label_(std::move(label)), slots_(slots) {
-        if (slots_) slots_->Take();
+        if (slots_) slots_->acquire();
     }
     ~TBatchOwner() override { Syncing(); }
     // A copy (an owner that adds to this one) shares the progress and gives

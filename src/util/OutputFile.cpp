@@ -2,6 +2,7 @@
 
 #include "util/Error.h"
 #include "util/FileSystem.h"
+#include "util/detail/Rings.h"
 
 #include <algorithm>
 #include <memory>
@@ -76,19 +77,6 @@ constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 // made the file longer would have to finish before the next one starts.
 constexpr std::uint64_t kReserveStep = std::uint64_t{32} << 20;
 
-#ifdef SXFMIF_HAVE_URING
-// A ring of the kernel's asynchronous writes with room for a write per block,
-// or nullptr where the system offers none.
-io_uring* RingSetup(unsigned entries) {
-    auto ring = std::make_unique<io_uring>();
-    if (io_uring_queue_init(entries, ring.get(), 0) != 0) return nullptr;
-    return ring.release();
-}
-void RingDestroy(io_uring* ring) {
-    io_uring_queue_exit(ring);
-    delete ring;
-}
-#endif
 #endif
 
 // Renames from over to, replacing it; false with errno on failure.
@@ -149,11 +137,11 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
     // Whole blocks go from our memory to the disk without a copy in the page
     // cache, while the next block fills; where the system or the file system
     // takes no such writes, they take the plain way.
-    if ((ring_ = RingSetup(kBlocks)) != nullptr) {
+    if ((ring_ = detail::RingSetup(kBlocks)) != nullptr) {
         const int flags = ::fcntl(fd_, F_GETFL);
         direct_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
         if (!direct_) {
-            RingDestroy(ring_);
+            detail::RingDestroy(ring_);
             ring_ = nullptr;
         }
     }
@@ -333,11 +321,7 @@ void TOutputFile::Submit() {
         if (io_uring_sqe* sqe = io_uring_get_sqe(ring_)) {
             io_uring_prep_write(sqe, fd_, block.Data.get(), static_cast<unsigned>(block.Used), offset);
             io_uring_sqe_set_data(sqe, reinterpret_cast<void*>(static_cast<std::uintptr_t>(current_)));
-            int submitted = 0;
-            do {
-                submitted = io_uring_submit(ring_);
-            } while (submitted == -EINTR);
-            if (submitted == 1) {
+            if (detail::RingSubmit(ring_) == 1) {
                 block.InFlight = true;
                 ++inFlight_;
                 offsets_[current_] = offset;
@@ -496,7 +480,7 @@ void TOutputFile::Commit() {
     if (!Open()) Fail("commit after close");
     Flush();
 #ifdef SXFMIF_HAVE_URING
-    if (ring_) RingDestroy(ring_);
+    if (ring_) detail::RingDestroy(ring_);
     ring_ = nullptr;
 #endif
     const int fd = fd_;
@@ -535,7 +519,7 @@ void TOutputFile::Discard() {
     // The writes under way finish before their blocks may go.
     if (ring_) {
         WaitQuietly();
-        RingDestroy(ring_);
+        detail::RingDestroy(ring_);
     }
     ring_ = nullptr;
 #endif

@@ -2,6 +2,7 @@
 
 #include "util/Error.h"
 #include "util/FileSystem.h"
+#include "util/detail/Rings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -47,20 +48,14 @@ FileSource::FileSource(const std::string& path) : path_(path) {
     std::setvbuf(file_, nullptr, _IONBF, 0);
     size_ = static_cast<std::int64_t>(size);
 #ifdef SXFMIF_HAVE_URING
-    if (kReadAhead && size_ >= kAheadFrom) {
-        auto ring = std::make_unique<io_uring>();
-        if (io_uring_queue_init(1, ring.get(), 0) == 0) ring_ = ring.release();
-    }
+    if (kReadAhead && size_ >= kAheadFrom) ring_ = RingSetup(1);
 #endif
 }
 
 FileSource::~FileSource() {
     WaitAhead();
 #ifdef SXFMIF_HAVE_URING
-    if (ring_) {
-        io_uring_queue_exit(ring_);
-        delete ring_;
-    }
+    if (ring_) RingDestroy(ring_);
 #endif
     if (file_) std::fclose(file_);
 }
@@ -80,15 +75,12 @@ void FileSource::StartAhead() {
                        static_cast<std::uint64_t>(from));
     // Copied by the kernel's worker, not on this thread.
     io_uring_sqe_set_flags(sqe, IOSQE_ASYNC);
-    int submitted = 0;
-    do {
-        submitted = io_uring_submit(ring_);
-    } while (submitted == -EINTR);
-    pending_ = submitted == 1;
+    pending_ = RingSubmit(ring_) == 1;
 #endif
 }
 
-// Waits for the read ahead under way; false unless it gave all it was asked.
+// Waits for the read ahead under way; aheadLen_ is 0 unless it gave all it
+// was asked.
 void FileSource::WaitAhead() {
 #ifdef SXFMIF_HAVE_URING
     if (!pending_) return;
@@ -101,8 +93,7 @@ void FileSource::WaitAhead() {
     if (err < 0) {
         // No completion to be had: the ring is given up, and its buffer with
         // it (the kernel may still write there).
-        io_uring_queue_exit(ring_);
-        delete ring_;
+        RingDestroy(ring_);
         ring_ = nullptr;
         (void)ahead_.release();
         aheadLen_ = 0;
@@ -116,11 +107,11 @@ void FileSource::WaitAhead() {
 // The window at offset from the one read ahead, when it follows the current
 // window and offset lies at most kCarry before it.
 bool FileSource::TakeAhead(std::int64_t offset) {
+    // The window read ahead always starts where the current one ends.
     if (!pending_) return false;
     const std::int64_t carry = aheadStart_ - offset;
-    const bool follows = aheadStart_ == bufStart_ + static_cast<std::int64_t>(bufLen_) && offset >= bufStart_;
     WaitAhead();
-    if (!follows || carry < 0 || carry > static_cast<std::int64_t>(kCarry) || aheadLen_ == 0) return false;
+    if (offset < bufStart_ || carry < 0 || carry > static_cast<std::int64_t>(kCarry) || aheadLen_ == 0) return false;
     // Both buffers have room for a carry and a window.
     std::uint8_t* to = ahead_.get() + kCarry - static_cast<std::size_t>(carry);
     std::memcpy(to, data_ + (offset - bufStart_), static_cast<std::size_t>(carry));

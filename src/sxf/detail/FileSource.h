@@ -40,9 +40,9 @@ private:
     std::string path_;
     std::FILE* file_ = nullptr;
     std::int64_t size_ = 0;
-    // A window's bytes stand at Carry() in their buffer; the bytes carried
-    // over from the window before (the start of a record it cut) stand just
-    // in front of them.
+    // Where a file is read ahead, a window's bytes stand kCarry bytes into
+    // their buffer, and the bytes carried over from the window before (the
+    // start of a record it cut) just in front of them.
     std::unique_ptr<std::uint8_t[]> buf_;
     std::size_t bufSize_ = 0;
     const std::uint8_t* data_ = nullptr; // the window's first byte
