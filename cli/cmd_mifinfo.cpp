@@ -51,6 +51,7 @@ public:
         nlohmann::ordered_json j = {{"n", m.Row},           {"clause", m.Clause}, {"line", m.Line},
                                     {"kind", m.Kind},        {"points", std::move(points)}};
         if (m.Kind == 3) j["text"] = Cp1251ToUtf8(m.Text);
+        if (m.NotNumbers) j["not_numbers"] = true;
         j["values"] = std::move(values);
         buf_ += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         buf_ += '\n';

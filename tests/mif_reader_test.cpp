@@ -314,6 +314,46 @@ TEST(MifReader, RegionCutShortByTheEndOfTheText) {
     EXPECT_EQ(ShapeText(rec.objects[0]), "0:3 1:1");
 }
 
+// Coordinates that are not numbers, in the forms C runtimes write them: the
+// object comes marked and without points, its row with it, and every other
+// object keeps its own row. A clause cut short by them ends where its
+// numbers end; what comes next is read as it stands.
+TEST(MifReader, ObjectsWithCoordinatesThatAreNotNumbers) {
+    const auto check = [](const MifRecorder& rec, const std::string& name) {
+        ASSERT_EQ(rec.objects.size(), 3u) << name;
+        EXPECT_FALSE(rec.objects[0].NotNumbers) << name;
+        EXPECT_TRUE(rec.objects[1].NotNumbers) << name;
+        EXPECT_TRUE(rec.objects[1].Points.empty()) << name;
+        EXPECT_EQ(rec.objects[1].Line, 10) << name;
+        EXPECT_EQ(rec.objects[1].Values.at(0).Value, "b") << name;
+        EXPECT_FALSE(rec.objects[2].NotNumbers) << name;
+        EXPECT_EQ(rec.objects[2].Values.at(0).Value, "c") << name;
+        ASSERT_EQ(rec.objects[2].Points.size(), 1u) << name;
+        EXPECT_EQ(rec.objects[2].Points[0].Y, 5) << name;
+        EXPECT_TRUE(rec.warnings.empty()) << name << ": " << rec.warnings.at(0);
+    };
+    const std::string head = MifHeader({"a Char(5)"}) + "Point 1 2\n"; // the object under test on line 10
+    for (const std::string form : {"1.#QNAN", "-1.#IND", "1.#INF", "-1.#INF", "1.#QNAN0", "1.#IND00", "1.#R", "nan",
+                                   "NaN", "-nan", "inf", "-Infinity", "nan(ind)", "-nan(ind)", "1e400", "-1E+400"})
+        check(ReadPair(head + "Line 1 " + form + " 3 4\nPoint 5 6\n", "a\nb\nc\n"), form);
+
+    const std::pair<const char*, std::string> shapes[] = {
+        {"a line short of a number, its style next", "LINE 1.#QNAN 1.#QNAN 1.#QNAN\nPEN(1,2,1048716)\n"},
+        {"a line short of a number, the next clause next", "Line nan nan nan\n"},
+        {"a line short of a number, its style on its line", "Line nan nan nan Pen (1,2,0)\n"},
+        {"a region with one in its middle", "Region 2\n 3\n0 0\nnan 1\n1 1\n 3\n5 5\n6 6\n5 6\n  Brush (2,0)\n"},
+        {"a region short of its points", "Region 2\n 3\n0 0\n-1.#IND -1.#IND\n  Pen (1,2,0)\n"},
+        {"a polyline with surplus pairs of them", "Pline 2\n0 0\n1.#INF 1\nnan nan\n1.#INF 1.#INF\n"},
+        {"a collection part", "Collection 2\nPline 2\n0 0\n1 1\nRegion 1\n 3\n1.#INF 0\n1 1\n0 1\n"},
+        {"a text's box", "Text \"x\"\n 1.#QNAN 0 1 1\n  Angle 30\n"},
+    };
+    for (const auto& [name, body] : shapes) check(ReadPair(head + body + "Point 5 6\n", "a\nb\nc\n"), name);
+
+    // Where no such value came first, a token out of place stays an error.
+    EXPECT_THROW(ReadPair(head + "Line 1 2 3\nPoint 5 6\n", "a\nb\nc\n"), MifFormatError);
+    EXPECT_THROW(ReadPair(head + "Line 1 2 3 1e-400\n", "a\nb\n"), MifFormatError);
+}
+
 TEST(MifReader, ErrorsNameTheLine) {
     struct Case {
         const char* name;

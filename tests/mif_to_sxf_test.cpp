@@ -247,6 +247,41 @@ TEST(MifToSxf, ObjectsThatCannotBeStoredAreLeftOutWithAWarning) {
     EXPECT_EQ(owner.progress.back(), 100);
 }
 
+// Real pairs a Windows program wrote with an object of "1.#QNAN"
+// coordinates convert: the object is left out and counted, named with its
+// line; the objects around such an object keep their own rows.
+TEST(MifToSxf, ObjectsWithCoordinatesThatAreNotNumbersAreLeftOut) {
+    const std::map<std::string, std::int64_t> leftOut = {{"coordinates not numbers", 1}};
+    for (const char* name : {"nan_points.mif", "nan_line.mif"}) {
+        TempDir dir;
+        TMifToSxfSettings settings;
+        settings.MifPath = TestData(name);
+        settings.SxfPath = dir.File("out.sxf");
+        TestOwner owner;
+        const TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
+        EXPECT_EQ(stats.Objects, 0) << name;
+        EXPECT_EQ(stats.LeftOut, 1) << name;
+        EXPECT_EQ(stats.LeftOutWhy, leftOut) << name;
+        EXPECT_EQ(stats.CodeChanged, 0) << name;
+        ASSERT_FALSE(stats.Warnings.empty()) << name;
+        EXPECT_EQ(stats.Warnings.back(), "MIF object 1 (LINE at line 9) is left out: its coordinates are not numbers");
+        EXPECT_TRUE(ReadSxf(settings.SxfPath).objects.empty()) << name;
+    }
+
+    auto c = Convert(MifHeader({"n Char(5)"}) + "Point 1 2\nLINE 1.#QNAN 1.#QNAN 1.#QNAN\n    Pen (1,2,0)\nPoint 3 4\n" +
+                         "Region 1\n 3\n0 0\n-1.#IND 1\n1 1\nPoint 5 6\n",
+                     "a\nb\nc\nd\ne\n");
+    ASSERT_EQ(c.sxf.objects.size(), 3u);
+    EXPECT_EQ(Texts(c.sxf.objects[0]), std::vector<std::string>{"1001=a"});
+    EXPECT_EQ(Texts(c.sxf.objects[1]), std::vector<std::string>{"1001=c"});
+    EXPECT_EQ(Texts(c.sxf.objects[2]), std::vector<std::string>{"1001=e"});
+    EXPECT_EQ(c.sxf.objects[2].Metric.at(0).Points.at(0).Y, 5);
+    EXPECT_EQ(c.stats.LeftOut, 2);
+    EXPECT_EQ(c.stats.LeftOutWhy, (std::map<std::string, std::int64_t>{{"coordinates not numbers", 2}}));
+    ASSERT_EQ(c.stats.Warnings.size(), 2u);
+    EXPECT_NE(c.stats.Warnings[1].find("MIF object 4 (REGION at line 13)"), std::string::npos) << c.stats.Warnings[1];
+}
+
 TEST(MifToSxf, FailuresLeaveTheTargetAsItWas) {
     struct Case {
         const char* name;

@@ -183,7 +183,7 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
     }
     const TMifObject& m = *reinterpret_cast<const TMifObject*>(LParam);
     detail::TBuiltSxfObject built = detail::BuildSxfObject(m, CodeTexts(), FTableCodes);
-    if (m.Kind >= 0) {
+    if (m.Kind >= 0 && !m.NotNumbers) {
         if (!built.CodeFromTable) ++MifStats.CodeChanged;
         if (built.LostSemantic) ++MifStats.LostSemantics;
     }
@@ -201,7 +201,7 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
         ++MifStats.LeftOut;
         ++MifStats.LeftOutWhy[built.LeftOutKind];
         // Objects without geometry are only counted: a pair may hold many.
-        if (m.Kind >= 0) Warning(detail::DescribeMifObject(m) + " is left out: " + built.LeftOutWhy);
+        if (m.Kind >= 0 || m.NotNumbers) Warning(detail::DescribeMifObject(m) + " is left out: " + built.LeftOutWhy);
     }
     if (!ProcessPendingEvents()) throw TCancelled();
 }

@@ -17,12 +17,14 @@ public:
     std::map<std::string, std::int64_t> PerClause;
     std::int64_t Objects = 0;
     std::int64_t WithoutGeometry = 0;
+    std::int64_t NotNumbers = 0;
     void WMMifObject(std::int32_t, std::intptr_t LParam) override {
         if (LParam == -1) return;
         const auto& m = *reinterpret_cast<const TMifObject*>(LParam);
         ++Objects;
         ++PerClause[m.Clause];
-        if (m.Kind < 0 || m.Points.empty()) ++WithoutGeometry;
+        if (m.NotNumbers) ++NotNumbers;
+        else if (m.Kind < 0 || m.Points.empty()) ++WithoutGeometry;
     }
 };
 
@@ -70,6 +72,8 @@ TMifSummary SummariseMif(const std::string& MifPath) {
     }
     if (!first) objects += ")";
     if (counter.WithoutGeometry > 0) objects += ", " + FormatInt(counter.WithoutGeometry) + " without geometry";
+    if (counter.NotNumbers > 0)
+        objects += ", " + FormatInt(counter.NotNumbers) + " with coordinates that are not numbers (left out)";
     line("Objects:          ", objects);
     line("MID rows:         ", FormatInt(reader.RowsRead));
     const std::int64_t problems = reader.WarningCount + (failure.empty() ? 0 : 1);

@@ -293,6 +293,7 @@ void TMidParser::ResetObject() {
     Current.Clause.clear();
     Current.Line = 0;
     Current.Row = 0;
+    Current.NotNumbers = false;
 }
 
 // Takes the next MID row for the object numbered Row (1-based): one value
@@ -413,8 +414,9 @@ void TMidParser::ReadMif(const std::string& FileName) {
         std::string_view token;
         if (!in.Token(token)) continue;
         const std::string word = detail::KeywordOf(token);
-        if (word.empty()) {
-            if (StartsLikeNumber(token)) continue; // surplus coordinates of the object before
+        if (word.empty() || IsNonFiniteText(token)) {
+            // surplus coordinates of the object before
+            if (StartsLikeNumber(token) || IsNonFiniteText(token)) continue;
             in.Fail("unknown clause " + detail::QuoteForMessage(token));
         }
         if (detail::IsStyleClause(word)) {
@@ -437,14 +439,24 @@ void TMidParser::ReadMif(const std::string& FileName) {
                                    [this](std::string_view raw) { return ToText(raw); }, parts};
         detail::ReadObjectClause(ctx, word);
         in.FinishLine();
-        if (ctx.TextEnded)
+        if (ctx.TextEnded && !ctx.NotNumbers)
             Warn(FileName + ":" + FormatInt(line) + ": the text ends inside this " + word +
                  " object; it keeps what was read");
         ++rows;
         TMifObject rowHolder;
         rowHolder.Line = line;
         ReadRow(rowHolder, rows);
-        if (parts.empty()) {
+        if (ctx.NotNumbers) {
+            // Coordinates that are no numbers: one object without points,
+            // which the receiver leaves out; its row stays with it.
+            const std::int32_t kind = parts.empty() ? -1 : parts.front().Kind;
+            parts.clear();
+            TMifObject& bad = parts.emplace_back();
+            bad.Kind = kind;
+            bad.Clause = word;
+            bad.Line = line;
+            bad.NotNumbers = true;
+        } else if (parts.empty()) {
             // Nothing drawable (NONE, an empty collection): still an object
             // of its own, which the receiver counts.
             TMifObject& none = parts.emplace_back();

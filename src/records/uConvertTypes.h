@@ -110,6 +110,9 @@ struct TMifObject {
     std::string Clause;   // the MIF clause it came from ("POINT", "REGION", ...)
     std::int64_t Line = 0; // the MIF line of that clause, 1-based
     std::int64_t Row = 0;  // its MID row, 1-based
+    // Its coordinates are not numbers ("1.#QNAN", "nan"): read without
+    // points, to be left out.
+    bool NotNumbers = false;
 };
 
 // One code of the semantic catalogue of a whole SXF file.

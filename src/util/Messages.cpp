@@ -116,6 +116,7 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
     // what a conversion leaves out or changes
     {R"( is left out: )", " пропущен: "},
     {R"(it has no points)", "в нём нет точек"},
+    {R"(its coordinates are not numbers)", "его координаты не числа"},
     {R"(it has more than 65536 parts)", "в нём больше 65536 частей"},
     {R"(its part (\d+) has (\d+) points, more than an SXF subobject can hold \(65535\))",
      "в его части $1 точек $2, больше, чем вмещает подобъект SXF (65535)"},

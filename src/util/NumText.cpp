@@ -224,6 +224,32 @@ std::optional<double> ParseDouble(std::string_view token) {
     return v;
 }
 
+bool IsNonFiniteText(std::string_view token) {
+    if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
+    if (token.empty()) return false;
+    // Windows: "1.#" and letters or digits ("1.#QNAN", "1.#IND00", "1.#INF";
+    // printed with few decimals, rounded ones such as "1.#R").
+    if (token.size() > 3 && token.substr(0, 3) == "1.#") {
+        for (char c : token.substr(3))
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+        return true;
+    }
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::string word;
+    for (char c : token.substr(0, std::min<std::size_t>(token.size(), 9))) word += lower(c);
+    if (word == "nan" || word == "inf" || word == "infinity") return true;
+    // "nan(ind)", "nan(snan)", "nan(0x7ff8)": a NaN with its kind.
+    if (word.size() > 4 && word.substr(0, 4) == "nan(" && token.back() == ')') return true;
+    // A decimal too large for a double (one too small is a number near zero).
+    double v = 0;
+    const auto res = std::from_chars(token.data(), token.data() + token.size(), v, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range && res.ptr == token.data() + token.size()) {
+        const std::size_t e = token.find_first_of("eE");
+        return e == std::string_view::npos || e + 1 >= token.size() || token[e + 1] != '-';
+    }
+    return false;
+}
+
 std::optional<std::int64_t> ParseInt(std::string_view token) {
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
     if (token.empty()) return std::nullopt;

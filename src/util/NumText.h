@@ -41,6 +41,11 @@ std::string FormatScaled(std::int64_t mantissa, int scale);
 // A decimal number with optional sign, '.' and exponent; the whole token.
 std::optional<double> ParseDouble(std::string_view token);
 std::optional<std::int64_t> ParseInt(std::string_view token);
+// A token that stands for a value that is no finite number, as C runtimes
+// write them: "nan", "inf", "infinity" (any letter case, signed, "nan(...)"),
+// the Windows forms "1.#QNAN", "-1.#IND", "1.#INF" (also with digits after
+// them, "1.#QNAN0"), and decimals beyond the range of a double ("1e400").
+bool IsNonFiniteText(std::string_view token);
 
 namespace detail {
 

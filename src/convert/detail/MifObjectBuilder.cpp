@@ -95,6 +95,11 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
 TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Codes, const TTableCodes* Table) {
     TBuiltSxfObject built;
     TSxfObj& obj = built.Obj;
+    if (M.NotNumbers) {
+        built.LeftOutKind = "coordinates not numbers";
+        built.LeftOutWhy = "its coordinates are not numbers";
+        return built;
+    }
     if (M.Kind < 0) {
         built.LeftOutKind = "no geometry";
         built.LeftOutWhy = "it has no geometry";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace sxfmif::detail {
@@ -13,6 +14,9 @@ namespace {
 
 // The text ended inside an object.
 struct TTextEnd {};
+// An object with coordinates that are no numbers ended before its clause
+// was complete.
+struct TObjectCut {};
 
 // Segments of a full ellipse when a curved clause is traced as a polygon.
 constexpr int kEllipseSegments = 72;
@@ -23,20 +27,36 @@ struct XY {
 
 std::string_view Take(TClauseContext& c) {
     std::string_view token;
+    const std::int64_t line = c.In.LineNumber();
     if (!c.In.AnyToken(token)) throw TTextEnd{};
+    c.TokenStartsLine = c.In.LineNumber() != line;
     return token;
+}
+
+// A token that has no place where it stands: an error, unless the object
+// already has coordinates that are no numbers, whose clause then ends here.
+[[noreturn]] void Misplaced(TClauseContext& c, std::string_view token, const char* what) {
+    if (c.NotNumbers) {
+        if (c.TokenStartsLine) c.In.Reread(token);
+        throw TObjectCut{};
+    }
+    c.In.Fail(std::string("expected ") + what + ", found " + QuoteForMessage(token));
 }
 
 double Number(TClauseContext& c, const char* what) {
     const std::string_view token = Take(c);
     auto v = ParseDouble(token);
-    if (!v || !std::isfinite(*v)) c.In.Fail(std::string("expected ") + what + ", found " + QuoteForMessage(token));
-    return *v;
+    if (v && std::isfinite(*v)) return *v;
+    if (v || IsNonFiniteText(token)) {
+        c.NotNumbers = true;
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    Misplaced(c, token, what);
 }
 
 std::int64_t CountFrom(TClauseContext& c, std::string_view token, const char* what) {
     auto v = ParseInt(token);
-    if (!v || *v < 0) c.In.Fail(std::string("expected ") + what + ", found " + QuoteForMessage(token));
+    if (!v || *v < 0) Misplaced(c, token, what);
     return *v;
 }
 
@@ -288,6 +308,7 @@ void ReadObjectClause(TClauseContext& Context, const std::string& Keyword) {
         e->Read(Context, Keyword);
     } catch (const TTextEnd&) {
         Context.TextEnded = true;
+    } catch (const TObjectCut&) {
     }
 }
 

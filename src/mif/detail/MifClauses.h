@@ -20,6 +20,14 @@ struct TClauseContext {
     std::vector<TMifObject>& Parts; // the objects read: one, or one per part of a collection
     // Set when the text ended inside the object (it keeps what was read).
     bool TextEnded = false;
+    // Set when a coordinate of the object is no number ("1.#QNAN", "nan",
+    // "1e400"): the object cannot be placed. Its clause is read on as long
+    // as its numbers and counts come where they belong; the first token that
+    // does not ends it (a token that starts its line is read again as the
+    // next clause).
+    bool NotNumbers = false;
+    // Set by the reader while it takes a token: it was the first of its line.
+    bool TokenStartsLine = false;
 };
 
 // True for the keyword (upper case) of an object clause.

@@ -60,6 +60,10 @@ void TMifTokenizer::Append(std::string& out, char c, const char* what) {
 }
 
 bool TMifTokenizer::NextLine() {
+    if (reread_) {
+        reread_ = false;
+        return true;
+    }
     hasPending_ = false;
     if (!started_) {
         started_ = true;
@@ -180,6 +184,11 @@ done:
 void TMifTokenizer::PutBack(std::string_view token) {
     pending_ = std::string(token);
     hasPending_ = true;
+}
+
+void TMifTokenizer::Reread(std::string_view token) {
+    PutBack(token);
+    reread_ = true;
 }
 
 std::string TMifTokenizer::RestOfLine() {

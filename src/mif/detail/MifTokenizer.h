@@ -47,6 +47,9 @@ public:
     std::size_t FastNumbers(double* out, std::size_t count);
     // Hands the given text out again as the next token of this line.
     void PutBack(std::string_view token);
+    // Hands the token just taken, the first of its line, out again as the
+    // start of that line: the next NextLine stays on it.
+    void Reread(std::string_view token);
     // The rest of the current line without blanks at its ends (at most
     // kMaxMifToken bytes, or an error).
     std::string RestOfLine();
@@ -75,6 +78,7 @@ private:
     bool hasPending_ = false;
     bool started_ = false;
     bool breakTaken_ = false;
+    bool reread_ = false;
     std::int64_t line_ = 0;
 };
 
