@@ -7,6 +7,7 @@
 #include "rsc/uRscClassifier.h"
 
 #include "util/CodePage.h"
+#include "util/Messages.h"
 #include "util/NumText.h"
 
 #include <cstdio>
@@ -96,6 +97,9 @@ int RunInfo(const std::string& path, const std::string& rscPath) {
     line("Coordinate system:", " " + FormatInt(parser.Header[sxfoff::CoordSystem]));
     line("EPSG code:        ", FormatInt(HeaderGet<std::int32_t>(parser.Header, sxfoff::Epsg)));
     line("Placed in:        ", SheetCoordSysName(parser));
+    if (const std::string why = SheetCoordSysWarning(parser); !why.empty())
+        std::fputs(("sxfmif: " + path + ": warning: " + msg::Translate(why, msg::LanguageFromEnvironment()) + "\n").c_str(),
+                   stderr);
     line("Records:          ", FormatInt(parser.RecordCount()) + " stated, " + FormatInt(found) + " found");
     static const char* names[] = {"lines", "areas", "points", "labels", "vectors", "templates"};
     std::string objects;

@@ -550,6 +550,22 @@ private slots:
                  CountLines(dir.File("K37007.mid")));
     }
 
+    // A sheet whose passport names another central meridian than its frames
+    // fit: the run lists what was overruled, in Russian.
+    void overruledMeridianIsListed() {
+        TempDir dir;
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._sxf->setText(Q(sxfmif::test::TestData("L37141w.SXF")));
+        form._out->setText(Q(dir.Path().string()));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(form.LastWarnings().size(), 1);
+        QVERIFY2(form.LastWarnings()[0].contains(Q("осевой меридиан 40.1 не согласуется с рамками листа; согласуется зона 7 (39)")),
+                 qPrintable(form.LastWarnings()[0]));
+        QVERIFY(sxfmif::test::ReadText(dir.File("L37141w.mif")).find("\"m\", 39, 0, 1, 7500000, 0") != std::string::npos);
+    }
+
     // A classifier picked on the SXF page: the MIF gets its name and layer
     // columns (without one the columns stay as they were).
     void classifierAddsNameAndLayer() {

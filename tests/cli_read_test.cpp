@@ -29,6 +29,16 @@ TEST(CliRead, InfoOfTheVersion3Sheet) {
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
 }
 
+// A passport meridian the sheet's frames overrule: info places the sheet in
+// the zone its frames fit and says why on one line of its own.
+TEST(CliRead, InfoSaysWhatTheFramesOverruled) {
+    std::string out, err;
+    ASSERT_EQ(RunCommand("LC_ALL=C " + Cli() + " info '" + TestData("L37141w.SXF") + "'", &out, &err), 0);
+    EXPECT_NE(out.find("Placed in:        Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)\n"), std::string::npos) << out;
+    EXPECT_EQ(err, "sxfmif: " + TestData("L37141w.SXF") +
+                       ": warning: central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does\n");
+}
+
 // A damaged sheet is never converted in silence, and an empty one says so.
 TEST(CliRead, Sxf2MifReportsDamageEvenWhenQuietAndEmptySheets) {
     TempDir dir;

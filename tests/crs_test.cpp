@@ -381,7 +381,10 @@ TEST(SheetSystems, MifToSxfKeepsTheCoordSysGdalPlacesRight) {
         const crs::TMathBasis b = crs::ReadMathBasis(sheet.Header);
         const auto expected = crs::ParseCoordSys(s.coordSys);
         ASSERT_TRUE(expected.has_value());
-        EXPECT_EQ(crs::Describe(crs::CrsFromBasis(b, {})), crs::Describe(*expected));
+        // The passport written passes the check of its frames as it stands.
+        const crs::TSheetCrs judged = crs::JudgeSheetCrs(b, {});
+        EXPECT_EQ(crs::Describe(judged.Crs), crs::Describe(*expected));
+        EXPECT_EQ(judged.Warning, "");
         EXPECT_EQ(b.PlaneUnit, Geographic(s) ? 64 : 0);
         if (!Geographic(s)) {
             EXPECT_NEAR(b.CentralMeridian / kDeg, expected->Lon0, 1e-12);
@@ -424,7 +427,8 @@ TEST(SheetSystems, GaussKrugerDataTypeGetsItsZone) {
         TSxfParser sheet(nullptr, 0);
         ASSERT_TRUE(sheet.OpenSxf(settings.SxfPath));
         const crs::TMathBasis b = crs::ReadMathBasis(sheet.Header);
-        EXPECT_EQ(crs::Describe(crs::CrsFromBasis(b, {})), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
+        EXPECT_EQ(crs::Describe(crs::JudgeSheetCrs(b, {}).Crs), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
+        EXPECT_EQ(crs::JudgeSheetCrs(b, {}).Warning, "");
         EXPECT_NEAR(b.CentralMeridian / kDeg, 39, 1e-12);
         EXPECT_NE(b.GeoFrame[1], 0);
         sheet.CloseSxf();
@@ -480,6 +484,156 @@ TEST(SheetSystems, FromTheMifFallsBackToTheDefaultDataType) {
     }
 }
 
+// ---------------------------------------------------------------- frames judge the zone
+
+// A sheet as real producers write them: its frames drawn in one zone, its
+// passport's central meridian and false easting saying what they will.
+struct FramedSheet {
+    const char* name;
+    int version;          // 4 or 3 (version 3 keeps no false easting)
+    int zone;             // the Gauss-Kruger zone the frames and points are drawn in
+    bool prefixed;        // the eastings carry the zone number
+    double west;          // the sheet's west edge, degrees of longitude
+    bool geoFrame;        // the passport holds the geodetic frame
+    double meridian;      // the passport's central meridian, degrees (0: none)
+    double falseEasting;  // the passport's false easting (0: none)
+    const char* coordSys; // the MIF's CoordSys, Bounds left out
+    const char* warning;  // what sxf2mif and info say, "" for nothing
+};
+
+constexpr double kSouth = 44.0, kNorth = 44.0 + 1.0 / 3;
+
+crs::TTransverseMercator DrawnIn(const FramedSheet& s) {
+    return {crs::kKrassovsky, 6.0 * s.zone - 3, 0, 1, (s.prefixed ? s.zone * 1e6 : 0) + 500000.0, 0};
+}
+
+// The sheet's points as latitude and longitude.
+std::vector<std::pair<double, double>> FramedPoints(const FramedSheet& s) {
+    return {{kSouth + 0.1, s.west + 0.1}, {kNorth - 0.05, s.west + 0.42}};
+}
+
+std::vector<std::uint8_t> FramedSheetBytes(const FramedSheet& s) {
+    const double corners[4][2] = {{kSouth, s.west}, {kNorth, s.west}, {kNorth, s.west + 0.5}, {kSouth, s.west + 0.5}};
+    double rect[8], geo[8];
+    for (int i = 0; i < 4; ++i) {
+        const crs::TPlanePoint p = crs::TmForward(DrawnIn(s), {corners[i][0], corners[i][1]});
+        rect[2 * i] = p.N;
+        rect[2 * i + 1] = p.E;
+        geo[2 * i] = s.geoFrame ? corners[i][0] * kDeg : 0;
+        geo[2 * i + 1] = s.geoFrame ? corners[i][1] * kDeg : 0;
+    }
+    std::vector<FixtureRecord> records;
+    for (const auto& [lat, lon] : FramedPoints(s)) {
+        const crs::TPlanePoint p = crs::TmForward(DrawnIn(s), {lat, lon});
+        FixtureRecord r;
+        r.Local = 2;
+        r.Contours = {FixtureContour({{p.N, p.E}})};
+        records.push_back(r);
+    }
+    if (s.version == 4) {
+        SxfHeaderSpec h;
+        std::copy(std::begin(rect), std::end(rect), h.rectFrame);
+        auto bytes = FixtureFile(h, records);
+        for (std::size_t i = 0; i < 8; ++i) std::memcpy(bytes.data() + 168 + 8 * i, &geo[i], 8);
+        const double cm = s.meridian * kDeg;
+        std::memcpy(bytes.data() + 368, &cm, 8);
+        std::memcpy(bytes.data() + 392, &s.falseEasting, 8);
+        return bytes;
+    }
+    // Version 3: frames in decimetres and radians x 10^8, the meridian among
+    // four parameters in radians x 10^8.
+    Bytes b;
+    b.raw(std::string("SXF", 3)).u8(0).u32(256).u16(0x0300).u32(0).raw("20240101").zeros(2);
+    b.raw("0.L-37-141").zeros(24 - 10).i32(100000).zeros(26).u8(0x1F).zeros(15);
+    for (double v : rect) b.i32(static_cast<std::int32_t>(std::lround(v * 10)));
+    for (double v : geo) b.i32(static_cast<std::int32_t>(std::lround(v * 1e8)));
+    b.u8(1).u8(1).u8(1).u8(1).u8(0).u8(0).u8(2).u8(1).zeros(46).u32(20000).zeros(16);
+    b.u32(91000000).i32(0).i32(0).i32(static_cast<std::int32_t>(std::lround(s.meridian * kDeg * 1e8))).i32(0).i32(0);
+    b.raw(std::string("DAT", 3)).u8(0).u32(44).raw("0.L-37-141").zeros(24 - 10);
+    b.i32(static_cast<std::int32_t>(records.size())).zeros(8);
+    for (const auto& r : records) b.add(FixtureRecordBytes(r));
+    return b.data;
+}
+
+std::vector<FramedSheet> FramedSheets() {
+    const char* zone7 = "Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0";
+    const char* zone7Bare = "Earth Projection 8, 1001, \"m\", 39, 0, 1, 500000, 0";
+    const char* offMeridian = "central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does";
+    std::vector<FramedSheet> sheets;
+    for (int v : {4, 3}) {
+        const std::vector<FramedSheet> forVersion = {
+            {"a meridian off the zone", v, 7, true, 40, true, 40.1, 0, zone7, offMeridian},
+            {"a meridian off the zone, eastings without the zone", v, 7, false, 40, true, 40.1, 0, zone7Bare,
+             offMeridian},
+            {"no geodetic frame: the eastings' millions decide", v, 7, true, 40, false, 40.1, 0, zone7,
+             "central meridian 40.1 is not a zone's meridian; zone 7 (39) is taken"},
+            {"no geodetic frame nor millions: the meridian's zone", v, 7, false, 40, false, 40.1, 0, zone7Bare,
+             "central meridian 40.1 is not a zone's meridian; zone 7 (39) is taken"},
+            {"the zone's own meridian", v, 7, true, 40, true, 39, 0, zone7, ""},
+            {"drawn in the neighbouring zone", v, 7, true, 45, true, 39, 0, zone7, ""},
+            {"nothing but the frames", v, 8, true, 45, true, 0, 0, "Earth Projection 8, 1001, \"m\", 45, 0, 1, 8500000, 0",
+             ""},
+        };
+        sheets.insert(sheets.end(), forVersion.begin(), forVersion.end());
+    }
+    sheets.push_back({"eastings with the zone, a false easting without", 4, 10, true, 57, true, 57, 500000,
+                      "Earth Projection 8, 1001, \"m\", 57, 0, 1, 10500000, 0",
+                      "false easting 500000 does not fit the sheet's frames; zone 10 (false easting 10500000) does"});
+    sheets.push_back({"a false easting of another zone", 4, 7, true, 40, true, 0, 8500000, zone7,
+                      "false easting 8500000 does not fit the sheet's frames; zone 7 (false easting 7500000) does"});
+    return sheets;
+}
+
+TEST(SheetSystems, FramesDecideTheZoneAndGdalFindsThePointsThere) {
+    for (const auto& s : FramedSheets()) {
+        SCOPED_TRACE(std::string(s.name) + ", version " + std::to_string(s.version));
+        TempDir dir;
+        WriteBytes(dir.File("in.sxf"), FramedSheetBytes(s));
+        TConvertOwner owner;
+        const TSxfToMifStats stats = ConvertSxfToMif(dir.File("in.sxf"), dir.Path().string(), owner);
+        const std::string mif = ReadText(stats.MifPath);
+        EXPECT_NE(mif.find(std::string("\r\nCoordSys ") + s.coordSys + "  Bounds ("), std::string::npos) << mif;
+        std::vector<std::string> expected;
+        if (*s.warning) expected.push_back(dir.File("in.sxf") + ": " + s.warning);
+        EXPECT_EQ(owner.MifStats.Warnings, expected);
+        if (!HaveGdal()) continue;
+        // Where GDAL puts the MIF's points on the 1942 datum: where they were drawn.
+        const auto got = GdalPoints(stats.MifPath, "EPSG:4284", dir);
+        auto want = FramedPoints(s);
+        ASSERT_EQ(got.size(), want.size());
+        std::sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.second < b.second; });
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(got[i].first, want[i].second, 1e-7);
+            EXPECT_NEAR(got[i].second, want[i].first, 1e-7);
+        }
+    }
+}
+
+// The real sheet whose passport names 40.1 for a sheet of zone 7: the MIF
+// is placed in zone 7, where GDAL reads the SXF too, and info says why.
+TEST(SheetSystems, RealSheetWithAnotherMeridianLandsInItsZone) {
+    TempDir dir;
+    TConvertOwner owner;
+    const TSxfToMifStats stats = ConvertSxfToMif(TestData("L37141w.SXF"), dir.Path().string(), owner);
+    EXPECT_EQ(stats.CoordSys, "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
+    ASSERT_EQ(owner.MifStats.Warnings.size(), 1u);
+    EXPECT_NE(owner.MifStats.Warnings[0].find("central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does"),
+              std::string::npos);
+    TSxfParser sheet(nullptr, 0);
+    ASSERT_TRUE(sheet.OpenSxf(TestData("L37141w.SXF")));
+    EXPECT_EQ(SheetCoordSysWarning(sheet), "central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does");
+    // With its meridian made right the passport is trusted as it stands.
+    crs::TMathBasis fixed = crs::ReadMathBasis(sheet.Header);
+    fixed.CentralMeridian = 39 * kDeg;
+    const crs::TSheetCrs judged = crs::JudgeSheetCrs(fixed, {});
+    EXPECT_EQ(judged.Warning, "");
+    EXPECT_EQ(crs::Describe(judged.Crs), stats.CoordSys);
+    sheet.CloseSxf();
+    if (!HaveGdal()) return;
+    EXPECT_NE(GdalEpsg(stats.MifPath).find("EPSG:28407 "), std::string::npos);
+    EXPECT_NE(GdalEpsg(TestData("L37141w.SXF")).find("EPSG:28407 "), std::string::npos);
+}
+
 // A CoordSys clause may go on over the following lines.
 TEST(SheetSystems, CoordSysOverSeveralLinesIsReadWhole) {
     TempDir dir;
@@ -519,7 +673,8 @@ TEST(SheetSystems, RealSheetKeepsItsMathBasisThroughMif) {
     EXPECT_EQ(a.Projection, b.Projection);
     EXPECT_EQ(a.CoordSystem, b.CoordSystem);
     EXPECT_EQ(a.PlaneUnit, b.PlaneUnit);
-    EXPECT_EQ(crs::Describe(crs::CrsFromBasis(b, {})), toMif.CoordSys);
+    EXPECT_EQ(crs::Describe(crs::JudgeSheetCrs(b, {}).Crs), toMif.CoordSys);
+    EXPECT_EQ(crs::JudgeSheetCrs(b, {}).Warning, "");
     // The frames hold the same sheet: the south-west corner of its extent is
     // the sheet's own, in metres and in degrees.
     EXPECT_NEAR(b.RectFrame[0], a.RectFrame[0], 0.01);

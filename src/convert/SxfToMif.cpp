@@ -279,6 +279,8 @@ std::string PassportText(const TSxfHeader& h, std::size_t offset, std::size_t wi
 
 std::string SheetCoordSysName(const TSxfParser& Reader) { return crs::Describe(detail::SheetCrs(Reader)); }
 
+std::string SheetCoordSysWarning(const TSxfParser& Reader) { return detail::JudgedSheetCrs(Reader).Warning; }
+
 TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner,
                                const TSxfToMifSettings& Settings) {
     TSxfParser reader(&Owner, 0);
@@ -309,7 +311,9 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
 
     TPairs pairs(Owner, writer, reader, catalogue, lead);
     const std::string mifPath = MifPathFor(SxfPath, OutputFolder);
-    const crs::TCrs sheetCrs = detail::SheetCrs(reader);
+    const crs::TSheetCrs judged = detail::JudgedSheetCrs(reader);
+    const crs::TCrs& sheetCrs = judged.Crs;
+    if (!judged.Warning.empty()) Owner.Warning(SxfPath + ": " + judged.Warning);
     pairs.CoordSys = crs::CoordSysText(sheetCrs, detail::ExtentOf(reader.Bounds));
     pairs.StyleClassifier = rsc.get();
     if (!Settings.ByLayer) pairs.Single(mifPath);

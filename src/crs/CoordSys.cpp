@@ -94,50 +94,193 @@ int ZoneOfEastings(const TExtent& e) {
     return static_cast<int>(lo);
 }
 
-TCrs TransverseMercatorOfBasis(const TMathBasis& b, const TExtent& extent) {
-    const TDatum datum = DatumOfBasis(b);
+bool Usable(const std::array<double, 8>& a) {
+    return !AllZero(a) && std::all_of(a.begin(), a.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The extent of a frame's four corners.
+TExtent ExtentOfFrame(const std::array<double, 8>& f) {
+    TExtent e{f[0], f[1], f[0], f[1]};
+    for (std::size_t i = 1; i < 4; ++i) {
+        e.MinX = std::min(e.MinX, f[2 * i]);
+        e.MaxX = std::max(e.MaxX, f[2 * i]);
+        e.MinY = std::min(e.MinY, f[2 * i + 1]);
+        e.MaxY = std::max(e.MaxY, f[2 * i + 1]);
+    }
+    return e;
+}
+
+// Whether eastings carry their zone in the millions: yes when they name a
+// zone, no when they lie within a million of the meridian; unknown when the
+// extent says neither (empty, or spanning zones).
+enum class TCarry : std::uint8_t { Unknown, Yes, No };
+
+TCarry EastingsCarryZone(const TExtent& e) {
+    if (!Finite(e)) return TCarry::Unknown;
+    if (ZoneOfEastings(e) != 0) return TCarry::Yes;
+    if (e.MinY > -1e6 && e.MaxY < 1e6) return TCarry::No;
+    return TCarry::Unknown;
+}
+
+// The largest distance, in metres, between the rectangular frame's corners
+// and the geodetic frame's corners projected in the system.
+double FrameMisfit(const TCrs& c, const TMathBasis& b) {
+    const TTransverseMercator tm{EllipsoidOf(c.Datum), c.Lon0, c.Lat0, c.Scale, c.FalseEasting, c.FalseNorthing};
+    double worst = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TPlanePoint p = TmForward(tm, {b.GeoFrame[2 * i] / kDeg, b.GeoFrame[2 * i + 1] / kDeg});
+        const double d = std::hypot(p.N - b.RectFrame[2 * i], p.E - b.RectFrame[2 * i + 1]);
+        if (!std::isfinite(d)) return d;
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+// Frames that agree with a system to this many metres place the sheet in it.
+constexpr double kFrameFit = 1.0;
+
+// A number of a warning: degrees to a millionth, metres to a millimetre.
+std::string Rounded(double v, double step) { return FormatGeneral(std::round(v / step) * step); }
+
+// A transverse Mercator sheet (Gauss-Kruger or UTM). The passport's central
+// meridian and false origin are trusted when they project the geodetic frame
+// onto the rectangular frame; real passports often hold something else there
+// (a meridian near the sheet's west edge, a false easting without the zone
+// that the eastings carry). Otherwise the zone that does fit is taken, tried
+// from the false easting's millions, the eastings' millions, the geodetic
+// frame's centre and the zone of the meridian given. A sheet that cannot be
+// checked so (no frames, or frames nothing fits) takes the zone from the
+// same sources, the false easting from its eastings, and keeps a false
+// origin of its own (a local system) as the passport gives it.
+TCrs TransverseMercatorOfBasis(const TMathBasis& b, const TExtent& extent, bool utm, std::string& warning) {
+    const TDatum datum = utm ? TDatum::Wgs84 : DatumOfBasis(b);
     const double cm = b.CentralMeridian / kDeg;
     const bool cmSet = b.CentralMeridian != 0 && std::isfinite(cm) && std::abs(cm) <= 360;
     const bool feSet = b.FalseEasting != 0 && std::isfinite(b.FalseEasting);
     const bool fnSet = b.FalseNorthing != 0 && std::isfinite(b.FalseNorthing);
     const double lat0 = std::isfinite(b.OriginLatitude) ? b.OriginLatitude / kDeg : 0.0;
     double lat = 0, lon = 0;
-    int zone = 0;
-    if (cmSet) zone = ZoneOfLongitude(cm, 0);
-    else if (GeoFrameCentre(b, lat, lon)) zone = ZoneOfLongitude(lon, 0);
-    else if (feSet && b.FalseEasting >= 1e6 && b.FalseEasting < 61e6)
-        zone = static_cast<int>(std::floor(b.FalseEasting / 1e6));
-    else zone = ZoneOfEastings(extent);
-    if (zone < 1 || zone > 60) return {};
+    const bool centre = GeoFrameCentre(b, lat, lon);
+    const bool south = utm && (Near(b.FalseNorthing, 1e7, 1e-3) || (!fnSet && centre && lat < 0));
+    const double zoneOffset = utm ? 180.0 : 0.0;
 
-    TCrs crs = GaussKruger(datum, zone);
-    // Eastings without the zone's millions: the false easting is the bare
-    // 500 000 the passport left unsaid.
-    const bool bareEastings = !feSet && Finite(extent) && ZoneOfEastings(extent) == 0 && extent.MinY > -1e6 &&
-                              extent.MaxY < 1e6;
-    // A false origin of its own, or a central meridian off the zone's
-    // (beyond the rounding real sheets show), is a local system.
-    const bool ownOrigin = (feSet && !Near(b.FalseEasting, crs.FalseEasting, 1e-3)) || fnSet || lat0 != 0;
-    const bool ownMeridian = cmSet && (ownOrigin || !Near(cm, crs.Lon0, 0.25));
-    if (ownMeridian || ownOrigin || bareEastings) {
-        if (ownMeridian) crs.Lon0 = cm;
-        crs.Lat0 = lat0;
-        crs.FalseEasting = feSet ? b.FalseEasting : (bareEastings ? 500000.0 : crs.FalseEasting);
-        crs.FalseNorthing = fnSet ? b.FalseNorthing : 0.0;
+    // A false easting of a zone's form: N 500 000 (the zone in front) or the
+    // bare 500 000.
+    const double feZone = feSet ? std::floor(b.FalseEasting / 1e6) : 0;
+    const bool feZoneForm = feSet && Near(b.FalseEasting - feZone * 1e6, 500000.0, 1e-3) && feZone >= 0 && feZone <= 60;
+    const bool ownOrigin = (feSet && (!feZoneForm || (utm && feZone != 0))) || (fnSet && !south) || lat0 != 0;
+
+    // Whether the points' eastings (else the frame's, else the false
+    // easting) carry the zone number.
+    const bool rectFrame = Usable(b.RectFrame);
+    const TCarry frameCarries = rectFrame ? EastingsCarryZone(ExtentOfFrame(b.RectFrame)) : TCarry::Unknown;
+    TCarry pointsCarry = EastingsCarryZone(extent);
+    if (pointsCarry == TCarry::Unknown) pointsCarry = frameCarries;
+    const bool carries =
+        !utm && (pointsCarry == TCarry::Unknown ? (!feSet || feZone >= 1) : pointsCarry == TCarry::Yes);
+
+    auto zoneForm = [&](int zone, bool prefixed) {
+        TCrs c = utm ? Utm(zone, south) : GaussKruger(datum, zone);
+        if (!prefixed) c.FalseEasting = 500000.0;
+        return c;
+    };
+    // The zones to try, in order, without repeats.
+    std::vector<int> zones;
+    auto addZone = [&](int z) {
+        if (z >= 1 && z <= 60 && std::find(zones.begin(), zones.end(), z) == zones.end()) zones.push_back(z);
+    };
+    if (!utm && feZoneForm) addZone(static_cast<int>(feZone));
+    if (!utm) addZone(ZoneOfEastings(Finite(extent) ? extent : (rectFrame ? ExtentOfFrame(b.RectFrame) : TExtent{})));
+    if (centre) addZone(ZoneOfLongitude(lon, zoneOffset));
+    if (cmSet) addZone(ZoneOfLongitude(cm, zoneOffset));
+
+    // Says which passport value the chosen zone overrules. A meridian within
+    // a quarter degree of the zone's (39.1 or 39.2 on sheets at the west edge
+    // of zone 7) has always been read as the zone's and goes unmentioned.
+    auto overruled = [&](const TCrs& chosen, bool byFrames) {
+        const std::string zone =
+            "; zone " + FormatInt(static_cast<int>(std::lround((chosen.Lon0 + 3.0 + zoneOffset) / 6.0))) + " (";
+        const char* verdict = byFrames ? ") does" : ") is taken";
+        if (cmSet && !Near(cm, chosen.Lon0, 0.25))
+            warning = "central meridian " + Rounded(cm, 1e-6) +
+                      (byFrames ? " does not fit the sheet's frames" : " is not a zone's meridian") + zone +
+                      FormatGeneral(chosen.Lon0) + verdict;
+        else if (feSet && !Near(b.FalseEasting, chosen.FalseEasting, 1e-3))
+            warning = "false easting " + Rounded(b.FalseEasting, 1e-3) +
+                      (byFrames ? " does not fit the sheet's frames" : " does not fit the sheet's eastings") + zone +
+                      "false easting " + FormatGeneral(chosen.FalseEasting) + verdict;
+    };
+
+    if (rectFrame && Usable(b.GeoFrame)) {
+        const bool fitPrefixed = frameCarries == TCarry::Unknown ? carries : frameCarries == TCarry::Yes;
+        if (cmSet) {
+            // A zone's meridian stored in radians x 10^8 (version 3) or
+            // rounded on its way to radians stays the zone's.
+            const double zoneMeridian = 6.0 * ZoneOfLongitude(cm, zoneOffset) - 3.0 - zoneOffset;
+            TCrs own;
+            own.Kind = TKind::TransverseMercator;
+            own.Datum = datum;
+            own.Lon0 = Near(cm, zoneMeridian, 1e-6) ? zoneMeridian : cm;
+            own.Lat0 = lat0;
+            own.Scale = utm ? 0.9996 : 1.0;
+            own.FalseEasting = feSet ? b.FalseEasting
+                                     : (!utm && fitPrefixed ? ZoneOfLongitude(cm, 0) * 1e6 + 500000.0 : 500000.0);
+            own.FalseNorthing = fnSet ? b.FalseNorthing : (south ? 1e7 : 0.0);
+            if (FrameMisfit(own, b) <= kFrameFit) return own;
+        }
+        for (const int zone : zones) {
+            if (FrameMisfit(zoneForm(zone, fitPrefixed), b) > kFrameFit) continue;
+            const TCrs chosen = zoneForm(zone, carries);
+            overruled(chosen, true);
+            return chosen;
+        }
     }
+
+    if (zones.empty()) return {};
+    TCrs crs = zoneForm(zones.front(), carries);
+    if (ownOrigin) {
+        if (cmSet) crs.Lon0 = cm;
+        crs.Lat0 = lat0;
+        if (feSet) crs.FalseEasting = b.FalseEasting;
+        if (fnSet) crs.FalseNorthing = b.FalseNorthing;
+        return crs;
+    }
+    overruled(crs, false);
     return crs;
 }
 
-TCrs UtmOfBasis(const TMathBasis& b) {
-    const double cm = b.CentralMeridian / kDeg;
-    double lat = 0, lon = 0;
-    const bool centre = GeoFrameCentre(b, lat, lon);
-    int zone = 0;
-    if (b.CentralMeridian != 0 && std::isfinite(cm)) zone = ZoneOfLongitude(cm, 180);
-    else if (centre) zone = ZoneOfLongitude(lon, 180);
-    if (zone == 0) return {};
-    const bool south = Near(b.FalseNorthing, 1e7, 1e-3) || (b.FalseNorthing == 0 && centre && lat < 0);
-    return Utm(zone, south);
+TCrs SystemOfBasis(const TMathBasis& b, const TExtent& extent, std::string& warning) {
+    const bool geographic = b.PlaneUnit == code::UnitRadian || b.PlaneUnit == code::UnitDegree;
+    if (b.Epsg >= code::EpsgMin && b.Epsg <= code::EpsgMax)
+        if (auto c = CrsFromEpsg(b.Epsg); c && (c->Kind == TKind::Geographic) == geographic) return *c;
+    if (geographic) return Geographic(DatumOfBasis(b));
+    if (b.PlaneUnit != code::UnitMetre) return {};
+    // Other coordinate-system codes (SK-63 among them) name systems whose
+    // parameters the passport does not carry.
+    switch (b.CoordSystem) {
+    case 0:
+    case code::SystemSk42:
+    case code::SystemWgs84:
+    case code::SystemLocal:
+    case code::SystemSk95:
+    case code::SystemGsk2011: break;
+    default: return {};
+    }
+    switch (b.Projection) {
+    case code::ProjectionWebMercator: return WebMercator();
+    case code::ProjectionUtm:
+        if (b.Ellipsoid == code::EllipsoidWgs84 || b.Ellipsoid == 0) return TransverseMercatorOfBasis(b, extent, true, warning);
+        return {};
+    case code::ProjectionTransverseMercator:
+        // Without an ellipsoid only the Krassovsky one of the 1942 system is
+        // assumed, as real sheets of that system leave it out.
+        if (b.Ellipsoid == code::EllipsoidKrassovsky || b.Ellipsoid == code::EllipsoidWgs84 ||
+            b.Ellipsoid == code::EllipsoidGsk2011 || b.CoordSystem == code::SystemSk95 ||
+            b.CoordSystem == code::SystemGsk2011)
+            return TransverseMercatorOfBasis(b, extent, false, warning);
+        return {};
+    default: return {};
+    }
 }
 
 // ---- CoordSys text ----
@@ -431,38 +574,12 @@ std::string Describe(const TCrs& c) {
     return s;
 }
 
-TCrs CrsFromBasis(const TMathBasis& b, const TExtent& extent) {
-    const bool geographic = b.PlaneUnit == code::UnitRadian || b.PlaneUnit == code::UnitDegree;
-    if (b.Epsg >= code::EpsgMin && b.Epsg <= code::EpsgMax)
-        if (auto c = CrsFromEpsg(b.Epsg); c && (c->Kind == TKind::Geographic) == geographic) return *c;
-    if (geographic) return Geographic(DatumOfBasis(b));
-    if (b.PlaneUnit != code::UnitMetre) return {};
-    // Other coordinate-system codes (SK-63 among them) name systems whose
-    // parameters the passport does not carry.
-    switch (b.CoordSystem) {
-    case 0:
-    case code::SystemSk42:
-    case code::SystemWgs84:
-    case code::SystemLocal:
-    case code::SystemSk95:
-    case code::SystemGsk2011: break;
-    default: return {};
-    }
-    switch (b.Projection) {
-    case code::ProjectionWebMercator: return WebMercator();
-    case code::ProjectionUtm:
-        if (b.Ellipsoid == code::EllipsoidWgs84 || b.Ellipsoid == 0) return UtmOfBasis(b);
-        return {};
-    case code::ProjectionTransverseMercator:
-        // Without an ellipsoid only the Krassovsky one of the 1942 system is
-        // assumed, as real sheets of that system leave it out.
-        if (b.Ellipsoid == code::EllipsoidKrassovsky || b.Ellipsoid == code::EllipsoidWgs84 ||
-            b.Ellipsoid == code::EllipsoidGsk2011 || b.CoordSystem == code::SystemSk95 ||
-            b.CoordSystem == code::SystemGsk2011)
-            return TransverseMercatorOfBasis(b, extent);
-        return {};
-    default: return {};
-    }
+TCrs CrsFromBasis(const TMathBasis& b, const TExtent& extent) { return JudgeSheetCrs(b, extent).Crs; }
+
+TSheetCrs JudgeSheetCrs(const TMathBasis& b, const TExtent& extent) {
+    TSheetCrs out;
+    out.Crs = SystemOfBasis(b, extent, out.Warning);
+    return out;
 }
 
 TMathBasis BasisFromCrs(const TCrs& c) {

@@ -125,7 +125,17 @@ std::optional<TCrs> CrsFromEpsg(std::int32_t Code);
 std::string Describe(const TCrs& Crs);
 
 // The system a passport describes; Kind None when it says nothing usable.
-// The extent helps where the passport leaves the zone open.
+// The extent helps where the passport leaves the zone open. A transverse
+// Mercator sheet is judged by its frames: the passport's central meridian
+// and false easting stand only when they project the geodetic frame onto the
+// rectangular one; else the zone whose projection does is taken, and Warning
+// says what was overruled ("central meridian 40.1 does not fit the sheet's
+// frames; zone 7 (39) does"). Empty when nothing was.
+struct TSheetCrs {
+    TCrs Crs;
+    std::string Warning;
+};
+TSheetCrs JudgeSheetCrs(const TMathBasis& Basis, const TExtent& Extent);
 TCrs CrsFromBasis(const TMathBasis& Basis, const TExtent& Extent);
 // The passport fields for a system (frames excluded), and for a sheet in
 // the plane unit given: 0 for projected systems, 64 or 65 for geographic.

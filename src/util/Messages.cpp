@@ -127,6 +127,15 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
      ": шаблонов подписей без своего текста и без текстовой семантики, записанных точками: $1"},
     {R"(column (.*) would take the semantic code (\d+), beyond 65535: its values are left out)",
      "столбец $1 получил бы код семантики $2, больше 65535: его значения пропущены"},
+    // where a sheet is placed
+    {R"(central meridian (\S+) does not fit the sheet's frames; zone (\d+) \((\S+)\) does)",
+     "осевой меридиан $1 не согласуется с рамками листа; согласуется зона $2 ($3)"},
+    {R"(central meridian (\S+) is not a zone's meridian; zone (\d+) \((\S+)\) is taken)",
+     "осевой меридиан $1 не является осевым меридианом зоны; взята зона $2 ($3)"},
+    {R"(false easting (\S+) does not fit the sheet's frames; zone (\d+) \(false easting (\S+)\) does)",
+     "смещение на восток $1 не согласуется с рамками листа; согласуется зона $2 (смещение $3)"},
+    {R"(false easting (\S+) does not fit the sheet's eastings; zone (\d+) \(false easting (\S+)\) is taken)",
+     "смещение на восток $1 не согласуется с координатами листа; взята зона $2 (смещение $3)"},
     // the system's own error texts
     {R"(No such file or directory)", "нет такого файла или каталога"},
     {R"(Permission denied)", "доступ запрещён"},

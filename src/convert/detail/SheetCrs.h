@@ -8,8 +8,11 @@ namespace sxfmif::detail {
 
 inline crs::TExtent ExtentOf(const TBounds& b) { return {b.MinX, b.MinY, b.MaxX, b.MaxY}; }
 
-inline crs::TCrs SheetCrs(const TSxfParser& p) {
-    return crs::CrsFromBasis(crs::ReadMathBasis(p.Header), ExtentOf(p.Bounds));
+// With the warning of a passport value the sheet's frames overruled.
+inline crs::TSheetCrs JudgedSheetCrs(const TSxfParser& p) {
+    return crs::JudgeSheetCrs(crs::ReadMathBasis(p.Header), ExtentOf(p.Bounds));
 }
+
+inline crs::TCrs SheetCrs(const TSxfParser& p) { return JudgedSheetCrs(p).Crs; }
 
 } // namespace sxfmif::detail
