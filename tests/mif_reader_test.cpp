@@ -596,6 +596,36 @@ TEST(MifReader, ReadWithAWarning) {
     EXPECT_EQ(rec.objects.at(1).Values.size(), 2u);
 }
 
+// Zero bytes that pad the end of MID cells, inside their quotes or after
+// them, are dropped with one warning for the file; a zero byte anywhere else
+// in a cell is an error naming its line.
+TEST(MifReader, ZeroBytesPaddingMidCells) {
+    const std::string z(3, '\0');
+    const std::string mif = MifHeader({"a Char(9)", "b Char(9)", "n Integer"}) + "Point 1 2\nPoint 3 4\nPoint 5 6\n";
+    auto rec = ReadPair(mif, "\"Lappi" + z + "\",\"x\"" + z + ",7" + z + "\r\n" + z + ",\"y\n" + z + "\"," + z +
+                                 "\r\n\"plain\",b,9\r\n");
+    std::vector<std::vector<std::string>> values;
+    for (const auto& o : rec.objects) {
+        values.emplace_back();
+        for (const auto& v : o.Values) values.back().push_back(v.Value);
+    }
+    EXPECT_EQ(values, (std::vector<std::vector<std::string>>{{"Lappi", "x", "7"}, {"", "y\n", ""}, {"plain", "b", "9"}}));
+    ASSERT_EQ(rec.warnings.size(), 1u);
+    EXPECT_NE(rec.warnings[0].find("t.mid:1: 2 rows have cells padded with zero bytes at their end (the first here)"),
+              std::string::npos)
+        << rec.warnings[0];
+
+    for (const std::string& bad : {"b" + z + "c", "\"b" + z + "c\"", "\"b" + z + "\"\"\"", "\"b\"" + z + "c", z + "\"b\""}) {
+        try {
+            ReadPair(mif, "ok,ok,1\n" + bad + ",x,2\nok,ok,3\n");
+            ADD_FAILURE() << "no error";
+        } catch (const MifFormatError& e) {
+            EXPECT_EQ(e.Line, 2) << e.what();
+            EXPECT_NE(std::string(e.what()).find("a zero byte in the text"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(MifReader, BrokenInputIsAnErrorNamingTheLine) {
     struct Case {
         const char* name;
@@ -608,7 +638,7 @@ TEST(MifReader, BrokenInputIsAnErrorNamingTheLine) {
     const Case cases[] = {
         {"zero byte in the MIF text", h + "Point 1 2\nPoint 3 4\n" + std::string(1, '\0') + "Point 5 6\n", "a\nb\nc\n", 11,
          "t.mif"},
-        {"zero byte in the MID text", h + "Point 1 2\nPoint 3 4\n", "a\nb" + std::string(1, '\0') + "\n", 2, "t.mid"},
+        {"zero byte inside a MID cell", h + "Point 1 2\nPoint 3 4\n", "a\nb" + std::string(1, '\0') + "c\n", 2, "t.mid"},
         {"a token of 100000 bytes", h + "Point 1 " + std::string(100000, '7') + "\n", "a\n", 9, "t.mif"},
         {"a coordinate of 300 letters", h + "Point 1 " + std::string(300, 'x') + "\n", "a\n", 9, "t.mif"},
     };

@@ -2,6 +2,7 @@
 // back, keeps its objects, coordinates (to the MIF precision) and attribute
 // texts; and the real sheet survives SXF -> MIF/MID -> SXF.
 #include "MifFixtures.h"
+#include "SxfFixture.h"
 
 #include "convert/Convert.h"
 
@@ -124,6 +125,38 @@ INSTANTIATE_TEST_SUITE_P(DataTypes, RoundTrip,
                              return std::string(param.param.dataType == 3 ? "Geodetic" : "Plane") +
                                     (param.param.keepNames ? "WithNames" : "");
                          });
+
+// Line breaks inside texts go into the quoted MID cells as they are and come
+// back: SXF -> MIF/MID -> SXF keeps them (a CR LF or a lone CR comes back as
+// the LF that SXF sheets hold). Other control characters become blanks.
+TEST(RoundTripSheet, LineBreaksInTextsComeBack) {
+    const std::pair<std::string, std::string> texts[] = {
+        {"first\nsecond", "first\nsecond"}, {"a\r\nb\nc\rd", "a\nb\nc\nd"}, {"tab\there", "tab here"}};
+    std::vector<FixtureRecord> records(std::size(texts));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].Local = 2;
+        records[i].Contours = {{{{4850000.0 + static_cast<double>(i), 7510000.0}}}};
+        StringSemantic(records[i].Semantics, 9, texts[i].first);
+    }
+    TempDir dir;
+    WriteBytes(dir.File("in.sxf"), FixtureFile({}, records));
+    TConvertOwner owner;
+    const TSxfToMifStats mif = ConvertSxfToMif(dir.File("in.sxf"), dir.Path().string(), owner);
+    const std::string mid = ReadText(mif.MidPath);
+    EXPECT_NE(mid.find(",\"first\nsecond\"\r\n"), std::string::npos) << mid;
+    EXPECT_NE(mid.find(",\"a\r\nb\nc\rd\"\r\n"), std::string::npos) << mid;
+    TMifToSxfSettings s;
+    s.MifPath = mif.MifPath;
+    s.SxfPath = dir.File("back.sxf");
+    ConvertMifToSxf(s, owner);
+    const auto back = ReadObjects(s.SxfPath);
+    ASSERT_EQ(back.size(), records.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        ASSERT_EQ(back[i].Semantics.size(), 1u) << i;
+        EXPECT_EQ(back[i].Semantics[0].Code, 9) << i;
+        EXPECT_EQ(SemanticValueText(back[i].Semantics[0]), texts[i].second) << i;
+    }
+}
 
 TEST(RoundTripSheet, RealSheetComesBackWithEveryObjectInPlace) {
     std::string sheet = SharedSheet();

@@ -365,6 +365,30 @@ TEST(SxfToMifGdal, ReadsEveryObjectOfASmallFile) {
     EXPECT_EQ(features[8].Fields.at("SEM5"), "12");
 }
 
+// A text with line breaks goes into its quoted MID cell with them, and
+// GDAL reads the cell with its line breaks (a CR LF as LF), the rows after
+// it in place.
+TEST(SxfToMifGdal, ReadsLineBreaksInsideCells) {
+    if (!HaveProgram("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";
+    std::vector<FixtureRecord> records(3);
+    const std::string texts[] = {"first\nsecond", "a\r\nb", "after"};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].Local = 2;
+        records[i].Contours = {{{{4850000.0 + static_cast<double>(i), 7510000.0}}}};
+        StringSemantic(records[i].Semantics, 9, texts[i]);
+    }
+    TempDir dir;
+    TRecordingOwner owner;
+    Converted c = Convert(dir, FixtureFile({}, records), owner);
+    EXPECT_EQ(c.Mid, "2,\"first\nsecond\"\r\n3,\"a\r\nb\"\r\n4,\"after\"\r\n");
+    std::string err;
+    const std::string out = Ogrinfo("-ro -al -q " + Quote(c.Stats.MifPath), &err);
+    EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+    EXPECT_NE(out.find("  ID (Integer) = 2\n  SEM9 (String) = first\nsecond\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  ID (Integer) = 3\n  SEM9 (String) = a\nb\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  ID (Integer) = 4\n  SEM9 (String) = after\n"), std::string::npos) << out;
+}
+
 TEST(SxfToMifGdal, RealSheetLandsWhereGdalPutsIt) {
     const std::string sheet = SharedSheet();
     if (!HaveProgram("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";

@@ -124,6 +124,7 @@ private:
     std::int64_t shortRows_ = 0, shortLine_ = 0;
     std::int64_t longRows_ = 0, longLine_ = 0;
     std::int64_t cutCells_ = 0, cutLine_ = 0;
+    std::int64_t paddedRows_ = 0, paddedLine_ = 0;
     std::int64_t notUtf8_ = 0;
     std::string notUtf8Place_;
     std::string textPlace_; // where the text being converted comes from

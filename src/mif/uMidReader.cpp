@@ -314,6 +314,7 @@ void TMidParser::ReadRow(TMifObject& Obj, std::int64_t Row) {
     if (cells < declared && shortRows_++ == 0) shortLine_ = row.Line;
     if (cells > declared && longRows_++ == 0) longLine_ = row.Line;
     if (row.CellCut && cutCells_++ == 0) cutLine_ = row.Line;
+    if (row.ZeroPadded && paddedRows_++ == 0) paddedLine_ = row.Line;
     if (row.Unterminated)
         Warn(MidFileName + ":" + FormatInt(row.Line) + ": the text ends inside a quoted cell of this row");
     textPlace_ = MidFileName + ":" + FormatInt(row.Line);
@@ -352,6 +353,10 @@ void TMidParser::FinishReading() {
         Warn(MidFileName + ":" + FormatInt(cutLine_) + ": " + FormatInt(cutCells_) + " row" +
              (cutCells_ == 1 ? " has" : "s have") + " a cell longer than " +
              FormatInt(static_cast<std::int64_t>(detail::kMaxMidCell)) + " bytes (the first here); it is cut");
+    if (paddedRows_ > 0)
+        Warn(MidFileName + ":" + FormatInt(paddedLine_) + ": " + FormatInt(paddedRows_) + " row" +
+             (paddedRows_ == 1 ? " has" : "s have") +
+             " cells padded with zero bytes at their end (the first here); the zero bytes are dropped");
     if (notUtf8_ > 0)
         Warn(notUtf8Place_ + ": " + FormatInt(notUtf8_) + " text" + (notUtf8_ == 1 ? " is" : "s are") +
              " not UTF-8 although the charset says so (the first here); taken as code page 1251");
@@ -395,7 +400,7 @@ void TMidParser::ReadMif(const std::string& FileName) {
         for (const auto& w : Warnings) OwnerWnd->MifWarning(w);
     ResetObject();
     RowsRead = 0;
-    shortRows_ = longRows_ = cutCells_ = notUtf8_ = 0;
+    shortRows_ = longRows_ = cutCells_ = paddedRows_ = notUtf8_ = 0;
     bool announced = false;
     std::int64_t rows = 0;
     auto& in = *mifIn_;

@@ -17,6 +17,7 @@ void AppendMidString(std::string& Out, std::string_view Value) {
     }
     for (char c : Value) {
         if (c == '"') Out += "\"\"";
+        else if (c == '\r' || c == '\n') Out += c;
         else if (static_cast<unsigned char>(c) < 32) Out += ' ';
         else Out += c;
     }
@@ -40,16 +41,39 @@ int TMidRowReader::Peek() {
     return c;
 }
 
+// A zero byte is no row end (it is padding or an error, for ReadCell).
 bool TMidRowReader::AtRowEnd() {
-    const int c = Peek();
+    const int c = src_.Peek();
     return c < 0 || c == '\r' || c == '\n';
 }
 
 // Takes one line break: CR LF, a lone LF or a lone CR.
 void TMidRowReader::TakeLineBreak() {
     const int brk = src_.Get();
-    if (brk == '\r' && Peek() == '\n') src_.Get();
+    if (brk == '\r' && src_.Peek() == '\n') src_.Get();
     ++line_;
+}
+
+// Zero bytes at the next byte: taken when they pad the end of the cell, that
+// is when what follows them ends it (inside quotes: the closing quote, which
+// is taken too; else the delimiter or the end of the row). False when the
+// next byte is no zero byte; an error when they stand anywhere else.
+bool TMidRowReader::TakePadding(TMidRow& row, bool quoted) {
+    if (src_.Peek() != 0) return false;
+    while (src_.Peek() == 0) src_.Get();
+    if (quoted) {
+        if (src_.Peek() == '"') {
+            src_.Get();
+            if (src_.Peek() != '"') {
+                row.ZeroPadded = true;
+                return true;
+            }
+        }
+    } else if (AtRowEnd() || src_.Peek() == delim_) {
+        row.ZeroPadded = true;
+        return true;
+    }
+    throw MifFormatError(src_.Path(), line_, "a zero byte in the text");
 }
 
 // One cell, its delimiter not taken; into *cell when it is kept.
@@ -60,10 +84,15 @@ void TMidRowReader::ReadCell(TMidRow& row, std::string* cell) {
         if (cell->size() < kMaxMidCell) *cell += c;
         else row.CellCut = true;
     };
-    while (blank(Peek())) src_.Get();
+    for (;;) {
+        if (TakePadding(row, false)) return; // a cell of zero bytes alone
+        if (!blank(Peek())) break;
+        src_.Get();
+    }
     if (Peek() == '"') {
         src_.Get();
         for (;;) {
+            if (TakePadding(row, true)) break; // the closing quote taken with them
             const int c = Peek();
             if (c < 0) {
                 row.Unterminated = true;
@@ -78,16 +107,20 @@ void TMidRowReader::ReadCell(TMidRow& row, std::string* cell) {
             }
             src_.Get();
             if (c == '"') {
-                if (Peek() != '"') break;
+                if (src_.Peek() != '"') break; // the closing quote (zero bytes may pad the cell after it)
                 src_.Get();
             }
             keep(static_cast<char>(c));
         }
         // Anything between the closing quote and the delimiter, trimmed.
-        while (blank(Peek())) src_.Get();
+        for (;;) {
+            if (TakePadding(row, false)) return;
+            if (!blank(Peek())) break;
+            src_.Get();
+        }
     }
     std::size_t end = cell ? cell->size() : 0; // the cell up to its last character that is not blank
-    while (!AtRowEnd() && Peek() != delim_) {
+    while (!TakePadding(row, false) && !AtRowEnd() && Peek() != delim_) {
         const int c = src_.Get();
         keep(static_cast<char>(c));
         if (cell && !blank(c)) end = cell->size();
@@ -100,9 +133,10 @@ bool TMidRowReader::Next(TMidRow& Row, std::size_t Keep) {
     Row.CellCount = 0;
     Row.CellCut = false;
     Row.Unterminated = false;
+    Row.ZeroPadded = false;
     Row.Line = line_;
-    if (Peek() < 0) return false;
-    while (Peek() <= 32 && Peek() != delim_ && !AtRowEnd()) src_.Get();
+    if (src_.Peek() < 0) return false;
+    for (int c = src_.Peek(); c > 0 && c <= 32 && c != delim_ && !AtRowEnd(); c = src_.Peek()) src_.Get();
     if (!AtRowEnd()) {
         for (;;) {
             std::string* cell = nullptr;

@@ -10,8 +10,9 @@
 
 namespace sxfmif::detail {
 
-// A quoted MID string: a '"' is doubled; a control character, which would
-// end or break the row, becomes a blank.
+// A quoted MID string: a '"' is doubled; line breaks (CR, LF) are kept as
+// they are, which MID readers take as part of a quoted cell; any other
+// control character becomes a blank.
 void AppendMidString(std::string& Out, std::string_view Value);
 
 // Longest cell kept; the rest of a longer one is passed over.
@@ -23,13 +24,17 @@ struct TMidRow {
     std::int64_t Line = 0;          // the line it starts on, 1-based
     bool CellCut = false;           // a kept cell was longer than kMaxMidCell
     bool Unterminated = false;      // the text ended inside a quoted cell
+    bool ZeroPadded = false;        // a cell ended in zero bytes, which were dropped
 };
 
 // Reads a MID text row by row. A row ends at a line break outside quotes; a
 // quoted cell keeps everything between its quotes, delimiters and line
-// breaks included, "" standing for one quote; blanks around a delimiter are
-// trimmed. Cells past the ones asked for are counted, never stored, so a row
-// of any length costs no more than the cells kept.
+// breaks included (each break as LF), "" standing for one quote; blanks
+// around a delimiter are trimmed. Zero bytes that pad the end of a cell (as
+// programs writing text fields of a fixed width leave them), inside its
+// quotes or after them, are dropped; a zero byte anywhere else is an error.
+// Cells past the ones asked for are counted, never stored, so a row of any
+// length costs no more than the cells kept.
 class TMidRowReader {
 public:
     TMidRowReader(const std::string& path, char delimiter);
@@ -43,6 +48,7 @@ private:
     int Peek();
     bool AtRowEnd();
     void TakeLineBreak();
+    bool TakePadding(TMidRow& row, bool quoted);
     void ReadCell(TMidRow& row, std::string* cell);
     TTextSource src_;
     char delim_;
