@@ -226,7 +226,12 @@ void TBatchOwner::Syncing() {
 void TBatchOwner::Warning(const std::string& Text) {
     TConvertOwner::Warning(Text);
     if (quiet_) return;
-    progress_.Print("sxfmif: " + label_ + ": warning: " + msg::Translate(Text, msg::LanguageFromEnvironment()) + "\n",
+    // The line names the file in front already: a warning that begins with
+    // it (as the window wants them) does not say it twice.
+    const std::string_view own = Text.starts_with(label_ + ": ") ? std::string_view(Text).substr(label_.size() + 2)
+                                                                 : std::string_view(Text);
+    progress_.Print("sxfmif: " + label_ + ": warning: " + msg::Translate(std::string(own), msg::LanguageFromEnvironment()) +
+                        "\n",
                     stderr);
 }
 

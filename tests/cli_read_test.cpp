@@ -37,6 +37,13 @@ TEST(CliRead, InfoSaysWhatTheFramesOverruled) {
     EXPECT_NE(out.find("Placed in:        Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)\n"), std::string::npos) << out;
     EXPECT_EQ(err, "sxfmif: " + TestData("L37141w.SXF") +
                        ": warning: central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does\n");
+    // sxf2mif names the file once, in front.
+    TempDir dir;
+    ASSERT_EQ(RunCommand("LC_ALL=C " + Cli() + " sxf2mif '" + TestData("L37141w.SXF") + "' -o '" + dir.Path().string() + "'",
+                         &out, &err),
+              0);
+    EXPECT_EQ(err, "sxfmif: " + TestData("L37141w.SXF") +
+                       ": warning: central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does\n");
 }
 
 // A damaged sheet is never converted in silence, and an empty one says so.
