@@ -17,6 +17,8 @@ void RegisterMif2Sxf(CLI::App& app, Action& action);
 
 // A validator's check that a name (UTF-8) is an existing folder: empty when it is.
 std::string CheckFolder(const std::string& name);
+// A validator's check that a MIF charset can be written: empty when it can.
+std::string CheckCharset(const std::string& name);
 // info and dump of a MIF/MID pair (a FILE ending in .mif, in any case).
 bool IsMifPath(const std::string& path);
 int RunMifInfo(const std::string& path);

@@ -62,7 +62,7 @@ void WriteContours(const TSxfObj& obj, TJsonOut& out) {
         out << "]";
         if (!m.Text.empty() || RecordHasText(obj)) {
             out << ",\"text\":";
-            out.Value(Cp1251ToUtf8(m.Text));
+            out.Value(TextToUtf8(m.Text, m.TextUtf8));
         }
         out << "}";
     }
@@ -75,7 +75,7 @@ void WriteSemantics(const TSxfObj& obj, TJsonOut& out) {
         const TSxfSemantic& s = obj.Semantics[i];
         nlohmann::ordered_json e = {{"code", s.Code}, {"kind", s.Kind}};
         if (auto n = SemanticNumber(s)) e["value"] = *n;
-        else e["value"] = Cp1251ToUtf8(SemanticText(s));
+        else e["value"] = TextToUtf8(SemanticBytes(s), SemanticIsUtf8(s));
         if (i) out << ",";
         out.Value(e);
     }

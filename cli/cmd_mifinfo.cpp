@@ -45,12 +45,13 @@ public:
         nlohmann::ordered_json values = nlohmann::ordered_json::object();
         const auto& types = reader_->ColumnTypes;
         for (std::size_t i = 0; i < m.Values.size(); ++i) {
-            const std::string name = i < types.size() ? Cp1251ToUtf8(types[i].Name) : FormatInt(static_cast<std::int64_t>(i) + 1);
-            values[name] = Cp1251ToUtf8(m.Values[i].Value);
+            const std::string name =
+                i < types.size() ? TextToUtf8(types[i].Name, types[i].NameUtf8) : FormatInt(static_cast<std::int64_t>(i) + 1);
+            values[name] = TextToUtf8(m.Values[i].Value, m.Values[i].Utf8);
         }
         nlohmann::ordered_json j = {{"n", m.Row},           {"clause", m.Clause}, {"line", m.Line},
                                     {"kind", m.Kind},        {"points", std::move(points)}};
-        if (m.Kind == 3) j["text"] = Cp1251ToUtf8(m.Text);
+        if (m.Kind == 3) j["text"] = TextToUtf8(m.Text, m.TextUtf8);
         if (m.NotNumbers) j["not_numbers"] = true;
         j["values"] = std::move(values);
         buf_ += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -3,6 +3,7 @@
 #include "Batch.h"
 #include "Commands.h"
 
+#include "util/Charsets.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
 
@@ -76,6 +77,16 @@ int RunSxf2Mif(const Sxf2MifOptions& options) {
 
 } // namespace
 
+// A charset the pairs can be written in.
+std::string CheckCharset(const std::string& name) {
+    const TCharset* cs = FindCharset(name);
+    if (cs && cs->Form != TCharset::TForm::Neutral) return {};
+    std::string known;
+    for (const auto& k : KnownCharsets())
+        if (k.Form != TCharset::TForm::Neutral) known += std::string(known.empty() ? "" : ", ") + k.Name;
+    return "Unknown charset " + name + " (known: " + known + ")";
+}
+
 // An existing folder, named in UTF-8.
 std::string CheckFolder(const std::string& name) {
     std::error_code ec;
@@ -101,6 +112,12 @@ void RegisterSxf2Mif(CLI::App& app, Action& action) {
     cmd->add_flag("--plain", opt->settings.Plain, "Only the ID and semantic columns (no CODE, LOCAL, NAME, LAYER)");
     cmd->add_flag("--codes", opt->settings.CodedAsNumbers, "Coded semantic values as numbers, not their classifier names");
     cmd->add_flag("--by-layer", opt->settings.ByLayer, "One pair per classifier layer: STEM_LAYER.mif/.mid");
+    cmd->add_option("--charset", opt->settings.Charset,
+                    "MIF charset of the pairs: WindowsCyrillic, WindowsLatin1, WindowsLatin2, WindowsBalticRim, "
+                    "WindowsTurkish, WindowsGreek, WindowsHebrew, WindowsArabic, ISO8859_1 ... ISO8859_9, "
+                    "CodePage437 ... CodePage869, UTF-8 (default: WindowsCyrillic when it holds every text, else "
+                    "one that does, named in a warning)")
+        ->check(CLI::Validator(CheckCharset, "NAME"));
     cmd->callback([&action, opt] {
         if (opt->settings.Plain && opt->settings.ByLayer) throw CLI::ValidationError("--by-layer", "cannot go with --plain");
         action = [opt] { return RunSxf2Mif(*opt); };

@@ -28,7 +28,8 @@ namespace sxfmif {
 
 namespace {
 
-QString FromCp1251(const std::string& Text) { return QString::fromStdString(Cp1251ToUtf8(Text)); }
+// A text in code page 1251, or in UTF-8 when Utf8 is set.
+QString FromText(const std::string& Text, bool Utf8) { return QString::fromStdString(TextToUtf8(Text, Utf8)); }
 
 // Kind colours: lines, areas (outline and fill), points, labels.
 const QColor kLineColour(30, 80, 200);
@@ -178,7 +179,7 @@ void ReadSxfForPreview(const std::string& Path, TMapData& Data, const TRscClassi
                 any = true;
             }
         }
-        if (!obj.Metric.empty() && !obj.Metric[0].Text.empty()) Data.SetText(FromCp1251(obj.Metric[0].Text));
+        if (!obj.Metric.empty() && !obj.Metric[0].Text.empty()) Data.SetText(FromText(obj.Metric[0].Text, obj.Metric[0].TextUtf8));
         TDrawnObject& o = Data.Objects.back();
         if (!any) o.Kind = -1;
         else {
@@ -214,7 +215,7 @@ public:
             o.Box = Grow(o.Box, QPointF(p.Y, p.X), !any);
             any = true;
         }
-        if (m.Kind == 3 && !m.Text.empty()) FData.SetText(FromCp1251(m.Text));
+        if (m.Kind == 3 && !m.Text.empty()) FData.SetText(FromText(m.Text, m.TextUtf8));
         TDrawnObject& o = FData.Objects.back();
         if (!any) o.Kind = -1;
         else {
@@ -274,11 +275,11 @@ std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, st
         rows.emplace_back(name(msg::TText::AttrMidRow), QString::number(m.Row));
         rows.emplace_back(name(msg::TText::AttrMifClause), QString::fromStdString(m.Clause));
         for (std::size_t i = 0; i < m.Values.size(); ++i) {
-            const QString column = i < reader.Columns.size() ? FromCp1251(reader.Columns[i].Name)
+            const QString column = i < reader.Columns.size() ? FromText(reader.Columns[i].Name, reader.Columns[i].Utf8)
                                                              : QString::number(m.Values[i].Code);
-            rows.emplace_back(column, FromCp1251(m.Values[i].Value));
+            rows.emplace_back(column, FromText(m.Values[i].Value, m.Values[i].Utf8));
         }
-        if (!m.Text.empty()) rows.emplace_back(name(msg::TText::AttrText), FromCp1251(m.Text));
+        if (!m.Text.empty()) rows.emplace_back(name(msg::TText::AttrText), FromText(m.Text, m.TextUtf8));
         return rows;
     }
     TSxfParser reader(nullptr, 0);
@@ -291,9 +292,9 @@ std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, st
         rows.emplace_back(name(msg::TText::AttrLocal), QString::number(obj.Local & 15));
         rows.emplace_back(name(msg::TText::AttrNumber), QString::number(obj.Number));
         for (const TSxfMetric& m : obj.Metric)
-            if (!m.Text.empty()) rows.emplace_back(name(msg::TText::AttrText), FromCp1251(m.Text));
+            if (!m.Text.empty()) rows.emplace_back(name(msg::TText::AttrText), FromText(m.Text, m.TextUtf8));
         for (const TSxfSemantic& sem : obj.Semantics)
-            rows.emplace_back(name(msg::TText::AttrSemantic, {std::to_string(sem.Code)}), FromCp1251(SemanticValueText(sem)));
+            rows.emplace_back(name(msg::TText::AttrSemantic, {std::to_string(sem.Code)}), QString::fromStdString(SemanticValueUtf8(sem)));
         break;
     }
     reader.CloseSxf();

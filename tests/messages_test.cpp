@@ -62,6 +62,14 @@ TEST(Messages, CoreMessagesInRussian) {
         {"MIF object 2 (TEXT at line 9): the label text is cut to 255 bytes",
          "объект MIF 2 (TEXT, строка 9): текст подписи обрезан до 255 байт"},
         {"the conversion was cancelled", "Отменено"},
+        {"/d/a.mif:2: the charset \"MacRoman\" is unknown; its texts are read as code page 1251",
+         "/d/a.mif:2: кодировка «MacRoman» неизвестна; её тексты читаются как кодовая страница 1251"},
+        {"/d/a.sxf: some texts have characters that code page 1251 lacks (the first: U+00E5 \"å\"); the MIF/MID "
+         "files are written with Charset \"WindowsLatin1\"",
+         "/d/a.sxf: в некоторых текстах есть символы, которых нет в кодовой странице 1251 (первый: U+00E5 \"å\"); "
+         "файлы MIF/MID записаны в кодировке «WindowsLatin1»"},
+        {"/d/a.sxf: 4 characters that Charset \"WindowsLatin1\" lacks are written as \"?\" (the first: U+041C \"М\")",
+         "/d/a.sxf: символов, которых нет в кодировке «WindowsLatin1», записано как «?»: 4 (первый: U+041C \"М\")"},
     };
     for (const auto& [english, russian] : cases) {
         EXPECT_EQ(msg::Translate(english, TLanguage::Russian), russian);

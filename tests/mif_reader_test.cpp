@@ -248,16 +248,23 @@ TEST(MifReader, CellCodes) {
 TEST(MifReader, Charsets) {
     const std::string utf8 = "\xD0\x9C\xD0\xB8\xD1\x80"; // "Мир" in UTF-8
     const std::string cp1251 = "\xCC\xE8\xF0";           // "Мир" in 1251
+    // Texts come in as 1251 when 1251 has all their characters, else as
+    // UTF-8 with their flag set.
     struct Case {
         std::string charset;
         std::string bytes;
         std::string expected;
+        bool utf8;
     };
     const Case cases[] = {
-        {"UTF-8", utf8, cp1251},
-        {"Neutral", utf8, cp1251},            // GDAL writes UTF-8 data as Neutral
-        {"WindowsCyrillic", cp1251, cp1251},
-        {"WindowsLatin1", "caf\xE9", "caf\xE9"}, // taken as 1251 bytes
+        {"UTF-8", utf8, cp1251, false},
+        {"Neutral", utf8, cp1251, false},            // GDAL writes UTF-8 data as Neutral
+        {"WindowsCyrillic", cp1251, cp1251, false},
+        {"WindowsLatin1", "caf\xE9", "caf\xC3\xA9", true}, // 1251 has no "é"
+        {"windowslatin1", "\xAB\xA9\xBB", "\xAB\xA9\xBB", false}, // any letter case; these 1251 has too
+        {"UTF-8", "caf\xC3\xA9", "caf\xC3\xA9", true},
+        {"ISO8859_5", "\xBC\xD8\xE0", cp1251, false},
+        {"CodePage866", "\x8C\xA8\xE0", cp1251, false},
     };
     for (const auto& c : cases) {
         std::vector<TSiteSem> columns;
@@ -266,8 +273,12 @@ TEST(MifReader, Charsets) {
                             c.bytes + "\n", false, &columns);
         ASSERT_EQ(rec.objects.size(), 1u) << c.charset;
         EXPECT_EQ(rec.objects[0].Text, c.expected) << c.charset;
+        EXPECT_EQ(rec.objects[0].TextUtf8, c.utf8) << c.charset;
         EXPECT_EQ(rec.objects[0].Values.at(0).Value, c.expected) << c.charset;
+        EXPECT_EQ(rec.objects[0].Values.at(0).Utf8, c.utf8) << c.charset;
         EXPECT_EQ(columns.at(0).Name, c.expected) << c.charset;
+        EXPECT_EQ(columns.at(0).Utf8, c.utf8) << c.charset;
+        EXPECT_TRUE(rec.warnings.empty()) << c.charset;
     }
 }
 
@@ -581,6 +592,8 @@ TEST(MifReader, ReadWithAWarning) {
          "\xCC\xE8\xF0,y\nx,\xCC\n", 2, "t.mid:1: 2 texts are not UTF-8 although the charset says so"},
         {"unknown column type", MifHeader({"a Char(5)", "b Money"}) + "Point 1 2\n", "x,y\n", 1,
          "t.mif:7: column b has the unknown type \"Money\""},
+        {"unknown charset", MifHeader({"a Char(5)", "b Char(5)"}, "Delimiter \",\"", "MacRoman") + "Point 1 2\nPoint 3 4\n",
+         "\xC0\xE9,y\n\xCC,z\n", 2, "t.mif:2: the charset \"MacRoman\" is unknown; its texts are read as code page 1251"},
     };
     for (const auto& c : cases) {
         auto rec = ReadPair(c.mif, c.mid);
@@ -591,6 +604,10 @@ TEST(MifReader, ReadWithAWarning) {
     // The 1251 text is kept as it is, not turned into question marks.
     auto rec = ReadPair(cases[6].mif, cases[6].mid);
     EXPECT_EQ(rec.objects.at(0).Values.at(0).Value, "\xCC\xE8\xF0");
+    // An unknown charset's bytes are 1251 too.
+    rec = ReadPair(cases[8].mif, cases[8].mid);
+    EXPECT_EQ(rec.objects.at(0).Values.at(0).Value, "\xC0\xE9");
+    EXPECT_FALSE(rec.objects.at(0).Values.at(0).Utf8);
     // Short rows are filled with empty cells, long ones cut to the columns.
     rec = ReadPair(cases[0].mif, cases[0].mid);
     EXPECT_EQ(rec.objects.at(1).Values.size(), 2u);

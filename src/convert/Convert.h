@@ -47,6 +47,10 @@ struct TSxfToMifSettings {
     // One pair per classifier layer that holds objects (STEM_LAYER.mif/.mid),
     // plus one for codes the classifier does not know; needs a classifier.
     bool ByLayer = false;
+    // The MIF charset the pairs are written in (a name FindCharset knows,
+    // not Neutral); empty: WindowsCyrillic when it holds every text, else a
+    // charset that does (ChooseCharset), with a warning naming it.
+    std::string Charset;
 };
 
 struct TSxfToMifStats {
@@ -68,6 +72,8 @@ struct TSxfToMifStats {
     std::string Nomenclature;
     std::string SheetName;
     std::string CoordSys;
+    std::string Charset;              // the MIF charset written
+    std::int64_t UnwritableChars = 0; // characters it lacks, written as '?'
 };
 
 struct TMifToSxfSettings {

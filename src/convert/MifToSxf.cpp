@@ -266,7 +266,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     std::erase_if(columns, [](const TSiteSem& c) { return c.Code == 0; });
     for (const auto& c : columns)
         if (c.Code > 0xFFFF)
-            Owner.Warning("column " + Cp1251ToUtf8(c.Name) + " would take the semantic code " + FormatInt(c.Code) +
+            Owner.Warning("column " + TextToUtf8(c.Name, c.Utf8) + " would take the semantic code " + FormatInt(c.Code) +
                           ", beyond 65535: its values are left out");
     if (!Settings.KeepFieldNames) columns.clear();
     columns.erase(std::remove_if(columns.begin(), columns.end(), [](const TSiteSem& c) { return c.Code > 0xFFFF; }),

@@ -7,6 +7,7 @@
 #include "convert/detail/SheetCrs.h"
 
 #include "rsc/uRscClassifier.h"
+#include "util/Charsets.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
@@ -84,10 +85,14 @@ void NameCatalogue(TSxfSemanticArray& catalogue, const TRscClassifier& rsc, bool
         if (!sem) continue;
         if (!sem->ShortName.empty()) rec.Name = sem->ShortName;
         if (codedAsNames && !sem->Values.empty()) {
-            std::int32_t longest = 0;
-            for (const auto& v : sem->Values) longest = std::max<std::int32_t>(longest, static_cast<std::int32_t>(v.Name.size()));
+            std::int32_t longest = 0, longestUtf8 = 0;
+            for (const auto& v : sem->Values) {
+                longest = std::max<std::int32_t>(longest, static_cast<std::int32_t>(v.Name.size()));
+                longestUtf8 = std::max<std::int32_t>(longestUtf8, static_cast<std::int32_t>(Utf8Length(v.Name, false)));
+            }
             rec.HasText = true;
             rec.MaxTextLen = std::min(kMaxCharWidth, std::max(rec.MaxTextLen, longest));
+            rec.MaxTextUtf8 = std::min(kMaxCharWidth, std::max(rec.MaxTextUtf8, longestUtf8));
         }
     }
 }
@@ -146,6 +151,35 @@ bool LosesSemantic(const TSxfObj& obj) {
     for (const auto& s : sems) codes.push_back(s.Code);
     std::sort(codes.begin(), codes.end());
     return std::adjacent_find(codes.begin(), codes.end()) != codes.end();
+}
+
+// The charset of the pairs: the one the settings name, else WindowsCyrillic
+// when every text fits it, else one that holds every text of the sheet
+// (those of the classifier that may be written included), said in a warning.
+const TCharset& PairCharset(const std::string& sxfPath, const TSxfToMifSettings& settings, const TSxfParser& reader,
+                            const TRscClassifier* rsc, TConvertOwner& owner) {
+    if (!settings.Charset.empty()) {
+        const TCharset* named = FindCharset(settings.Charset);
+        if (!named || named->Form == TCharset::TForm::Neutral)
+            throw Error("the charset \"" + settings.Charset + "\" cannot be written; use one of WindowsCyrillic, "
+                        "WindowsLatin1, ..., ISO8859_1, ..., CodePage437, ..., UTF-8");
+        return *named;
+    }
+    if (!reader.TextCensus.Beyond1251()) return Cp1251Charset();
+    TTextCensus census = reader.TextCensus;
+    if (rsc) {
+        for (const auto& o : rsc->Objects()) census.Add(o.Name, false);
+        for (const auto& l : rsc->Layers()) census.Add(l.ShortName, false);
+        for (const auto& s : rsc->Semantics()) {
+            census.Add(s.ShortName, false);
+            for (const auto& v : s.Values) census.Add(v.Name, false);
+        }
+    }
+    const TCharset& chosen = ChooseCharset(census);
+    owner.Warning(sxfPath + ": some texts have characters that code page 1251 lacks (the first: " +
+                  DescribeChar(census.FirstBeyond1251()) + "); the MIF/MID files are written with Charset \"" +
+                  chosen.Name + "\"");
+    return chosen;
 }
 
 // The pairs being written: one, or one per layer created when its first
@@ -220,8 +254,20 @@ public:
 
     bool Empty() const { return order_.empty(); }
 
+    // Characters that the pairs' charset lacks, written as '?', and the first.
+    std::pair<std::int64_t, char32_t> Unwritable() const {
+        std::pair<std::int64_t, char32_t> u{0, 0};
+        for (const TMidParser* w : order_) {
+            if (u.first == 0) u.second = w->FirstUnwritable();
+            u.first += w->UnwritableChars();
+        }
+        return u;
+    }
+
     // The text after "CoordSys " for every pair's header.
     std::string CoordSys;
+    // The charset every pair is written in.
+    const TCharset* Charset = nullptr;
     // The classifier whose drawing parameters style the objects; none gives
     // the usual styles.
     const TRscClassifier* StyleClassifier = nullptr;
@@ -235,6 +281,7 @@ private:
         if (StyleClassifier) w.StyleOf = [this](const TSxfObj& obj) { return StyleOf(obj); };
         w.LeadColumns = lead_;
         w.CoordSysText = CoordSys;
+        w.OutCharset = Charset;
         w.WriteMifHeader(mifPath, reader_.EllipsoidKind() == 9, reader_.PlaneUnit(), reader_.Bounds, catalogue_);
         RefuseInputAsOutput(reader_.FileName(), w.MifFileName);
         RefuseInputAsOutput(reader_.FileName(), w.MidFileName);
@@ -316,6 +363,7 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     if (!judged.Warning.empty()) Owner.Warning(SxfPath + ": " + judged.Warning);
     pairs.CoordSys = crs::CoordSysText(sheetCrs, detail::ExtentOf(reader.Bounds));
     pairs.StyleClassifier = rsc.get();
+    pairs.Charset = &PairCharset(SxfPath, Settings, reader, rsc.get(), Owner);
     if (!Settings.ByLayer) pairs.Single(mifPath);
 
     // The progress follows the record count the header states; without one,
@@ -384,6 +432,13 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     // when split by layer).
     if (Settings.ByLayer && pairs.Empty()) pairs.ForLayer(-1, "unknown", mifPath);
     pairs.SaveAll(stats);
+    stats.Charset = pairs.Charset->Name;
+    const auto [unwritable, first] = pairs.Unwritable();
+    stats.UnwritableChars = unwritable;
+    if (unwritable > 0)
+        Owner.Warning(SxfPath + ": " + FormatInt(unwritable) + (unwritable == 1 ? " character" : " characters") +
+                      " that Charset \"" + pairs.Charset->Name + "\" lacks " + (unwritable == 1 ? "is" : "are") +
+                      " written as \"?\" (the first: " + DescribeChar(first) + ")");
     if (stats.TemplatesWithoutText > 0)
         Owner.Warning(SxfPath + ": " + FormatInt(stats.TemplatesWithoutText) +
                       " label templates without text of their own or a text semantic are written as points");

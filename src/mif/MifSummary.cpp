@@ -60,7 +60,7 @@ TMifSummary SummariseMif(const std::string& MifPath) {
     for (std::size_t i = 0; i < reader.ColumnTypes.size(); ++i) {
         const auto& c = reader.ColumnTypes[i];
         columns += i == 0 ? ": " : ", ";
-        columns += Cp1251ToUtf8(c.Name) + " " + Cp1251ToUtf8(c.TypeText);
+        columns += TextToUtf8(c.Name, c.NameUtf8) + " " + Cp1251ToUtf8(c.TypeText);
     }
     line("Columns:          ", columns);
     std::string objects = FormatInt(counter.Objects);

@@ -4,6 +4,7 @@
 #include "mif/MifStyle.h"
 #include "records/uConvertTypes.h"
 #include "sxf/uSxfParser.h"
+#include "util/Charsets.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +41,8 @@ class TMidRowReader;
 // The type of a MIF column as its header line declares it.
 enum class TMifColumnKind { Char, Integer, SmallInt, LargeInt, Decimal, Float, Date, Time, DateTime, Logical, Unknown };
 struct TMifColumn {
-    std::string Name;       // code page 1251
+    std::string Name;       // as the column's TSiteSem holds it
+    bool NameUtf8 = false;  // Name is UTF-8 (else code page 1251)
     std::string TypeText;   // as written: "Decimal(10,2)"
     TMifColumnKind Kind = TMifColumnKind::Unknown;
     std::int32_t Width = 0;    // Char and Decimal
@@ -82,9 +84,11 @@ public:
     // Coordinates are turned from degrees into radians when true (the SXF
     // data type being written stores radians); otherwise taken as they are.
     bool ToRadians = false;
-    // The MIF header's Charset; "UTF-8" texts are converted to code page
-    // 1251, "Neutral" ones when they are well-formed UTF-8, any other
-    // charset is taken as 1251 bytes.
+    // The MIF header's Charset as written. Texts are read in it into this
+    // system's texts (code page 1251, or UTF-8 where 1251 lacks a
+    // character); "Neutral" (or no Charset line) reads a text that is
+    // well-formed UTF-8 as UTF-8, any other as 1251 bytes; an unknown name
+    // is warned about and read as 1251 bytes.
     std::string Charset;
     // The header's Version number as written, empty when there is none.
     std::string Version;
@@ -113,11 +117,11 @@ private:
     void ResetObject();
     void FinishReading();
     void Warn(const std::string& Text);
-    std::string ToText(std::string_view Raw);
+    std::string ToText(std::string_view Raw, bool& Utf8);
 
     std::unique_ptr<detail::TMifTokenizer> mifIn_;
     std::unique_ptr<detail::TMidRowReader> midIn_;
-    bool utf8_ = false;
+    const TCharset* charset_ = nullptr; // nullptr: Neutral, or an unknown name
     bool neutral_ = true;
     // Rows with fewer or more cells than there are columns, and the line of
     // the first of each; texts that are not UTF-8 under a UTF-8 charset.
@@ -170,6 +174,12 @@ public:
     // Label templates that had no text of their own nor a semantic text and
     // were written as points.
     std::int64_t TemplatesWithoutText = 0;
+    // The charset the pair is written in (set before WriteMifHeader;
+    // nullptr: WindowsCyrillic). Characters it lacks are written as '?' and
+    // counted in UnwritableChars (FirstUnwritable the first of them).
+    const TCharset* OutCharset = nullptr;
+    std::int64_t UnwritableChars() const;
+    char32_t FirstUnwritable() const;
 
 private:
     std::string MifText;                    // the current object's MIF lines
@@ -182,6 +192,7 @@ private:
     std::string EmptyCells;
     std::vector<std::size_t> EmptyCellAt;
     bool PairSaved = false;
+    std::unique_ptr<TCharsetWriter> charsetOut_;
 };
 
 } // namespace sxfmif

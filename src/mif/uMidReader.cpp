@@ -141,20 +141,24 @@ void TMidParser::Warn(const std::string& Text) {
     if (OwnerWnd && reading_) OwnerWnd->MifWarning(Text);
 }
 
-// Text of the pair in code page 1251. A "Neutral" charset (or none) names no
-// encoding; a text in it that is well-formed UTF-8 with letters beyond ASCII
-// is taken as UTF-8 (GDAL writes UTF-8 data that way), since 1251 text almost
-// never forms valid UTF-8. A text that is not UTF-8 under a UTF-8 charset is
-// taken as 1251 bytes (and counted), not turned into question marks.
-std::string TMidParser::ToText(std::string_view Raw) {
+// Text of the pair in this system's form: code page 1251, or UTF-8 (Utf8
+// set) when it has a character 1251 lacks. A "Neutral" charset (or none)
+// names no encoding; a text in it that is well-formed UTF-8 with letters
+// beyond ASCII is taken as UTF-8 (GDAL writes UTF-8 data that way), since
+// 1251 text almost never forms valid UTF-8. A text that is not UTF-8 under
+// a UTF-8 charset is taken as 1251 bytes (and counted), not turned into
+// question marks. An unknown charset's bytes are taken as 1251.
+std::string TMidParser::ToText(std::string_view Raw, bool& Utf8) {
+    Utf8 = false;
+    if (charset_ && charset_->Form == TCharset::TForm::Bytes) return TextFromCharset(*charset_, Raw, Utf8);
     bool multibyte = false;
     const bool utf8 = IsUtf8(Raw, multibyte);
-    if (utf8_) {
-        if (utf8) return Utf8ToCp1251(Raw);
+    if (charset_ && charset_->Form == TCharset::TForm::Utf8) {
+        if (utf8) return TextFromUtf8(Raw, Utf8);
         if (notUtf8_++ == 0) notUtf8Place_ = textPlace_;
         return std::string(Raw);
     }
-    if (neutral_ && utf8 && multibyte) return Utf8ToCp1251(Raw);
+    if (neutral_ && utf8 && multibyte) return TextFromUtf8(Raw, Utf8);
     return std::string(Raw);
 }
 
@@ -169,7 +173,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     HeaderCoordSysLine = 0;
     Warnings.clear();
     WarningCount = 0;
-    utf8_ = false;
+    charset_ = nullptr;
     neutral_ = true; // until a Charset line names one
     Delimiter = '\t'; // when the header names none
     MifFileName = FileName;
@@ -226,9 +230,12 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
             std::string cs = in.RestOfLine();
             if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"') cs = cs.substr(1, cs.size() - 2);
             Charset = cs;
-            const std::string u = Upper(cs);
-            utf8_ = u == "UTF-8" || u == "UTF8";
-            neutral_ = u == "NEUTRAL";
+            charset_ = FindCharset(cs);
+            neutral_ = charset_ && charset_->Form == TCharset::TForm::Neutral;
+            if (neutral_) charset_ = nullptr;
+            if (!charset_ && !neutral_)
+                Warn(FileName + ":" + FormatInt(in.LineNumber()) + ": the charset \"" + Cp1251ToUtf8(cs) +
+                     "\" is unknown; its texts are read as code page 1251");
         } else if (word == "COLUMNS") {
             const std::string rest = in.RestOfLine();
             auto n = ParseInt(rest);
@@ -246,20 +253,24 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
                 if (code > 0xFFFF) {
                     // Beyond the 16-bit semantic codes: its values have no
                     // code to be stored under, so the column is not kept.
-                    if (beyondCodes++ == 0)
+                    if (beyondCodes++ == 0) {
+                        bool utf8 = false;
+                        const std::string text = ToText(name, utf8);
                         firstBeyond = FileName + ":" + FormatInt(in.LineNumber()) + ": column " +
-                                      Cp1251ToUtf8(ToText(name)) + " would take the semantic code " +
-                                      FormatInt(code) + ", beyond 65535";
+                                      TextToUtf8(text, utf8) + " would take the semantic code " + FormatInt(code) +
+                                      ", beyond 65535";
+                    }
                     continue;
                 }
                 TSiteSem column;
-                column.Name = ToText(name);
+                column.Name = ToText(name, column.Utf8);
                 column.Code = static_cast<std::int32_t>(code);
                 TMifColumn type = ParseMifColumnType(in.RestOfLine());
                 type.Name = column.Name;
+                type.NameUtf8 = column.Utf8;
                 if (type.Kind == TMifColumnKind::Unknown && unknownTypes++ == 0)
                     firstUnknown = FileName + ":" + FormatInt(in.LineNumber()) + ": column " +
-                                   Cp1251ToUtf8(column.Name) + " has the unknown type " +
+                                   TextToUtf8(column.Name, column.Utf8) + " has the unknown type " +
                                    detail::QuoteForMessage(type.TypeText);
                 Columns.push_back(std::move(column));
                 ColumnTypes.push_back(std::move(type));
@@ -290,6 +301,7 @@ void TMidParser::ResetObject() {
     Current.Points.clear();
     Current.Values.clear();
     Current.Text.clear();
+    Current.TextUtf8 = false;
     Current.Clause.clear();
     Current.Line = 0;
     Current.Row = 0;
@@ -320,7 +332,7 @@ void TMidParser::ReadRow(TMifObject& Obj, std::int64_t Row) {
     textPlace_ = MidFileName + ":" + FormatInt(row.Line);
     for (std::size_t j = 0; j < row.Cells.size(); ++j) {
         TSiteSem& v = Obj.Values[j];
-        v.Value = ToText(row.Cells[j]);
+        v.Value = ToText(row.Cells[j], v.Utf8);
         v.Code = !v.Value.empty() ? Columns[j].Code : 0;
     }
 }
@@ -379,7 +391,7 @@ void TMidParser::PlaceText(TMifObject& Obj) const {
                                std::max(a.X, b.X) / k};
     // Without a height of its own, a text is taken to be as wide as its
     // characters at 0.6 of the height each (as labels are written).
-    const auto chars = static_cast<double>(std::max<std::size_t>(detail::TextChars(Obj.Text), 1));
+    const auto chars = static_cast<double>(std::max<std::size_t>(detail::TextChars(Obj.Text, Obj.TextUtf8), 1));
     const double height = detail::TextHeightOf(box, Obj.Angle, detail::kCharWidthPerHeight * chars);
     const detail::TTextPlace place = detail::TextPlaceOf(box, Obj.Angle, height);
     const double r = place.Angle * std::numbers::pi / 180;
@@ -441,7 +453,7 @@ void TMidParser::ReadMif(const std::string& FileName) {
         parts.clear();
         textPlace_ = FileName + ":" + FormatInt(line);
         detail::TClauseContext ctx{in, ToRadians ? std::numbers::pi / 180 : 1.0,
-                                   [this](std::string_view raw) { return ToText(raw); }, parts};
+                                   [this](std::string_view raw, bool& utf8) { return ToText(raw, utf8); }, parts};
         detail::ReadObjectClause(ctx, word);
         in.FinishLine();
         if (ctx.TextEnded && !ctx.NotNumbers)

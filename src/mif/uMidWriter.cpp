@@ -36,24 +36,27 @@ void Line(std::string& out, std::string_view text) {
     out += kEol;
 }
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-bool IsCyrillic(unsigned char c) {
-    char32_t cp = Cp1251ToUnicode(c);
-    return cp >= 0x400 && cp <= 0x4FF;
+// The letters beyond ASCII that a column name keeps: Latin (with their
+// accents), Greek, Cyrillic, Hebrew and Arabic letters.
+bool IsLetterBeyondAscii(char32_t cp) {
+    return (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x386 && cp <= 0x3FF && cp != 0x387) ||
+           (cp >= 0x400 && cp <= 0x4FF) || (cp >= 0x5D0 && cp <= 0x5EA) || (cp >= 0x620 && cp <= 0x64A);
 }
 
-// Letters (Latin or Cyrillic), digits and '_' make a column name.
-bool IsNameChar(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_' || (c >= 0x80 && IsCyrillic(c));
+// Letters, digits and '_' make a column name; a letter beyond ASCII only
+// where the pair's charset holds it.
+bool IsNameChar(char32_t cp, const TCharset& cs) {
+    return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9') || cp == '_' ||
+           (IsLetterBeyondAscii(cp) && CharsetHolds(cs, cp));
 }
 
 // A column name as compared for uniqueness: letters folded to upper case.
-std::u32string NameKey(std::string_view name) {
+std::u32string NameKey(std::u32string_view name) {
     std::u32string key;
-    for (char ch : name) {
-        char32_t cp = Cp1251ToUnicode(static_cast<unsigned char>(ch));
+    for (char32_t cp : name) {
         if (cp >= U'a' && cp <= U'z') cp -= 0x20;
+        else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) cp -= 0x20;
+        else if (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) cp -= 0x20;
         else if (cp >= 0x430 && cp <= 0x44F) cp -= 0x20;
         else if (cp >= 0x450 && cp <= 0x45F) cp -= 0x50;
         else if (cp >= 0x460 && cp <= 0x4FF && (cp & 1)) cp -= 1;
@@ -62,37 +65,50 @@ std::u32string NameKey(std::string_view name) {
     return key;
 }
 
+std::u32string Chars(std::string_view text, bool utf8) {
+    std::u32string out;
+    if (!utf8)
+        for (char ch : text) out.push_back(Cp1251ToUnicode(static_cast<unsigned char>(ch)));
+    else
+        for (std::size_t i = 0; i < text.size();) out.push_back(NextUtf8(text, i));
+    return out;
+}
+
 // The name a catalogue entry asks for, made a valid MIF name: other
 // characters become '_', a leading digit gets a '_' before it, at most 31
 // characters.
-std::string BaseColumnName(const TSxfSemanticRec& rec) {
-    std::string out;
-    for (char c : rec.Name) out += IsNameChar(static_cast<unsigned char>(c)) ? c : '_';
-    if (out.empty()) out = "SEM" + FormatInt(rec.Code);
-    if (IsDigit(static_cast<unsigned char>(out[0]))) out.insert(0, 1, '_');
+std::u32string BaseColumnName(const TSxfSemanticRec& rec, const TCharset& cs) {
+    std::u32string out;
+    for (char32_t cp : Chars(rec.Name, rec.NameUtf8)) out += IsNameChar(cp, cs) ? cp : U'_';
+    if (out.empty()) out = Chars("SEM" + FormatInt(rec.Code), false);
+    if (out[0] >= U'0' && out[0] <= U'9') out.insert(0, 1, U'_');
     if (out.size() > kMaxColumnName) out.resize(kMaxColumnName);
     return out;
 }
 
-// The column names of a catalogue, unique regardless of case and never "ID",
-// one of the lead columns nor ANGLE when that column is written.
+// The column names of a catalogue in the pair's charset, unique regardless
+// of case and never "ID", one of the lead columns nor ANGLE when that column
+// is written.
 std::vector<std::string> ColumnNames(const TSxfSemanticArray& catalogue,
-                                     const std::vector<std::pair<std::string, std::string>>& lead, bool angle) {
-    std::set<std::u32string> taken = {NameKey("ID")};
-    for (const auto& column : lead) taken.insert(NameKey(column.first));
-    if (angle) taken.insert(NameKey("ANGLE"));
+                                     const std::vector<std::pair<std::string, std::string>>& lead, bool angle,
+                                     TCharsetWriter& charset) {
+    std::set<std::u32string> taken = {NameKey(U"ID")};
+    for (const auto& column : lead) taken.insert(NameKey(Chars(column.first, false)));
+    if (angle) taken.insert(NameKey(U"ANGLE"));
     std::vector<std::string> names;
     names.reserve(catalogue.size());
     for (const auto& rec : catalogue) {
-        std::string base = BaseColumnName(rec);
-        std::string name = base;
+        std::u32string base = BaseColumnName(rec, charset.Charset());
+        std::u32string name = base;
         for (std::int64_t n = 2; taken.count(NameKey(name)) != 0; ++n) {
             std::string suffix = "_";
             AppendInt(suffix, n);
-            name = base.substr(0, kMaxColumnName - suffix.size()) + suffix;
+            name = base.substr(0, kMaxColumnName - suffix.size()) + Chars(suffix, false);
         }
         taken.insert(NameKey(name));
-        names.push_back(std::move(name));
+        std::string utf8;
+        for (char32_t cp : name) AppendUtf8(utf8, cp);
+        names.emplace_back(charset.Convert(utf8, true));
     }
     return names;
 }
@@ -101,9 +117,11 @@ std::vector<std::string> ColumnNames(const TSxfSemanticArray& catalogue,
 // go in as text too), or when the code never takes a value.
 bool IsTextColumn(const TSxfSemanticRec& rec) { return rec.HasText || !rec.HasNumber; }
 
-std::string ColumnType(const TSxfSemanticRec& rec) {
+// A text column is as wide as its longest value in the pair's charset.
+std::string ColumnType(const TSxfSemanticRec& rec, const TCharset& cs) {
     if (IsTextColumn(rec)) {
-        std::int32_t width = rec.MaxTextLen > 0 ? std::min(rec.MaxTextLen, kMaxCharWidth) : kEmptyCharWidth;
+        const std::int32_t longest = cs.Form == TCharset::TForm::Utf8 ? rec.MaxTextUtf8 : rec.MaxTextLen;
+        std::int32_t width = longest > 0 ? std::min(longest, kMaxCharWidth) : kEmptyCharWidth;
         return "Char(" + FormatInt(width) + ")";
     }
     // Integers of up to 9 characters fit a 32-bit column; larger ones and
@@ -188,9 +206,10 @@ void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::
     const std::string midName = MidNameFor(FileName);
     if (midName == FileName) throw Error(FileName + ": the MIF and MID files would have the same name");
 
+    charsetOut_ = std::make_unique<TCharsetWriter>(OutCharset ? *OutCharset : Cp1251Charset());
     std::string head;
     Line(head, "Version 450");
-    Line(head, "Charset \"WindowsCyrillic\"");
+    Line(head, std::string("Charset \"") + charsetOut_->Charset().Name + "\"");
     Line(head, "Delimiter \",\"");
     std::string sys = "CoordSys Earth Projection ";
     GaussKrugerZone = 0;
@@ -224,8 +243,9 @@ void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::
     Line(head, "Columns " + FormatInt(static_cast<std::int64_t>(Catalogue.size() + LeadColumns.size()) + (AngleColumn ? 2 : 1)));
     Line(head, "  ID Integer");
     for (const auto& [name, type] : LeadColumns) Line(head, "  " + name + " " + type);
-    const auto names = ColumnNames(Catalogue, LeadColumns, AngleColumn);
-    for (std::size_t i = 0; i < Catalogue.size(); ++i) Line(head, "  " + names[i] + " " + ColumnType(Catalogue[i]));
+    const auto names = ColumnNames(Catalogue, LeadColumns, AngleColumn, *charsetOut_);
+    for (std::size_t i = 0; i < Catalogue.size(); ++i)
+        Line(head, "  " + names[i] + " " + ColumnType(Catalogue[i], charsetOut_->Charset()));
     if (AngleColumn) Line(head, "  ANGLE Float");
     Line(head, "Data");
 
@@ -273,14 +293,15 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
     }
     const TMifStyle* style = StyleOf ? StyleOf(Obj) : nullptr;
-    detail::TMifGeometryOut out{MifText, *MifOut, CoordMode, SheetScale, {}, false, style};
+    detail::TMifGeometryOut out{MifText, *MifOut, CoordMode, SheetScale, {}, false, false, style, charsetOut_.get()};
     const int kind = Obj.Local & 15;
-    std::string templateText;
+    std::string_view templateText;
     if (kind == 5) {
         // A template without a text of its own shows its first string semantic.
         for (const auto& sem : Obj.Semantics)
             if (!IsNumericKind(sem.Kind)) {
-                templateText = std::string(TrimView(SemanticText(sem)));
+                templateText = TrimView(SemanticBytes(sem));
+                out.TemplateTextUtf8 = SemanticIsUtf8(sem);
                 if (!templateText.empty()) break;
             }
         out.TemplateText = templateText;
@@ -298,7 +319,7 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
     AppendInt(MidText, Id);
     for (std::size_t i = 0; i < LeadColumns.size(); ++i) {
         MidText += ',';
-        if (i < LeadCells.size()) MidText += LeadCells[i];
+        if (i < LeadCells.size()) MidText += charsetOut_->Convert(LeadCells[i], false);
     }
     // Runs of empty cells are copied whole from their prepared text.
     std::size_t emptyFrom = 0;
@@ -311,7 +332,7 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
         const bool numeric = IsNumericKind(sem->Kind);
         if (IsTextColumn(Catalogue[i])) {
             if (numeric) detail::AppendMidString(MidText, *SemanticNumberText(*sem));
-            else detail::AppendMidString(MidText, TrimView(SemanticText(*sem)));
+            else detail::AppendMidString(MidText, charsetOut_->Convert(TrimView(SemanticBytes(*sem)), SemanticIsUtf8(*sem)));
         } else if (numeric) {
             // An empty numeric cell reads as no value; so does a number that is none.
             if (std::isfinite(*SemanticNumber(*sem))) MidText += *SemanticNumberText(*sem);
@@ -329,6 +350,10 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
     MidOut->Write(MidText);
     ++ObjectsWritten;
 }
+
+std::int64_t TMidParser::UnwritableChars() const { return charsetOut_ ? charsetOut_->Unwritable : 0; }
+
+char32_t TMidParser::FirstUnwritable() const { return charsetOut_ ? charsetOut_->FirstUnwritable : 0; }
 
 std::string TMidParser::QuoteMidString(std::string_view Value) {
     std::string out;

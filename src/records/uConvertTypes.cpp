@@ -1,5 +1,6 @@
 #include "records/uConvertTypes.h"
 
+#include "util/CodePage.h"
 #include "util/NumText.h"
 
 #include <algorithm>
@@ -56,13 +57,14 @@ void AddSxfSemantic(TSxfObj& Obj, std::uint16_t Code) {
     Obj.Semantics.push_back(sem);
 }
 
-void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text) {
+void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text, bool Utf8) {
     AddSxfSemantic(Obj, static_cast<std::uint16_t>(static_cast<std::uint32_t>(Code) & 0xFFFF));
     TSxfSemantic& sem = Obj.Semantics.back();
-    std::size_t size = std::min(Text.size(), kMaxSemanticText);
-    sem.Size = static_cast<std::uint8_t>(size);
-    sem.Kind = sxfcode::SemString1251;
-    std::memcpy(sem.Value.data(), Text.data(), size);
+    const std::string_view kept = Utf8 ? Utf8Prefix(Text, kMaxSemanticText)
+                                       : std::string_view(Text).substr(0, kMaxSemanticText);
+    sem.Size = static_cast<std::uint8_t>(kept.size());
+    sem.Kind = Utf8 ? sxfcode::SemUnicode : sxfcode::SemString1251;
+    std::memcpy(sem.Value.data(), kept.data(), kept.size());
 }
 
 bool IsNumericKind(std::uint8_t Kind) { return sxfcode::IsNumericSemKind(Kind); }
@@ -121,16 +123,29 @@ bool SemanticIsFraction(const TSxfSemantic& Sem) {
     return IsNumericKind(Sem.Kind) && Scale(Sem) < 0;
 }
 
-std::string SemanticText(const TSxfSemantic& Sem) {
+bool SemanticIsUtf8(const TSxfSemantic& Sem) {
+    return Sem.Kind == sxfcode::SemUnicode || Sem.Kind == sxfcode::SemExtended;
+}
+
+std::string_view SemanticBytes(const TSxfSemantic& Sem) {
     const auto* begin = reinterpret_cast<const char*>(Sem.Value.data());
     const void* zero = std::memchr(begin, 0, Sem.Value.size());
     std::size_t len = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : Sem.Value.size();
-    return std::string(begin, len);
+    return std::string_view(begin, len);
+}
+
+std::string SemanticText(const TSxfSemantic& Sem) {
+    return SemanticIsUtf8(Sem) ? Utf8ToCp1251(SemanticBytes(Sem)) : std::string(SemanticBytes(Sem));
 }
 
 std::string SemanticValueText(const TSxfSemantic& Sem) {
     if (auto n = SemanticNumberText(Sem)) return *n;
     return SemanticText(Sem);
+}
+
+std::string SemanticValueUtf8(const TSxfSemantic& Sem) {
+    if (auto n = SemanticNumberText(Sem)) return *n;
+    return TextToUtf8(SemanticBytes(Sem), SemanticIsUtf8(Sem));
 }
 
 // ---- presets ----

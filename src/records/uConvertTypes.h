@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sxfmif {
@@ -25,8 +26,12 @@ using TSxfPointArray = std::vector<TSxfPoint>;
 
 struct TSxfMetric {
     TSxfPointArray Points;
-    std::string Text;          // label text in code page 1251, empty when none
+    std::string Text;          // label text, empty when none (see TextUtf8)
     std::uint16_t TextLen = 0; // writer's working word
+    // Text is UTF-8: it has a character that code page 1251 lacks (else it
+    // is in 1251). The writer stores the record's texts in UTF-16 when one
+    // of them is.
+    bool TextUtf8 = false;
 };
 using TSxfObjectMetric = std::vector<TSxfMetric>;
 
@@ -92,6 +97,9 @@ struct TSiteSem {
     std::int32_t Code = 0;
     std::string Value;
     std::string Name;
+    // The entry's text (a cell's Value, a column's Name) is UTF-8: it has a
+    // character that code page 1251 lacks (else it is in 1251).
+    bool Utf8 = false;
 };
 using TSemanticTable = std::vector<TSiteSem>;
 
@@ -105,7 +113,8 @@ struct TMifObject {
     std::int32_t Kind = 0; // -1 none, 0 line, 1 area, 2 point, 3 label
     std::vector<TMifPoint> Points;
     TSemanticTable Values;
-    std::string Text; // label text (kind 3), code page 1251
+    std::string Text; // label text (kind 3), code page 1251 unless TextUtf8
+    bool TextUtf8 = false; // Text is UTF-8: it has a character 1251 lacks
     double Angle = 0; // label: direction of its baseline, degrees counter-clockwise from east
     std::string Clause;   // the MIF clause it came from ("POINT", "REGION", ...)
     std::int64_t Line = 0; // the MIF line of that clause, 1-based
@@ -125,7 +134,9 @@ struct TSxfSemanticRec {
     bool HasText = false;     // some value is a string
     bool HasNumber = false;   // some value is a number
     bool HasFraction = false; // some number is scaled or a double
-    std::int32_t MaxTextLen = 0; // longest value as text (trimmed)
+    std::int32_t MaxTextLen = 0; // longest value as text (trimmed), in characters
+    std::int32_t MaxTextUtf8 = 0; // the same in bytes of UTF-8
+    bool NameUtf8 = false;       // Name is UTF-8 (else code page 1251)
 };
 using TSxfSemanticArray = std::vector<TSxfSemanticRec>;
 
@@ -137,11 +148,16 @@ void InitSxfObj(TSxfObj& Obj, std::int32_t Local, bool HasSemantics, bool Unicod
 void AddPointCount(TSxfObj& Obj, std::uint32_t Delta);
 bool AddSxfPoint(TSxfObj& Obj, std::int32_t Contour, double X, double Y, double H);
 void AddSxfSemantic(TSxfObj& Obj, std::uint16_t Code);
-// A text semantic (code page 1251) holds at most kMaxSemanticText bytes: its
-// size byte stays below 255, which readers that take it as a signed number
-// (GDAL's among them) need.
+// A text semantic holds at most kMaxSemanticText bytes: its size byte stays
+// below 255, which readers that take it as a signed number (GDAL's among
+// them) need. A text in code page 1251 becomes kind 126; a UTF-8 text (one
+// with a character 1251 lacks) kind 127, its value held in UTF-8 (cut at a
+// character) and stored in the file as UTF-16.
 inline constexpr std::size_t kMaxSemanticText = 254;
-void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text);
+// A label text stored in UTF-16 keeps at most this many code units (its
+// length byte counts them twice, and a zero unit).
+inline constexpr std::size_t kMaxUtf16LabelUnits = 126;
+void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text, bool Utf8 = false);
 
 // The point count of the main contour as the header states it.
 std::uint32_t HeaderPointCount(const TSxfRecordHeader& Head);
@@ -154,10 +170,18 @@ std::optional<double> SemanticNumber(const TSxfSemantic& Sem);
 std::optional<std::string> SemanticNumberText(const TSxfSemantic& Sem);
 // True when the number carries a fraction (scale below 0, or a double).
 bool SemanticIsFraction(const TSxfSemantic& Sem);
-// A string value: the bytes before the first zero byte.
+// A string value in code page 1251: the bytes before the first zero byte
+// (a UTF-8 value of kinds 127 and 128 turned into 1251, '?' for a
+// character 1251 lacks).
 std::string SemanticText(const TSxfSemantic& Sem);
 // Either of the two above, as 1251 text.
 std::string SemanticValueText(const TSxfSemantic& Sem);
+// Kinds 127 and 128: the value is held in UTF-8 (else in code page 1251).
+bool SemanticIsUtf8(const TSxfSemantic& Sem);
+// A string value as it is held: the bytes before the first zero byte.
+std::string_view SemanticBytes(const TSxfSemantic& Sem);
+// A string value, or the number, as UTF-8.
+std::string SemanticValueUtf8(const TSxfSemantic& Sem);
 
 // ---- coordinate-system presets ----
 struct TUserHeader {

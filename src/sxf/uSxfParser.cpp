@@ -8,6 +8,7 @@
 #include "sxf/detail/PassportCodec.h"
 #include "sxf/detail/RecordCodec.h"
 #include "sxf/detail/RecordCursor.h"
+#include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
@@ -183,6 +184,7 @@ void TSxfParser::DecodeMetric(detail::RecordCursor& Body) {
         metricLength = static_cast<std::uint64_t>(Current.MetricLength);
     detail::TRecordContext ctx;
     ctx.TextEncoding = labelEncoding_;
+    if (!KeepPoints) ctx.Census = census_;
     if (RealCoordinates) ctx.Device = transform_;
     detail::TExtent extent{1.7e308, 1.7e308, -1.7e308, -1.7e308};
     try {
@@ -243,10 +245,13 @@ using TCatalogueIndex = std::vector<std::int32_t>;
 
 // Adds one semantic entry to the catalogue. The first occurrence of a code
 // settles its size; every occurrence widens what the column must hold.
-void AddSemanticInfo(TSxfSemanticArray& Catalogue, TCatalogueIndex& Index, const TSxfSemantic& Entry, bool NamesEntry) {
+void AddSemanticInfo(TSxfSemanticArray& Catalogue, TCatalogueIndex& Index, const TSxfSemantic& Entry, bool NamesEntry,
+                     TTextCensus& Census) {
     if (Entry.Code == 0 || !KnownKind(Entry.Kind)) return;
     const bool numeric = IsNumericKind(Entry.Kind);
-    std::string s = NamesEntry || !numeric ? Trim(SemanticText(Entry)) : *SemanticNumberText(Entry);
+    const bool utf8 = !numeric && SemanticIsUtf8(Entry);
+    std::string s = NamesEntry || !numeric ? Trim(SemanticBytes(Entry)) : *SemanticNumberText(Entry);
+    if (!numeric) Census.Add(s, utf8);
     if (!numeric && s.empty()) return;
     std::int32_t& position = Index[Entry.Code];
     if (position < 0) {
@@ -255,7 +260,10 @@ void AddSemanticInfo(TSxfSemanticArray& Catalogue, TCatalogueIndex& Index, const
         rec.Size = 10;
         if (Entry.Kind >= sxfcode::SemByte && Entry.Kind <= sxfcode::SemDouble) rec.Size = Entry.Kind;
         else if (s.size() > 10) rec.Size = static_cast<std::int32_t>(s.size());
-        if (NamesEntry) rec.Name = s;
+        if (NamesEntry) {
+            rec.Name = s;
+            rec.NameUtf8 = utf8;
+        }
         position = static_cast<std::int32_t>(Catalogue.size());
         Catalogue.push_back(std::move(rec));
     }
@@ -267,7 +275,8 @@ void AddSemanticInfo(TSxfSemanticArray& Catalogue, TCatalogueIndex& Index, const
     // written with a point or an exponent ("1E40") needs a Float column.
     it->HasFraction = it->HasFraction || SemanticIsFraction(Entry) ||
                       (numeric && s.find_first_not_of("-0123456789") != std::string::npos);
-    it->MaxTextLen = std::max<std::int32_t>(it->MaxTextLen, static_cast<std::int32_t>(s.size()));
+    it->MaxTextLen = std::max<std::int32_t>(it->MaxTextLen, static_cast<std::int32_t>(TextLength(s, utf8)));
+    it->MaxTextUtf8 = std::max<std::int32_t>(it->MaxTextUtf8, static_cast<std::int32_t>(Utf8Length(s, utf8)));
 }
 
 } // namespace
@@ -285,19 +294,22 @@ void TSxfParser::CollectSemantics(TSxfSemanticArray& Catalogue) {
     ResetBounds();
     TCatalogueIndex index(std::size_t{1} << 16, -1);
     RecordsByLocal.fill(0);
+    TextCensus = TTextCensus{};
+    census_ = &TextCensus;
     if (FirstObject()) {
         // A leading field-names object gives the names; its placeholder point
         // is no part of the map, and the records after it are still scanned.
         const bool names = HasNamesObject();
         if (!names) AddToBounds(RecordExtent);
         if (!names) ++RecordsByLocal[Current.Local & 15];
-        for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, names);
+        for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, names, TextCensus);
         while (NextObject()) {
             AddToBounds(RecordExtent);
             ++RecordsByLocal[Current.Local & 15];
-            for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, false);
+            for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, false, TextCensus);
         }
     }
+    census_ = nullptr;
     Mode = savedMode;
     KeepPoints = savedKeep;
     filePos_ = savedPos;

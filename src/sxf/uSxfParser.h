@@ -50,9 +50,12 @@ public:
     // says which). Throws FileError when an existing file cannot be opened.
     bool OpenSxf(const std::string& Path);
     bool CloseSxf();
-    // One pass over every record: the semantic catalogue and Bounds. The
-    // reading position is left as it was.
+    // One pass over every record: the semantic catalogue, Bounds and
+    // TextCensus. The reading position is left as it was.
     void CollectSemantics(TSxfSemanticArray& Catalogue);
+    // The characters of every text the last CollectSemantics met: semantic
+    // values (and names), label texts.
+    TTextCensus TextCensus;
     bool FirstObject();
     bool NextObject();
     bool HasNamesObject() const;
@@ -134,6 +137,7 @@ private:
     // to real coordinates); none when the metric is read as stored.
     std::optional<detail::TDeviceTransform> transform_;
     std::uint8_t labelEncoding_ = 0;
+    TTextCensus* census_ = nullptr; // set while CollectSemantics notes the texts
 
     // writer state
     std::unique_ptr<TOutputFile> out_;

@@ -97,7 +97,7 @@ bool TSxfParser::CreateSxf(const std::string& Path, const TUserHeader& UserHeade
         InitSxfObj(NamesObject, sxfcode::LocalPoint, true, false, false);
         NamesObject.Code = 0;
         AddSxfPoint(NamesObject, 0, 0.0, 0.0, kNoHeight);
-        for (const auto& column : Columns) AddSxfTextSemantic(NamesObject, column.Code, column.Name);
+        for (const auto& column : Columns) AddSxfTextSemantic(NamesObject, column.Code, column.Name, column.Utf8);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "util/CodePage.h"
 
 #include <array>
+#include <optional>
 
 namespace sxfmif {
 namespace {
@@ -67,7 +68,34 @@ std::string Map(std::string_view text, F toUnicode) {
     return out;
 }
 
+} // namespace
+
+char32_t Cp1251ToUnicode(unsigned char c) {
+    if (c < 0x80) return c;
+    if (c >= 0xC0) return static_cast<char32_t>(0x0410 + (c - 0xC0));
+    return kCp1251High[c - 0x80];
+}
+
+namespace {
+
+// The 1251 byte of a code point, or nothing.
+std::optional<char> Cp1251ByteOf(char32_t cp) {
+    if (cp < 0x80) return static_cast<char>(cp);
+    if (cp >= 0x0410 && cp <= 0x044F) return static_cast<char>(0xC0 + (cp - 0x0410));
+    if (cp == 0xFFFD) return std::nullopt;
+    for (std::size_t i = 0; i < kCp1251High.size(); ++i)
+        if (kCp1251High[i] == cp) return static_cast<char>(0x80 + i);
+    return std::nullopt;
+}
+
+} // namespace
+
+char UnicodeToCp1251(char32_t cp) { return Cp1251ByteOf(cp).value_or('?'); }
+
+bool FitsCp1251(char32_t cp) { return Cp1251ByteOf(cp).has_value(); }
+
 void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -85,20 +113,129 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-} // namespace
-
-char32_t Cp1251ToUnicode(unsigned char c) {
-    if (c < 0x80) return c;
-    if (c >= 0xC0) return static_cast<char32_t>(0x0410 + (c - 0xC0));
-    return kCp1251High[c - 0x80];
+char32_t NextUtf8(std::string_view text, std::size_t& at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) {
+        ++at;
+        return c;
+    }
+    const std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len == 0 || at + len > text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    char32_t cp = len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(text[at + k]);
+        if ((cc & 0xC0) != 0x80) {
+            ++at;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    // Overlong forms, surrogates and code points beyond U+10FFFF are no characters.
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++at;
+        return 0xFFFD;
+    }
+    at += len;
+    return cp;
 }
 
-char UnicodeToCp1251(char32_t cp) {
-    if (cp < 0x80) return static_cast<char>(cp);
-    if (cp >= 0x0410 && cp <= 0x044F) return static_cast<char>(0xC0 + (cp - 0x0410));
-    for (std::size_t i = 0; i < kCp1251High.size(); ++i)
-        if (kCp1251High[i] == cp && cp != 0xFFFD) return static_cast<char>(0x80 + i);
-    return '?';
+std::string TextToUtf8(std::string_view text, bool utf8) { return utf8 ? std::string(text) : Cp1251ToUtf8(text); }
+
+std::string TextFromUtf8(std::string_view utf8Text, bool& utf8) {
+    std::string out;
+    out.reserve(utf8Text.size());
+    for (std::size_t i = 0; i < utf8Text.size();) {
+        // A malformed sequence (U+FFFD) has no 1251 form either: the text stays as it is.
+        const auto b = Cp1251ByteOf(NextUtf8(utf8Text, i));
+        if (!b) {
+            utf8 = true;
+            return std::string(utf8Text);
+        }
+        out.push_back(*b);
+    }
+    utf8 = false;
+    return out;
+}
+
+std::size_t TextLength(std::string_view text, bool utf8) {
+    if (!utf8) return text.size();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++n) NextUtf8(text, i);
+    return n;
+}
+
+std::size_t Utf8Length(std::string_view text, bool utf8) {
+    if (utf8) return text.size();
+    std::size_t n = text.size();
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) continue;
+        n += Cp1251ToUnicode(c) < 0x800 ? 1u : 2u;
+    }
+    return n;
+}
+
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t unit = static_cast<char32_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (unit == 0) break;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            const char32_t low = static_cast<char32_t>(bytes[i + 2] | (bytes[i + 3] << 8));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        AppendUtf8(out, unit); // a lone surrogate becomes U+FFFD
+    }
+    return out;
+}
+
+namespace {
+
+template <class F>
+void ForEachChar(std::string_view text, bool utf8, F f) {
+    if (!utf8) {
+        for (char ch : text) f(Cp1251ToUnicode(static_cast<unsigned char>(ch)));
+        return;
+    }
+    for (std::size_t i = 0; i < text.size();) f(NextUtf8(text, i));
+}
+
+} // namespace
+
+void AppendUtf16Le(std::string& out, std::string_view text, bool utf8) {
+    const auto unit = [&out](char32_t u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    ForEachChar(text, utf8, [&](char32_t cp) {
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    });
+}
+
+std::size_t Utf16Units(std::string_view text, bool utf8) {
+    std::size_t n = 0;
+    ForEachChar(text, utf8, [&n](char32_t cp) { n += cp >= 0x10000 ? 2 : 1; });
+    return n;
 }
 
 std::string Cp866ToCp1251(std::string_view text) { return Map(text, Cp866ToUnicode); }

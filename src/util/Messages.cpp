@@ -122,9 +122,17 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
      "в его части $1 точек $2, больше, чем вмещает подобъект SXF (65535)"},
     {R"(it does not fit an SXF record)", "он не помещается в запись SXF"},
     {R"(: the label text is cut to 255 bytes)", ": текст подписи обрезан до 255 байт"},
+    {R"(: the label text is cut to (\d+) UTF-16 code units)", ": текст подписи обрезан до $1 кодовых единиц UTF-16"},
     {R"(: the value of semantic (\d+) is cut to 254 bytes)", ": значение семантики $1 обрезано до 254 байт"},
     {R"(: (\d+) label templates without text of their own or a text semantic are written as points)",
      ": шаблонов подписей без своего текста и без текстовой семантики, записанных точками: $1"},
+    // charsets
+    {R"x(the charset "(.*)" is unknown; its texts are read as code page 1251)x",
+     "кодировка «$1» неизвестна; её тексты читаются как кодовая страница 1251"},
+    {R"x(some texts have characters that code page 1251 lacks \(the first: (.*)\); the MIF/MID files are written with Charset "(.*)")x",
+     "в некоторых текстах есть символы, которых нет в кодовой странице 1251 (первый: $1); файлы MIF/MID записаны в кодировке «$2»"},
+    {R"x((\d+) characters? that Charset "(.*)" lacks (is|are) written as "\?" \(the first: (.*)\))x",
+     "символов, которых нет в кодировке «$2», записано как «?»: $1 (первый: $4)"},
     {R"(column (.*) would take the semantic code (\d+), beyond 65535: its values are left out)",
      "столбец $1 получил бы код семантики $2, больше 65535: его значения пропущены"},
     // where a sheet is placed

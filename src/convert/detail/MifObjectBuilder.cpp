@@ -33,7 +33,7 @@ void TakeTableCodes(const TMifObject& M, const TTableCodes& table, TBuiltSxfObje
                 built.Obj.Code = static_cast<std::int32_t>(*code);
                 built.CodeFromTable = true;
             } else {
-                built.Warnings.push_back(DescribeMifObject(M) + ": the code cell \"" + Cp1251ToUtf8(M.Values[j].Value) +
+                built.Warnings.push_back(DescribeMifObject(M) + ": the code cell \"" + TextToUtf8(M.Values[j].Value, M.Values[j].Utf8) +
                                          "\" is not a classification code; the code of the settings for its kind is used");
             }
         } else if (kind == TColumnRole::Local) {
@@ -54,6 +54,8 @@ bool CarriesLocal(const TMifObject& M, std::uint8_t local) {
 }
 
 void CutWarning(const TMifObject& M, const TSiteSem& cell, std::int64_t code, TBuiltSxfObject& built) {
+    // Either form keeps kMaxSemanticText bytes: of 1251, or of UTF-8 cut at a
+    // character (a UTF-8 text goes into the file as UTF-16).
     if (cell.Value.size() > kMaxSemanticText)
         built.Warnings.push_back(DescribeMifObject(M) + ": the value of semantic " + FormatInt(code) + " is cut to 254 bytes");
 }
@@ -72,7 +74,7 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
             const TColumnRole& role = table->Columns[j];
             if (role.Kind != TColumnRole::Other && role.Kind != TColumnRole::Semantic) continue;
             if (role.SemCode > 0 && role.SemCode <= 0xFFFF) {
-                AddCellSemantic(obj, role, cell.Value);
+                AddCellSemantic(obj, role, cell.Value, cell.Utf8);
                 CutWarning(M, cell, role.SemCode, built);
             } else {
                 built.LostSemantic = true;
@@ -82,7 +84,7 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
     }
     for (const auto& cell : M.Values) {
         if (cell.Code > 0 && cell.Code <= 0xFFFF) {
-            AddSxfTextSemantic(obj, cell.Code, cell.Value);
+            AddSxfTextSemantic(obj, cell.Code, cell.Value, cell.Utf8);
             CutWarning(M, cell, cell.Code, built);
         } else if (!cell.Value.empty()) {
             built.LostSemantic = true;
@@ -147,7 +149,13 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
     obj.SubobjectCount = static_cast<std::uint16_t>(parts == 0 ? 0 : std::min<std::size_t>(parts - 1, 0xFFFF));
     if (M.Kind == 3 && !obj.Metric.empty()) {
         obj.Metric[0].Text = M.Text;
-        if (M.Text.size() > 255) built.Warnings.push_back(DescribeMifObject(M) + ": the label text is cut to 255 bytes");
+        obj.Metric[0].TextUtf8 = M.TextUtf8;
+        if (!M.TextUtf8 && M.Text.size() > 255)
+            built.Warnings.push_back(DescribeMifObject(M) + ": the label text is cut to 255 bytes");
+        if (M.TextUtf8 && Utf16Units(M.Text, true) > kMaxUtf16LabelUnits)
+            built.Warnings.push_back(DescribeMifObject(M) + ": the label text is cut to " +
+                                     FormatInt(static_cast<std::int64_t>(kMaxUtf16LabelUnits)) +
+                                     " UTF-16 code units");
     }
     // Semantic codes are 16 bits; a column whose code does not fit was
     // reported when the conversion started.

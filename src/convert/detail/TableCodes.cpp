@@ -197,9 +197,10 @@ std::optional<std::uint8_t> ParseLocalCell(std::string_view cell) {
     return static_cast<std::uint8_t>(*n);
 }
 
-void AddCellSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell) {
+void AddCellSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell, bool utf8) {
     const std::string_view text = Trim(cell);
-    if (role.Rsc && !role.Rsc->Values.empty()) {
+    // Coded value names are 1251 texts: a UTF-8 cell is none of them.
+    if (role.Rsc && !role.Rsc->Values.empty() && !utf8) {
         if (auto v = role.Rsc->ValueOf(text)) {
             AddNumberSemantic(obj, role.SemCode, FormatInt(*v));
             return;
@@ -209,7 +210,7 @@ void AddCellSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cel
         AddNumberSemantic(obj, role.SemCode, text);
         return;
     }
-    AddSxfTextSemantic(obj, role.SemCode, std::string(cell));
+    AddSxfTextSemantic(obj, role.SemCode, std::string(cell), utf8);
 }
 
 } // namespace sxfmif::detail

@@ -46,6 +46,7 @@ std::optional<std::uint8_t> ParseLocalCell(std::string_view cell);
 
 // Adds the semantic of one cell: a coded value's name becomes its code, a
 // number in a numeric column a numeric semantic, anything else a string.
-void AddCellSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell);
+// The cell is UTF-8 when utf8 is set, else code page 1251.
+void AddCellSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell, bool utf8 = false);
 
 } // namespace sxfmif::detail

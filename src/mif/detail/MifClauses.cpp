@@ -201,7 +201,7 @@ void ReadText(TClauseContext& c, const std::string& k) {
     while (c.In.PeekOnLine() < 0)
         if (!c.In.NextLine()) throw TTextEnd{};
     // Not quoted: the rest of the line.
-    obj.Text = c.ToText(c.In.PeekOnLine() == '"' ? c.In.QuotedString() : c.In.RestOfLine());
+    obj.Text = c.ToText(c.In.PeekOnLine() == '"' ? c.In.QuotedString() : c.In.RestOfLine(), obj.TextUtf8);
     for (int i = 0; i < 2; ++i) obj.Points.push_back(Coords(c, 0));
 }
 

@@ -16,7 +16,9 @@ namespace sxfmif::detail {
 struct TClauseContext {
     TMifTokenizer& In;
     double Factor = 1.0; // applied to every coordinate (degrees to radians, or 1)
-    std::function<std::string(std::string_view)> ToText; // MIF text to code page 1251
+    // MIF text to this system's text: code page 1251, or UTF-8 (the flag set)
+    // for a text with a character 1251 lacks.
+    std::function<std::string(std::string_view, bool& Utf8)> ToText;
     std::vector<TMifObject>& Parts; // the objects read: one, or one per part of a collection
     // Set when the text ended inside the object (it keeps what was read).
     bool TextEnded = false;

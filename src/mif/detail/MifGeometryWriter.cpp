@@ -169,7 +169,9 @@ bool WritePointObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
 
 // A label: a Text along its baseline.
 bool WriteLabelObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
-    return WriteLabelText(out, metric, LabelLine(metric));
+    bool utf8 = false;
+    const std::string text = LabelLine(metric, utf8);
+    return WriteLabelText(out, metric, text, utf8);
 }
 
 // A vector: its two points as a Line, so that both come back as they were.
@@ -178,9 +180,13 @@ bool WriteVectorObject(TMifGeometryOut& out, const TSxfObjectMetric& metric);
 // A label template: a Text with its own text or, failing that, its semantic
 // text; a template with no text at all is a point.
 bool WriteTemplateObject(TMifGeometryOut& out, const TSxfObjectMetric& metric) {
-    std::string text = LabelLine(metric);
-    if (text.empty()) text = std::string(out.TemplateText);
-    if (!text.empty()) return WriteLabelText(out, metric, text);
+    bool utf8 = false;
+    std::string text = LabelLine(metric, utf8);
+    if (text.empty()) {
+        text = std::string(out.TemplateText);
+        utf8 = out.TemplateTextUtf8;
+    }
+    if (!text.empty()) return WriteLabelText(out, metric, text, utf8);
     const TSxfPoint* p = FirstPoint(metric);
     if (!p) return false;
     out.TemplateWithoutText = true;

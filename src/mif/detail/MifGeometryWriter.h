@@ -4,6 +4,7 @@
 // points), chosen from a table by the kind.
 #include "mif/MifStyle.h"
 #include "records/uConvertTypes.h"
+#include "util/Charsets.h"
 #include "util/OutputFile.h"
 
 #include <cstdint>
@@ -30,19 +31,23 @@ struct TMifGeometryOut {
     // text), and whether a template had no text at all and became a point.
     std::string_view TemplateText;
     bool TemplateWithoutText = false;
+    bool TemplateTextUtf8 = false; // TemplateText is UTF-8 (else 1251)
     // The object's own style clauses; nullptr (or an empty clause) for the
     // usual ones.
     const TMifStyle* Style = nullptr;
+    // Writes label texts in the pair's charset; nullptr writes them as they
+    // are held.
+    TCharsetWriter* Charset = nullptr;
 };
 
 // Appends the clause for an object of the given kind (the low four bits of
 // its localization); false when nothing is drawable and "None" was written.
 bool WriteMifGeometry(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, int Kind);
 
-// A label as a Text clause with the given one-line text (in
-// MifLabelWriter.cpp); false when it has no point to stand on and nothing
-// was written.
-bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const std::string& Text);
+// A label as a Text clause with the given one-line text (UTF-8 when Utf8,
+// else 1251; in MifLabelWriter.cpp); false when it has no point to stand on
+// and nothing was written.
+bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const std::string& Text, bool Utf8);
 
 // The direction from the first to the second point of a vector, in degrees
 // counter-clockwise from east (0 <= a < 360) in the MIF units; nothing

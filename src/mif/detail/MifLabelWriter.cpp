@@ -25,7 +25,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 } // namespace
 
-bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const std::string& Text) {
+bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const std::string& Text, bool Utf8) {
     const bool degrees = Out.CoordMode != 0;
     // Points in MIF units: easting (or longitude) first.
     const double k = Out.CoordMode == 64 ? 180.0 / std::numbers::pi : 1.0;
@@ -43,11 +43,11 @@ bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const 
                 in.E2 = m.Points[1].Y * k;
                 in.N2 = m.Points[1].X * k;
             }
-            in.FirstChars = TextChars(m.Text);
+            in.FirstChars = TextChars(m.Text, m.TextUtf8);
         }
-        if (TextChars(m.Text) > 0) ++pieces;
+        if (TextChars(m.Text, m.TextUtf8) > 0) ++pieces;
     }
-    in.LineChars = TextChars(text);
+    in.LineChars = TextChars(text, Utf8);
     in.SeveralPieces = pieces > 1;
 
     // Sizes on the sheet in ground units.
@@ -64,7 +64,7 @@ bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const 
     const int decimals = degrees ? 8 : 3;
     std::string& o = Out.Text;
     o += "Text \"";
-    AppendEscaped(o, text);
+    AppendEscaped(o, Out.Charset ? Out.Charset->Convert(text, Utf8) : std::string_view(text));
     o += "\"";
     o += kMifEol;
     o += "   ";

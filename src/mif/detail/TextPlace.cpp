@@ -1,5 +1,7 @@
 #include "mif/detail/TextPlace.h"
 
+#include "util/CodePage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -102,16 +104,22 @@ TTextPlace TextPlaceOf(const TTextBox& Box, double Angle, double Height) {
     return p;
 }
 
-std::size_t TextChars(std::string_view Text) {
-    return static_cast<std::size_t>(
-        std::count_if(Text.begin(), Text.end(), [](char c) { return static_cast<unsigned char>(c) >= 32; }));
+std::size_t TextChars(std::string_view Text, bool Utf8) {
+    // A UTF-8 character is its first byte (the bytes after it are 0x80..0xBF).
+    return static_cast<std::size_t>(std::count_if(Text.begin(), Text.end(), [Utf8](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 32 && !(Utf8 && (b & 0xC0) == 0x80);
+    }));
 }
 
-std::string LabelLine(const TSxfObjectMetric& Metric) {
+std::string LabelLine(const TSxfObjectMetric& Metric, bool& Utf8) {
+    Utf8 = std::any_of(Metric.begin(), Metric.end(), [](const TSxfMetric& m) { return m.TextUtf8; });
     std::string line;
     for (const auto& m : Metric) {
+        // A piece in 1251 joins a UTF-8 line as UTF-8.
+        const std::string text = Utf8 && !m.TextUtf8 ? TextToUtf8(m.Text, false) : m.Text;
         std::string piece;
-        for (char c : m.Text) piece += (c == '\n' || c == '\r') ? ' ' : c;
+        for (char c : text) piece += (c == '\n' || c == '\r') ? ' ' : c;
         const auto b = piece.find_first_not_of(' ');
         if (b == std::string::npos) continue;
         const auto e = piece.find_last_not_of(' ');

@@ -69,13 +69,18 @@ bool NearDiagonal(double Angle);
 double NormalAngle(double Degrees);
 
 // Characters of a label text that take room on the sheet (line breaks and
-// other control characters do not).
-std::size_t TextChars(std::string_view Text);
+// other control characters do not); Utf8: the text is UTF-8, else 1251.
+std::size_t TextChars(std::string_view Text, bool Utf8 = false);
 
 // The text of an SXF label as one line: the texts of its contours without
 // line breaks, joined by a blank (the contours of one label are its pieces
 // along one line, such as the letters of a river name spaced along the river).
-std::string LabelLine(const TSxfObjectMetric& Metric);
+// Utf8 tells whether the line is UTF-8 (some contour's text is), else 1251.
+std::string LabelLine(const TSxfObjectMetric& Metric, bool& Utf8);
+inline std::string LabelLine(const TSxfObjectMetric& Metric) {
+    bool utf8 = false;
+    return LabelLine(Metric, utf8);
+}
 
 // Where and how big an SXF label is drawn. Points are given in MIF units
 // (easting, northing). MinHeight is the smallest height and DefaultHeight

@@ -46,16 +46,26 @@ void PutText(TSxfSemantic& sem, const std::string& text) {
     sem.Size = static_cast<std::uint8_t>(n);
 }
 
+// A UTF-16 value in UTF-8, as kinds 127 and 128 are held: cut at a character.
+void PutUtf16Text(TSxfSemantic& sem, std::span<const std::uint8_t> text) {
+    const std::string utf8 = Utf16LeToUtf8(text);
+    const std::string_view kept = Utf8Prefix(utf8, kValueMax);
+    std::copy(kept.begin(), kept.end(), sem.Value.begin());
+    sem.Size = static_cast<std::uint8_t>(kept.size());
+}
+
 // Reads the contour's label text: a length byte, the text, a zero byte.
-// The zero byte may be missing after the last contour.
-std::string DecodeLabel(RecordCursor& cur, bool unicode, std::uint8_t encoding, bool last) {
+// The zero byte may be missing after the last contour. A UTF-16 text is
+// kept in 1251 when it fits, else in UTF-8 (utf8 set).
+std::string DecodeLabel(RecordCursor& cur, bool unicode, std::uint8_t encoding, bool last, bool& utf8) {
     const auto len = cur.Read<std::uint8_t>();
     std::array<std::uint8_t, 255> bytes{};
     cur.ReadBytes(bytes.data(), len);
     if (cur.Has(1)) cur.Skip(1);
     else if (!last) throw RecordEnd{};
     std::span<const std::uint8_t> text(bytes.data(), len);
-    if (unicode) return Utf16LeToCp1251(text);
+    utf8 = false;
+    if (unicode) return TextFromUtf8(Utf16LeToUtf8(text), utf8);
     const auto zero = std::find(text.begin(), text.end(), std::uint8_t{0});
     return LabelTo1251(std::string_view(reinterpret_cast<const char*>(text.data()),
                                         static_cast<std::size_t>(zero - text.begin())),
@@ -128,7 +138,7 @@ bool DecodeSemanticValue(RecordCursor& cur, TSxfSemantic& sem) {
         std::vector<std::uint8_t> text;
         const bool terminated = ScanToZero(cur, 2, Keep ? kUtf16Keep : 0, text);
         if (!terminated && cur.Has(1)) cur.Skip(1);
-        if constexpr (Keep) PutText(sem, Utf16LeToCp1251(text));
+        if constexpr (Keep) PutUtf16Text(sem, text);
         return terminated;
     }
     case SemExtended: {
@@ -139,7 +149,7 @@ bool DecodeSemanticValue(RecordCursor& cur, TSxfSemantic& sem) {
             std::vector<std::uint8_t> text(std::min<std::size_t>(length, kUtf16Keep));
             cur.ReadBytes(text.data(), text.size());
             cur.Skip(length - text.size());
-            PutText(sem, Utf16LeToCp1251(text));
+            PutUtf16Text(sem, text);
         } else {
             cur.Skip(length);
         }
@@ -455,7 +465,13 @@ void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Ob
                 throw;
             }
             *extent = e.E;
-            if (hasText) SkipLabel(cur, i + 1 == contours);
+            if (hasText && ctx.Census) {
+                bool utf8 = false;
+                const std::string text = DecodeLabel(cur, unicode, ctx.TextEncoding, i + 1 == contours, utf8);
+                ctx.Census->Add(text, utf8);
+            } else if (hasText) {
+                SkipLabel(cur, i + 1 == contours);
+            }
             continue;
         }
         if (trim.Used == Obj.Metric.size()) Obj.Metric.emplace_back();
@@ -463,10 +479,11 @@ void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Ob
         m.Points.clear();
         m.Text.clear();
         m.TextLen = 0;
+        m.TextUtf8 = false;
         // Room for no more than the metric can hold.
         TPointFill fill(m.Points, static_cast<std::size_t>(std::min<std::uint64_t>(count, cur.Remaining() / esize)));
         DecodePoints(cur, ctx, ek, esize, relative, count, fill);
-        if (hasText) m.Text = DecodeLabel(cur, unicode, ctx.TextEncoding, i + 1 == contours);
+        if (hasText) m.Text = DecodeLabel(cur, unicode, ctx.TextEncoding, i + 1 == contours, m.TextUtf8);
     }
 }
 
@@ -575,10 +592,30 @@ void PutHeader(ImageWriter& w, const TSxfRecordHeader& h) {
     w.Put(h.PointCount);
 }
 
+// A UTF-8 value (kinds 127 and 128 as held) is stored as kind 127: its
+// UTF-16 code units and a zero unit, Size counting the units before it.
 std::uint64_t SemanticsLength(const TSxfObjectSemantic& semantics) {
     std::uint64_t length = 0;
-    for (const auto& sem : semantics) length += sem.Kind <= SemDouble ? sem.Kind + 4u : sem.Size + 5u;
+    for (const auto& sem : semantics) {
+        if (SemanticIsUtf8(sem)) length += 4 + 2 * (Utf16Units(SemanticBytes(sem), true) + 1);
+        else length += sem.Kind <= SemDouble ? sem.Kind + 4u : sem.Size + 5u;
+    }
     return length;
+}
+
+// The UTF-16LE bytes of a label text of a record whose texts are UTF-16: at
+// most kMaxLabelUnits code units, a surrogate pair never cut.
+constexpr std::size_t kMaxLabelUnits = 126;
+std::string LabelUtf16(const TSxfMetric& m) {
+    std::string bytes;
+    AppendUtf16Le(bytes, m.Text, m.TextUtf8);
+    if (bytes.size() > 2 * kMaxUtf16LabelUnits) {
+        std::size_t keep = 2 * kMaxUtf16LabelUnits;
+        const auto last = static_cast<unsigned char>(bytes[keep - 1]);
+        if (last >= 0xD8 && last <= 0xDB) keep -= 2; // a high surrogate without its low one
+        bytes.resize(keep);
+    }
+    return bytes;
 }
 
 } // namespace
@@ -599,6 +636,10 @@ bool PrepareRecord(TSxfObj& Obj) {
     if (!Obj.Semantics.empty()) Obj.Flags1 = static_cast<std::uint8_t>(Obj.Flags1 | Flags1Semantics);
     Obj.Flags2 = static_cast<std::uint8_t>((Obj.Flags2 | Flags2Float) & ~Flags2Relative);
     const bool withText = (Obj.Flags2 & Flags2Text) != 0;
+    // The texts go in UTF-16 when one of them has a character 1251 lacks.
+    const bool unicode = withText && std::any_of(Obj.Metric.begin(), Obj.Metric.end(),
+                                                 [](const TSxfMetric& m) { return m.TextUtf8; });
+    Obj.Flags1 = static_cast<std::uint8_t>((Obj.Flags1 & ~Flags1UnicodeText) | (unicode ? Flags1UnicodeText : 0));
     const std::size_t pointSize = ElementSize(ElementKindOf(Obj.Flags1, Obj.Flags2));
 
     std::uint64_t metricLength = 0;
@@ -607,7 +648,9 @@ bool PrepareRecord(TSxfObj& Obj) {
         metricLength += m.Points.size() * pointSize;
         if (i > 0) metricLength += 4;
         if (withText) {
-            m.TextLen = static_cast<std::uint16_t>(std::min<std::size_t>(m.Text.size(), 255));
+            // A UTF-16 text's length counts a zero code unit after it.
+            m.TextLen = static_cast<std::uint16_t>(unicode ? LabelUtf16(m).size() + 2
+                                                           : std::min<std::size_t>(m.Text.size(), 255));
             metricLength += std::uint64_t{m.TextLen} + 2;
         }
     }
@@ -645,12 +688,27 @@ void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_
         }
         if (withText) {
             w.Put(static_cast<std::uint8_t>(m.TextLen));
-            w.PutBytes(reinterpret_cast<const std::uint8_t*>(m.Text.data()), m.TextLen);
+            if ((Obj.Flags1 & Flags1UnicodeText) != 0) {
+                const std::string units = LabelUtf16(m);
+                w.PutBytes(reinterpret_cast<const std::uint8_t*>(units.data()), units.size());
+                w.Put(std::uint16_t{0});
+            } else {
+                w.PutBytes(reinterpret_cast<const std::uint8_t*>(m.Text.data()), m.TextLen);
+            }
             w.Put(std::uint8_t{0});
         }
     }
     for (const auto& sem : Obj.Semantics) {
         w.Put(sem.Code);
+        if (SemanticIsUtf8(sem)) {
+            std::string units;
+            AppendUtf16Le(units, SemanticBytes(sem), true);
+            w.Put(SemUnicode);
+            w.Put(static_cast<std::uint8_t>(units.size() / 2));
+            w.PutBytes(reinterpret_cast<const std::uint8_t*>(units.data()), units.size());
+            w.Put(std::uint16_t{0});
+            continue;
+        }
         w.Put(sem.Kind);
         w.Put(sem.Size);
         // A string's zero byte is the one left in the zero-filled value area.

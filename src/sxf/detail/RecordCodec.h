@@ -4,6 +4,7 @@
 // on the writing side.
 #include "records/uConvertTypes.h"
 #include "sxf/detail/RecordCursor.h"
+#include "util/Charsets.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,9 @@ struct TDeviceTransform {
 struct TRecordContext {
     std::uint8_t TextEncoding = 0;                // of 8-bit label texts
     std::optional<TDeviceTransform> Device;       // set when points are to be converted
+    // Set: the label texts that an extent-only decoding passes over are
+    // noted in it.
+    TTextCensus* Census = nullptr;
 };
 
 // The 32 bytes of a record header in the version 4 layout. In version 3
@@ -61,8 +65,10 @@ struct TExtent {
 // metric ends before the counts say; the points read so far are kept. The
 // contours already in Obj.Metric are reused (their memory kept) and the
 // metric ends with the contours of this body. With extent given, the points
-// only widen it: Obj.Metric is left empty and label texts are passed over,
-// while the body is walked (and found damaged) exactly as when kept.
+// only widen it: Obj.Metric is left empty and label texts are passed over
+// (noted in ctx.Census when it is set), while the body is walked (and found
+// damaged) exactly as when kept. A UTF-16 label text is kept in code page
+// 1251 when 1251 has all its characters, else in UTF-8 (TextUtf8 set).
 void DecodeRecordMetric(RecordCursor metric, const TRecordContext& ctx, TSxfObj& Obj, TExtent* extent = nullptr);
 
 // Fills Obj.Semantics from the semantics part of a body; the entries read
