@@ -240,11 +240,12 @@ void TBatchOwner::Notice(const std::string& Text) {
                     stderr);
 }
 
-int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert) {
+int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert, bool strict) {
     const auto start = std::chrono::steady_clock::now();
     TBatchProgress progress(!quiet && ErrIsTerminal(), jobs);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failed{0};
+    std::atomic<std::size_t> lossy{0};
     for (const auto& job : jobs) {
         if (job.Refusal.empty()) continue;
         ++failed;
@@ -288,6 +289,7 @@ int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const 
             try {
                 TBatchOwner owner(progress, i, quiet, job.Input, &slots);
                 line = convert(job, owner);
+                if (owner.Lost()) ++lossy;
             } catch (const std::exception& e) {
                 ok = false;
                 line = FailureLine(job.Input, msg::Translate(e.what(), msg::LanguageFromEnvironment()));
@@ -311,11 +313,14 @@ int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const 
         const std::size_t bad = failed.load();
         std::string total = FormatInt(static_cast<std::int64_t>(jobs.size())) + " files: " +
                             FormatInt(static_cast<std::int64_t>(jobs.size() - bad)) + " converted, " +
-                            FormatInt(static_cast<std::int64_t>(bad)) + " failed, " + FormatFixed(seconds, 2) + " s\n";
+                            FormatInt(static_cast<std::int64_t>(bad)) + " failed, ";
+        if (lossy.load() > 0) total += FormatInt(static_cast<std::int64_t>(lossy.load())) + " with losses, ";
+        total += FormatFixed(seconds, 2) + " s\n";
         std::fputs(total.c_str(), stdout);
     }
     std::fflush(stdout);
-    return failed.load() == 0 ? 0 : 1;
+    if (failed.load() > 0) return 1;
+    return strict && lossy.load() > 0 ? 1 : 0;
 }
 
 } // namespace sxfmif::cli

@@ -66,6 +66,10 @@ public:
     // A warning shown even when the run is quiet.
     void Notice(const std::string& Text);
     bool Quiet() const { return quiet_; }
+    // The file's conversion lost something of its input (records missing,
+    // objects left out); a batch counts such files.
+    void MarkLoss() { lost_ = true; }
+    bool Lost() const { return lost_; }
 
 private:
     TBatchProgress& progress_;
@@ -74,6 +78,7 @@ private:
     std::string label_;
     TWorkSlots* slots_;             // held while not null
     TBatchOwner* origin_ = nullptr; // the owner copied, which holds the slot
+    bool lost_ = false;
 };
 
 // Converts one job; returns its summary line (without the line break) or
@@ -82,8 +87,10 @@ using TConvertJob = std::function<std::string(const TBatchJob& job, TBatchOwner&
 
 // Runs every job that is not refused on up to threads workers; prints one
 // line per job (summaries on stdout unless quiet, failures on stderr) and,
-// for more than one job, a total. Returns 0 when every job converted.
-int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert);
+// for more than one job, a total that counts the files that lost something.
+// Returns 0 when every job converted (and, when strict, none lost anything).
+int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert,
+             bool strict = false);
 
 // "sxfmif: a.sxf: what" unless the reason already starts with the file's name.
 std::string FailureLine(const std::string& path, const std::string& what);

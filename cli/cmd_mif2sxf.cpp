@@ -32,6 +32,7 @@ struct Mif2SxfOptions {
     bool keepNames = false;
     bool quiet = false;
     bool recursive = false;
+    bool strict = false;
     int jobs = 0;
     bool fixedCodes = false;
     std::string rsc;
@@ -159,9 +160,10 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
         if (owner.Quiet() && !stats.Warnings.empty())
             owner.Notice(FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
                          (stats.Warnings.size() == 1 ? "" : "s"));
+        if (stats.Lost > 0) base.MarkLoss();
         return Summary(job.Input, settings.SxfPath, stats, seconds);
     };
-    return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert);
+    return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert, options.strict);
 }
 
 // The first semantic code: a whole number from 0 to 65535 (a larger one
@@ -205,6 +207,9 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
     cmd->add_option("-j,--jobs", opt->jobs, "files converted at once (default: the number of cores)")
         ->check(CLI::Range(1, 256));
     cmd->add_flag("-q,--quiet", opt->quiet, "no progress bar, summary or warnings");
+    cmd->add_flag("--strict", opt->strict,
+                  "exit with 1 when an object that holds geometry is left out (coordinates not numbers, too large "
+                  "for an SXF record); objects without geometry do not count, and the SXF file is still written");
 
     std::string footer = "Data types (--datatype):\n";
     for (int i = 0; i < kDataTypeCount; ++i) {

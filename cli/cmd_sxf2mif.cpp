@@ -22,6 +22,7 @@ struct Sxf2MifOptions {
     std::string folder;
     bool quiet = false;
     bool recursive = false;
+    bool strict = false;
     int jobs = 0;
     TSxfToMifSettings settings;
 };
@@ -60,9 +61,13 @@ std::string Convert(const TBatchJob& job, const std::string& root, const TSxfToM
         line += ", classifier " + stats.RscPath + " (" + FormatInt(stats.UnknownCodes) + " records of codes it lacks)";
     line += ", " + FormatInt(stats.CodeChanged) + " changed code, " + FormatInt(stats.LostSemantics) + " lost a semantic";
     line += ", " + FormatFixed(seconds, 2) + " s";
-    // Damage is never silent: one line even when asked to be quiet.
-    if (owner.Quiet() && (stats.Damaged > 0 || stats.Skipped > 0))
-        owner.Notice(FormatInt(stats.Damaged) + " damaged records, " + FormatInt(stats.Skipped) + " records skipped");
+    // Damage is never silent: the summary says what is lost, and one line
+    // says it even when asked to be quiet.
+    if (!stats.Loss.empty()) {
+        line += "; " + stats.Loss;
+        owner.MarkLoss();
+        if (owner.Quiet()) owner.Notice(stats.Loss);
+    }
     return line;
 }
 
@@ -72,7 +77,8 @@ int RunSxf2Mif(const Sxf2MifOptions& options) {
     RefuseSharedOutputs(jobs);
     if (jobs.empty()) throw Error("no SXF files found");
     return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet,
-                    [&options](const TBatchJob& job, TBatchOwner& owner) { return Convert(job, options.folder, options.settings, owner); });
+                    [&options](const TBatchJob& job, TBatchOwner& owner) { return Convert(job, options.folder, options.settings, owner); },
+                    options.strict);
 }
 
 } // namespace
@@ -105,7 +111,10 @@ void RegisterSxf2Mif(CLI::App& app, Action& action) {
     cmd->add_flag("-r,--recursive", opt->recursive, "Take the SXF files in the subfolders of a folder given too");
     cmd->add_option("-j,--jobs", opt->jobs, "Files converted at once (default: the number of cores)")
         ->check(CLI::Range(1, 256));
-    cmd->add_flag("-q,--quiet", opt->quiet, "Print nothing but failures");
+    cmd->add_flag("-q,--quiet", opt->quiet, "Print nothing but failures and what a file lost");
+    cmd->add_flag("--strict", opt->strict,
+                  "Exit with 1 when a file lost anything: records missing (the file ends early), skipped as "
+                  "unreadable or read in part (its pair is still written)");
     cmd->add_option("--rsc", opt->settings.RscPath,
                     "Classifier (.rsc) for NAME, LAYER and semantic column names (default: FILE's stem with .rsc beside it)")
         ->check(CLI::ExistingFile);

@@ -566,19 +566,39 @@ bool TForm1::RunOnce() {
         const std::string none = std::to_string(FSxfStats.NoneObjects);
         const std::string damaged = std::to_string(FSxfStats.Damaged);
         const std::string skipped = std::to_string(FSxfStats.Skipped);
+        // A sheet that lost records is no plain result: the warning form
+        // says how many are missing, the warnings list why.
+        FResultIsWarning = !FSxfStats.Loss.empty();
+        QStringList lost;
+        if (FSxfStats.MissingRecords > 0)
+            lost << T(msg::TText::LossMissing,
+                      {std::to_string(FSxfStats.MissingRecords), std::to_string(FSxfStats.StatedRecords)});
+        else if (FSxfStats.Skipped > 0)
+            lost << T(msg::TText::LossSkipped, {skipped});
+        if (FSxfStats.Damaged > 0) lost << T(msg::TText::LossDamaged, {damaged});
+        const std::string loss = lost.join(QStringLiteral(", ")).toStdString();
+        const auto text = [&](const std::string& Mif, const std::string& Mid) {
+            return FResultIsWarning ? T(msg::TText::SxfDoneWithLoss, {Mif, Mid, objects, loss})
+                                    : T(msg::TText::SxfDone, {Mif, Mid, objects, none, damaged, skipped});
+        };
         // Placeholders stand for the file links until the text is escaped.
-        html = T(msg::TText::SxfDone, {"\x01", "\x02", objects, none, damaged, skipped})
-                   .toHtmlEscaped()
-                   .replace(QChar(1), fileLink(mif))
-                   .replace(QChar(2), fileLink(mid));
-        plain = T(msg::TText::SxfDone, {mif, mid, objects, none, damaged, skipped});
+        html = text("\x01", "\x02").toHtmlEscaped().replace(QChar(1), fileLink(mif)).replace(QChar(2), fileLink(mid));
+        plain = text(mif, mid);
     } else {
         const std::string sxf = _ssxf->text().toStdString();
         FLastFolder = QFileInfo(FromUtf8(sxf)).absolutePath();
         const std::string objects = std::to_string(FMifResult.Objects);
         const std::string left = std::to_string(FMifResult.LeftOut);
-        html = T(msg::TText::MifDone, {"\x01", objects, left}).toHtmlEscaped().replace(QChar(1), fileLink(sxf));
-        plain = T(msg::TText::MifDone, {sxf, objects, left});
+        FResultIsWarning = FMifResult.Lost > 0;
+        const msg::TText done = FResultIsWarning ? msg::TText::MifDoneWithLoss : msg::TText::MifDone;
+        html = T(done, {"\x01", objects, left}).toHtmlEscaped().replace(QChar(1), fileLink(sxf));
+        plain = T(done, {sxf, objects, left});
+    }
+    if (FResultIsWarning) {
+        html = QStringLiteral("<span style=\"color:#b34700\">\u26a0 ") + html + warnings + QStringLiteral("</span>");
+        plain = QStringLiteral("\u26a0 ") + plain;
+        ShowResult(html, plain);
+        return true;
     }
     ShowResult(html + warnings, plain);
     return true;
@@ -602,6 +622,7 @@ void TForm1::BeginRun() {
     FSxfStats = {};
     FMifResult = {};
     MifStats = {};
+    FResultIsWarning = false;
     PB1->setValue(0);
     _run->setText(T(msg::TText::Cancel));
     for (QWidget* w : std::initializer_list<QWidget*>{_pc1, _preview}) w->setEnabled(false);

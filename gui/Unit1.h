@@ -168,6 +168,10 @@ public:
     msg::TLanguage Language() const { return FLanguage; }
     // What the last conversion left: its warnings and the folder of its output.
     const QStringList& LastWarnings() const { return FLastWarnings; }
+    // The last run converted but lost something of its input (records
+    // missing or damaged, objects left out): its result line is in the
+    // warning form.
+    bool ResultIsWarning() const { return FResultIsWarning; }
     TPreviewForm* Preview() const;
     // Runs one conversion of the page showing as _runClick does and returns
     // whether it succeeded (for the benchmark switch of the program).
@@ -219,6 +223,7 @@ private:
     TSxfToMifStats FSxfStats;
     TMifToSxfStats FMifResult;
     QStringList FLastWarnings;
+    bool FResultIsWarning = false;
     QString FLastFolder;
     QPointer<TPreviewForm> FPreview;
 };

@@ -868,6 +868,50 @@ private slots:
         if (setting == QStringLiteral("point code")) QCOMPARE(std::get<1>(got.Records[0]), 4242);
     }
 
+    // A sheet cut short converts, but the run shows as a warning: the result
+    // line in its warning form says how many records are missing, and the
+    // warnings list why. A MIF object left out as coordinates that are not
+    // numbers does the same; a whole sheet gives the plain result again.
+    void lossShowsTheRunAsAWarning() {
+        TempDir dir;
+        std::vector<std::uint8_t> bytes = sxfmif::test::ReadBytes(sxfmif::test::SharedSheet());
+        bytes.resize(600000);
+        sxfmif::test::WriteBytes(dir.File("cut.sxf"), bytes);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(0);
+        form._sxf->setText(Q(dir.File("cut.sxf")));
+        form._out->setText(Q(dir.Path().string()));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QVERIFY(form.ResultIsWarning());
+        QString text = form._status->text();
+        QVERIFY2(text.contains(Q("\u26a0 С потерями")) && text.contains(Q("объектов 983")) &&
+                     text.contains(Q("недостаёт 3084 из 4067 записей")) && text.contains(Q("предупреждений: 1")),
+                 qPrintable(text));
+        QCOMPARE(form.LastWarnings(), QStringList({Q("недостаёт 3084 из 4067 записей: файл обрывается раньше")}));
+        QCOMPARE(form.PB1->value(), 100);
+
+        form._sxf->setText(Q(sxfmif::test::SharedSheet()));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QVERIFY(!form.ResultIsWarning());
+        QVERIFY2(form._status->text().startsWith(Q("Записаны ")) && form._status->text().contains(Q("объектов 4067")),
+                 qPrintable(form._status->text()));
+
+        const std::string mif = sxfmif::test::WritePair(
+            dir, sxfmif::test::MifHeader({"n Char(5)"}) + "Point 37.5 55.75\nLine 1.#QNAN 1.#QNAN 1.#QNAN 1.#QNAN\n",
+            "a\nb\n", "nan");
+        form._pc1->SetActivePageIndex(1);
+        form._mif->setText(Q(mif));
+        form._ssxf->setText(Q(dir.File("nan.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QVERIFY(form.ResultIsWarning());
+        text = form._status->text();
+        QVERIFY2(text.contains(Q("\u26a0 С потерями")) && text.contains(Q("пропущено 1")), qPrintable(text));
+        QCOMPARE(form.LastWarnings().size(), 1);
+        QVERIFY2(form.LastWarnings()[0].contains(Q("его координаты не числа")), qPrintable(form.LastWarnings()[0]));
+    }
+
     // After a run the status line says what was written (the names open
     // their folder), how many objects, and links to the warnings; after a
     // failure, the error in one line, in Russian.

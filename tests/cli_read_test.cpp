@@ -55,7 +55,7 @@ TEST(CliRead, Sxf2MifReportsDamageEvenWhenQuietAndEmptySheets) {
     std::string out, err;
     EXPECT_EQ(RunCommand(Cli() + " sxf2mif --quiet -o '" + dir.File("") + "' '" + dir.File("cut.sxf") + "'", &out, &err), 0);
     EXPECT_EQ(out, "");
-    EXPECT_NE(err.find("cut.sxf: warning: 0 damaged records, 1 records skipped"), std::string::npos) << err;
+    EXPECT_NE(err.find("cut.sxf: warning: 1 of 4067 records missing: the file ends early"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(RunCommand(Cli() + " sxf2mif -o '" + dir.File("") + "' '" + dir.File("cut.sxf") + "'", &out, &err), 0);
     EXPECT_NE(out.find("4066 objects, 0 damaged records, 1 records skipped"), std::string::npos) << out;

@@ -78,6 +78,47 @@ TEST(CliSxf2Mif, FailuresGiveOneLineEachAndTouchNothing) {
     EXPECT_EQ(names, (std::vector<std::string>{"feet.mif", "good.mid", "good.mif"}));
 }
 
+// The shared sheet cut to its first 600 000 bytes converts, but never as a
+// plain success: the summary says how many records are missing, --quiet
+// still says it in one line, --strict exits with 1 (the pair still written),
+// and a batch counts such files.
+TEST(CliSxf2Mif, RecordsMissingAreNeverAPlainSuccess) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "in");
+    fs::create_directories(dir.Path() / "out");
+    std::vector<std::uint8_t> bytes = ReadBytes(SharedSheet());
+    bytes.resize(600000);
+    WriteBytes(dir.File("in/cut.sxf"), bytes);
+    fs::copy_file(SharedSheet(), dir.File("in/whole.sxf"));
+    const std::string cut = dir.File("in/cut.sxf"), out = Q(dir.File("out"));
+    const std::string loss = "3084 of 4067 records missing: the file ends early";
+    std::string o, e;
+    EXPECT_EQ(RunCommand(Cli("sxf2mif -o " + out + " " + Q(cut)), &o, &e), 0) << e;
+    EXPECT_NE(o.find(": 983 objects, 0 damaged records, 1 records skipped, "), std::string::npos) << o;
+    EXPECT_NE(o.find(" s; " + loss + "\n"), std::string::npos) << o;
+    EXPECT_EQ(e, "sxfmif: " + cut + ": warning: " + loss + "\n");
+
+    EXPECT_EQ(RunCommand(Cli("sxf2mif --quiet -o " + out + " " + Q(cut)), &o, &e), 0) << e;
+    EXPECT_EQ(o, "");
+    EXPECT_EQ(e, "sxfmif: " + cut + ": warning: " + loss + "\n");
+
+    fs::remove(dir.File("out/cut.mif"));
+    EXPECT_EQ(RunCommand(Cli("sxf2mif --strict --quiet -o " + out + " " + Q(cut)), &o, &e), 1) << e;
+    EXPECT_EQ(e, "sxfmif: " + cut + ": warning: " + loss + "\n");
+    EXPECT_TRUE(fs::exists(dir.File("out/cut.mif")));
+    EXPECT_EQ(RunCommand(Cli("sxf2mif --strict -o " + out + " " + Q(dir.File("in/whole.sxf"))), &o, &e), 0) << e;
+    EXPECT_EQ(o.find("missing"), std::string::npos) << o;
+
+    for (const bool strict : {false, true}) {
+        EXPECT_EQ(RunCommand(Cli("sxf2mif -j 2 " + std::string(strict ? "--strict " : "") + "-o " + out + " " +
+                                 Q(dir.File("in"))),
+                             &o, &e),
+                  strict ? 1 : 0)
+            << e;
+        EXPECT_NE(o.find("2 files: 2 converted, 0 failed, 1 with losses, "), std::string::npos) << o;
+    }
+}
+
 TEST(CliSxf2Mif, BadUsageExitsTwo) {
     TempDir dir;
     WriteBytes(dir.File("a.sxf"), TwoPoints());

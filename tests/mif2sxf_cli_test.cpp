@@ -105,6 +105,30 @@ TEST(Mif2SxfCli, SummaryNamesWhatWasLeftOut) {
     EXPECT_EQ(err, "sxfmif: " + mif + ": warning: 1 warning\n");
 }
 
+// The real pairs whose one object has "1.#QNAN" coordinates convert, the
+// object counted as left out; --strict makes that loss exit with 1 (the SXF
+// file still written), while objects without geometry do not count as one.
+TEST(Mif2SxfCli, LeftOutObjectsAndStrict) {
+    TempDir dir;
+    const std::string sxf = dir.File("nan.sxf");
+    for (const char* name : {"nan_points.mif", "nan_line.mif"}) {
+        const std::string mif = "'" + TestData(name) + "'";
+        std::string out, err;
+        ASSERT_EQ(RunCommand(Cli() + " mif2sxf -o '" + sxf + "' " + mif, &out, &err), 0) << err;
+        EXPECT_NE(out.find(": 0 objects, 1 left out: coordinates not numbers, "), std::string::npos) << out;
+        EXPECT_NE(err.find("warning: MIF object 1 (LINE at line 9) is left out: its coordinates are not numbers"),
+                  std::string::npos)
+            << err;
+        std::filesystem::remove(sxf);
+        EXPECT_EQ(RunCommand(Cli() + " mif2sxf --strict -q -o '" + sxf + "' " + mif, &out, &err), 1) << err;
+        EXPECT_TRUE(std::filesystem::exists(sxf)) << name;
+    }
+    const std::string none = WritePair(dir, MifHeader({"n Char(5)"}) + "NONE\nPoint 1 2\n", "a\nb\n");
+    std::string out, err;
+    EXPECT_EQ(RunCommand(Cli() + " mif2sxf --strict -o '" + sxf + "' '" + none + "'", &out, &err), 0) << err;
+    EXPECT_NE(out.find(": 1 object (1 point), 1 left out: no geometry, "), std::string::npos) << out;
+}
+
 // info and dump on a pair: what the reader found, and why a pair would not
 // convert.
 TEST(Mif2SxfCli, InfoAndDumpOnAPair) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace sxfmif {
@@ -203,6 +204,51 @@ TEST(SxfToMif, ProgressRoundsHalfToEvenAndNeverPassesHundred) {
                 EXPECT_GT(owner.Progress[i], owner.Progress[i - 1]);
             }
         }
+    }
+}
+
+// What a damaged sheet lost is said, in the statistics and as a warning:
+// records the header states and the file does not hold whole, unreadable
+// places where the count cannot tell, records read in part. A whole sheet
+// loses nothing.
+TEST(SxfToMif, WhatASheetLostIsSaid) {
+    std::vector<FixtureRecord> records(4);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].Local = 2;
+        records[i].Contours = {{{{4850000.0 + static_cast<double>(i), 7510000.0}}}};
+    }
+    const std::vector<std::uint8_t> whole = FixtureFile({}, records);
+    const std::size_t recordSize = (whole.size() - 452) / records.size();
+    const auto at = [&](std::size_t record) { return 452 + record * recordSize; };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::int64_t missing;
+        std::string loss;
+    };
+    const Case cases[] = {
+        {"whole", [](auto&) {}, 0, ""},
+        {"cut inside the last record", [](auto& b) { b.resize(b.size() - 10); }, 1,
+         "1 of 4 records missing: the file ends early"},
+        {"cut between records", [&](auto& b) { b.resize(at(2)); }, 2, "2 of 4 records missing: the file ends early"},
+        {"a record unreadable", [&](auto& b) { b[at(1)] = 0; }, 1, "1 of 4 records missing: unreadable records were passed over"},
+        {"a record unreadable and the last cut", [&](auto& b) { b[at(1)] = 0; b.resize(b.size() - 10); }, 2,
+         "2 of 4 records missing: the file ends early, and unreadable records were passed over"},
+        {"bytes between records", [&](auto& b) { b.insert(b.begin() + static_cast<std::ptrdiff_t>(at(1)), 8, 0x11); }, 0,
+         "unreadable bytes passed over at 1 place; records may be missing"},
+        {"a record read in part", [&](auto& b) { b[at(3) + 11] = 0x7F; }, 0, "1 record damaged: read in part"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes = whole;
+        c.damage(bytes);
+        TempDir dir;
+        TRecordingOwner owner;
+        const Converted got = Convert(dir, bytes, owner);
+        EXPECT_EQ(got.Stats.StatedRecords, 4) << c.name;
+        EXPECT_EQ(got.Stats.MissingRecords, c.missing) << c.name;
+        EXPECT_EQ(got.Stats.Loss, c.loss) << c.name;
+        const auto& warnings = owner.MifStats.Warnings;
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.loss), c.loss.empty() ? 0 : 1) << c.name;
     }
 }
 

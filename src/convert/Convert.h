@@ -66,6 +66,12 @@ struct TSxfToMifStats {
     std::int64_t NoneObjects = 0; // of those, written as None (nothing drawable)
     std::int64_t Damaged = 0;     // records read in part
     std::int64_t Skipped = 0;     // records passed over as unreadable
+    std::int64_t StatedRecords = 0;  // the record count the header states
+    std::int64_t MissingRecords = 0; // of those, how many were not read (the file ends early, or unreadable)
+    // What the pair lacks of the sheet, for a person to read ("3084 of 4067
+    // records missing: the file ends early"); empty when nothing was lost.
+    // The owner also gets it as a warning.
+    std::string Loss;
     std::int64_t TemplatesWithoutText = 0; // label templates without any text, written as points
     // The sheet's passport texts (UTF-8) and the coordinate system found for
     // the MIF header.
@@ -112,6 +118,9 @@ struct TMifToSxfStats {
     std::map<std::string, std::int64_t> PerClause; // converted MIF objects by clause ("POINT", "PLINE", ...)
     std::int64_t LeftOut = 0;                      // MIF objects that could not be stored
     std::map<std::string, std::int64_t> LeftOutWhy; // of those, by reason ("no geometry", ...)
+    // Of those, the objects that held geometry the SXF file lacks (every
+    // reason but no geometry and no points: coordinates not numbers, too large).
+    std::int64_t Lost = 0;
     std::vector<std::string> Warnings;
     std::string CoordSys; // the coordinate system the passport names, as a short name
 };

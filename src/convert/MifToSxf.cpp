@@ -200,6 +200,7 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
     if (!built.LeftOutWhy.empty()) {
         ++MifStats.LeftOut;
         ++MifStats.LeftOutWhy[built.LeftOutKind];
+        if (built.LeftOutKind != "no geometry" && built.LeftOutKind != "no points") ++MifStats.Lost;
         // Objects without geometry are only counted: a pair may hold many.
         if (m.Kind >= 0 || m.NotNumbers) Warning(detail::DescribeMifObject(m) + " is left out: " + built.LeftOutWhy);
     }

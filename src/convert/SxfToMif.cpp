@@ -322,6 +322,28 @@ std::string PassportText(const TSxfHeader& h, std::size_t offset, std::size_t wi
     return Cp1251ToUtf8(raw);
 }
 
+// What a conversion pass lost of the sheet, empty when nothing: records the
+// header states and the pass did not read (and why), unreadable places
+// where the count cannot tell, records read in part.
+std::string LossText(const TSxfToMifStats& s, bool endsInRecord) {
+    std::vector<std::string> parts;
+    const std::int64_t inside = s.Skipped - (endsInRecord ? 1 : 0); // unreadable places before the end
+    if (s.MissingRecords > 0) {
+        const char* why = inside == 0    ? "the file ends early"
+                          : endsInRecord ? "the file ends early, and unreadable records were passed over"
+                                         : "unreadable records were passed over";
+        parts.push_back(FormatInt(s.MissingRecords) + " of " + FormatInt(s.StatedRecords) + " records missing: " + why);
+    } else if (s.Skipped > 0) {
+        parts.push_back("unreadable bytes passed over at " + FormatInt(s.Skipped) + (s.Skipped == 1 ? " place" : " places") +
+                        "; records may be missing");
+    }
+    if (s.Damaged > 0)
+        parts.push_back(FormatInt(s.Damaged) + (s.Damaged == 1 ? " record" : " records") + " damaged: read in part");
+    std::string text;
+    for (const auto& p : parts) text += (text.empty() ? "" : "; ") + p;
+    return text;
+}
+
 } // namespace
 
 std::string SheetCoordSysName(const TSxfParser& Reader) { return crs::Describe(detail::SheetCrs(Reader)); }
@@ -427,6 +449,9 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     }
     stats.Records = k;
     stats.Skipped = reader.SkippedRecords;
+    stats.StatedRecords = stated;
+    stats.MissingRecords = stated > k ? stated - k : 0;
+    stats.Loss = LossText(stats, reader.EndsInRecord);
 
     // A sheet with no objects still gives its pair (the unknown-codes pair
     // when split by layer).
@@ -442,6 +467,7 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     if (stats.TemplatesWithoutText > 0)
         Owner.Warning(SxfPath + ": " + FormatInt(stats.TemplatesWithoutText) +
                       " label templates without text of their own or a text semantic are written as points");
+    if (!stats.Loss.empty()) Owner.Warning(stats.Loss);
     reader.CloseSxf();
     if (shown != 100) Owner.SetProgress(100);
     return stats;

@@ -101,6 +101,7 @@ bool TSxfParser::FirstObject() {
     filePos_ = FirstRecordPos;
     RecordNumber = 0;
     SkippedRecords = 0;
+    EndsInRecord = false;
     return ReadRecordAt(filePos_);
 }
 
@@ -169,6 +170,7 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
         if (next < 0) break;
         pos = next;
     }
+    EndsInRecord = EndsInRecord || counted;
     Current.Metric.clear();
     filePos_ = size;
     return false;
@@ -287,7 +289,7 @@ void TSxfParser::CollectSemantics(TSxfSemanticArray& Catalogue) {
     const std::uint8_t savedMode = Mode;
     const std::int64_t savedPos = filePos_;
     const auto savedNumber = RecordNumber, savedSkipped = SkippedRecords, savedOffset = RecordOffset;
-    const bool savedDamaged = RecordDamaged;
+    const bool savedDamaged = RecordDamaged, savedEnds = EndsInRecord;
     Mode = 0;
     const bool savedKeep = KeepPoints;
     KeepPoints = false; // the extent is all this pass needs of the points
@@ -317,6 +319,7 @@ void TSxfParser::CollectSemantics(TSxfSemanticArray& Catalogue) {
     SkippedRecords = savedSkipped;
     RecordOffset = savedOffset;
     RecordDamaged = savedDamaged;
+    EndsInRecord = savedEnds;
 }
 
 } // namespace sxfmif

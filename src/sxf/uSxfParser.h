@@ -95,6 +95,9 @@ public:
     // Records passed over in this pass because their length or identifier
     // was unusable; reading resumed at the next record identifier.
     std::int64_t SkippedRecords = 0;
+    // This pass ended in bytes that hold no whole record (a record cut by
+    // the end of the file), which are counted in SkippedRecords.
+    bool EndsInRecord = false;
 
     // Header facts. Version is the version word as the file states it.
     std::uint32_t Version() const { return version_; }

@@ -32,6 +32,12 @@ enum class TText {
     Running,
     SxfDone,      // %1 MIF path, %2 MID path, %3 objects, %4 of them None, %5 damaged, %6 left out
     MifDone,      // %1 SXF path, %2 objects, %3 left out
+    // The same when something of the input was lost (the warning form):
+    SxfDoneWithLoss, // %1 MIF path, %2 MID path, %3 objects, %4 what was lost (the Loss texts below, joined)
+    LossMissing,     // %1 records missing, %2 records the header states
+    LossSkipped,     // %1 unreadable places passed over
+    LossDamaged,     // %1 records read in part
+    MifDoneWithLoss, // %1 SXF path, %2 objects, %3 left out
     Warnings,     // %1 count
     WarningsTitle,
     ErrorTitle,
