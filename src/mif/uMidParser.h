@@ -122,6 +122,7 @@ private:
     std::unique_ptr<detail::TMifTokenizer> mifIn_;
     std::unique_ptr<detail::TMidRowReader> midIn_;
     const TCharset* charset_ = nullptr; // nullptr: Neutral, or an unknown name
+    bool cp1251_ = false;                // charset_ is WindowsCyrillic
     bool neutral_ = true;
     // Rows with fewer or more cells than there are columns, and the line of
     // the first of each; texts that are not UTF-8 under a UTF-8 charset.

@@ -174,6 +174,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     Warnings.clear();
     WarningCount = 0;
     charset_ = nullptr;
+    cp1251_ = false;
     neutral_ = true; // until a Charset line names one
     Delimiter = '\t'; // when the header names none
     MifFileName = FileName;
@@ -231,6 +232,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
             if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"') cs = cs.substr(1, cs.size() - 2);
             Charset = cs;
             charset_ = FindCharset(cs);
+            cp1251_ = charset_ == &Cp1251Charset();
             neutral_ = charset_ && charset_->Form == TCharset::TForm::Neutral;
             if (neutral_) charset_ = nullptr;
             if (!charset_ && !neutral_)
@@ -332,7 +334,9 @@ void TMidParser::ReadRow(TMifObject& Obj, std::int64_t Row) {
     textPlace_ = MidFileName + ":" + FormatInt(row.Line);
     for (std::size_t j = 0; j < row.Cells.size(); ++j) {
         TSiteSem& v = Obj.Values[j];
-        v.Value = ToText(row.Cells[j], v.Utf8);
+        // Cells of a 1251 pair are taken as they are.
+        if (cp1251_) v.Value = std::move(row.Cells[j]);
+        else v.Value = ToText(row.Cells[j], v.Utf8);
         v.Code = !v.Value.empty() ? Columns[j].Code : 0;
     }
 }

@@ -683,8 +683,7 @@ void TCharsetWriter::Put(char32_t cp) {
     buf_.push_back('?');
 }
 
-std::string_view TCharsetWriter::Convert(std::string_view text, bool utf8) {
-    if (!utf8 && identity1251_) return text;
+std::string_view TCharsetWriter::Converted(std::string_view text, bool utf8) {
     // ASCII is the same in every charset.
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
     buf_.clear();

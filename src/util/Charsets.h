@@ -85,12 +85,15 @@ public:
     // The text in the charset: the text itself when nothing changes (a 1251
     // text written as WindowsCyrillic), else a view of a buffer of the
     // writer's that the next call reuses.
-    std::string_view Convert(std::string_view Text, bool Utf8);
+    std::string_view Convert(std::string_view Text, bool Utf8) {
+        return !Utf8 && identity1251_ ? Text : Converted(Text, Utf8);
+    }
     // Characters written as '?', and the first of them.
     std::int64_t Unwritable = 0;
     char32_t FirstUnwritable = 0;
 
 private:
+    std::string_view Converted(std::string_view Text, bool Utf8);
     void Put(char32_t Cp);
     const TCharset* cs_;
     bool identity1251_;
