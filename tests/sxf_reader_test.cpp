@@ -310,6 +310,51 @@ TEST(SxfReader, EverySemanticKindKeepsTheEntriesAfterIt) {
     EXPECT_FALSE(p.RecordDamaged);
 }
 
+// UTF-16 texts (kinds 127 and 128, labels of a record with the Unicode
+// flag) come in as 1251 when 1251 has all their characters, keeping up to
+// 255 of them, else as UTF-8 (flagged), cut at a character.
+TEST(SxfReader, Utf16TextsKeepTheirCharacters) {
+    RecordSpec r;
+    r.local = 3;
+    r.flags1 = 4 | 2 | 16;
+    r.flags2 = 4 | 8;
+    r.pointCount = 1;
+    r.metric = DoublePoints({{1, 2}});
+    r.metric.u8(12).u16('F').u16('o').u16('r').u16('l').u16(0xEC).u16(0).u8(0); // "Forlì"
+    Bytes& s = r.semantics;
+    Head(s, 1, 127, 200);
+    for (int i = 0; i < 200; ++i) s.u16(0x0416); // "Ж"
+    s.u16(0);
+    Head(s, 2, 128, 0xFF).u32(602);
+    for (int i = 0; i < 300; ++i) s.u16(0x0416);
+    s.u16(0);
+    Head(s, 3, 127, 5).u16('F').u16('o').u16('r').u16('l').u16(0xEC).u16(0);
+    Head(s, 4, 127, 200);
+    for (int i = 0; i < 200; ++i) s.u16(0xE5); // "å"
+    s.u16(0);
+    TempDir dir;
+    TSxfParser p(nullptr, 0);
+    ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r)})));
+    const TSxfObj& o = p.Current;
+    EXPECT_FALSE(p.RecordDamaged);
+    EXPECT_EQ(o.Metric.at(0).Text, "Forl\xC3\xAC");
+    EXPECT_TRUE(o.Metric.at(0).TextUtf8);
+    ASSERT_EQ(o.Semantics.size(), 4u);
+    const struct {
+        std::string value;
+        bool utf8;
+    } expected[] = {
+        {std::string(200, '\xC6'), false},
+        {std::string(255, '\xC6'), false},
+        {"Forl\xC3\xAC", true},
+        {[] { std::string a; for (int i = 0; i < 127; ++i) a += "\xC3\xA5"; return a; }(), true},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(SemanticBytes(o.Semantics[i]), expected[i].value) << i;
+        EXPECT_EQ(o.Semantics[i].Utf8, expected[i].utf8) << i;
+    }
+}
+
 TEST(SxfReader, SemanticCodesAloneWalkEntriesAsTheFullDecoding) {
     // Read without values, a record gives the codes of the entries the full
     // decoding keeps and is found damaged alike: every kind of entry, the

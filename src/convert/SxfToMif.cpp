@@ -127,6 +127,7 @@ const TSxfObj& WithCodedNames(const TSxfObj& obj, const TRscClassifier& rsc, TSx
         if (!name) continue;
         const std::size_t size = std::min<std::size_t>(name->size(), 255);
         s.Kind = 126;
+        s.Utf8 = false;
         s.Size = static_cast<std::uint8_t>(size);
         s.Value.fill(0);
         std::copy_n(name->begin(), size, s.Value.begin());

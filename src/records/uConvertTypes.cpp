@@ -64,6 +64,7 @@ void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text
                                        : std::string_view(Text).substr(0, kMaxSemanticText);
     sem.Size = static_cast<std::uint8_t>(kept.size());
     sem.Kind = Utf8 ? sxfcode::SemUnicode : sxfcode::SemString1251;
+    sem.Utf8 = Utf8;
     std::memcpy(sem.Value.data(), kept.data(), kept.size());
 }
 
@@ -121,10 +122,6 @@ std::optional<std::string> SemanticNumberText(const TSxfSemantic& Sem) {
 bool SemanticIsFraction(const TSxfSemantic& Sem) {
     if (Sem.Kind == sxfcode::SemDouble) return true;
     return IsNumericKind(Sem.Kind) && Scale(Sem) < 0;
-}
-
-bool SemanticIsUtf8(const TSxfSemantic& Sem) {
-    return Sem.Kind == sxfcode::SemUnicode || Sem.Kind == sxfcode::SemExtended;
 }
 
 std::string_view SemanticBytes(const TSxfSemantic& Sem) {

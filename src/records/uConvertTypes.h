@@ -35,14 +35,16 @@ struct TSxfMetric {
 };
 using TSxfObjectMetric = std::vector<TSxfMetric>;
 
-// One semantic entry, laid out as in the file: code, kind, size, value.
+// One semantic entry, laid out as in the file: code, kind, size, value. A
+// string value of any kind is held in code page 1251 when 1251 has all its
+// characters, else in UTF-8 with Utf8 set (Size its bytes).
 struct TSxfSemantic {
     std::uint16_t Code = 0;
     std::uint8_t Kind = 0;
     std::uint8_t Size = 0;
     std::array<std::uint8_t, 256> Value{};
+    bool Utf8 = false;
 };
-static_assert(sizeof(TSxfSemantic) == 260);
 static_assert(offsetof(TSxfSemantic, Code) == 0);
 static_assert(offsetof(TSxfSemantic, Kind) == 2);
 static_assert(offsetof(TSxfSemantic, Size) == 3);
@@ -152,7 +154,8 @@ void AddSxfSemantic(TSxfObj& Obj, std::uint16_t Code);
 // below 255, which readers that take it as a signed number (GDAL's among
 // them) need. A text in code page 1251 becomes kind 126; a UTF-8 text (one
 // with a character 1251 lacks) kind 127, its value held in UTF-8 (cut at a
-// character) and stored in the file as UTF-16.
+// character) and stored in the file as UTF-16 (any value of kind 127 or 128,
+// or held in UTF-8, is).
 inline constexpr std::size_t kMaxSemanticText = 254;
 // A label text stored in UTF-16 keeps at most this many code units (its
 // length byte counts them twice, and a zero unit).
@@ -171,13 +174,12 @@ std::optional<std::string> SemanticNumberText(const TSxfSemantic& Sem);
 // True when the number carries a fraction (scale below 0, or a double).
 bool SemanticIsFraction(const TSxfSemantic& Sem);
 // A string value in code page 1251: the bytes before the first zero byte
-// (a UTF-8 value of kinds 127 and 128 turned into 1251, '?' for a
-// character 1251 lacks).
+// (a UTF-8 value turned into 1251, '?' for a character 1251 lacks).
 std::string SemanticText(const TSxfSemantic& Sem);
 // Either of the two above, as 1251 text.
 std::string SemanticValueText(const TSxfSemantic& Sem);
-// Kinds 127 and 128: the value is held in UTF-8 (else in code page 1251).
-bool SemanticIsUtf8(const TSxfSemantic& Sem);
+// The value is held in UTF-8 (Utf8), else in code page 1251.
+inline bool SemanticIsUtf8(const TSxfSemantic& Sem) { return Sem.Utf8; }
 // A string value as it is held: the bytes before the first zero byte.
 std::string_view SemanticBytes(const TSxfSemantic& Sem);
 // A string value, or the number, as UTF-8.

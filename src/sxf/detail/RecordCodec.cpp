@@ -46,13 +46,19 @@ void PutText(TSxfSemantic& sem, const std::string& text) {
     sem.Size = static_cast<std::uint8_t>(n);
 }
 
-// A UTF-16 value in UTF-8, as kinds 127 and 128 are held: cut at a character.
+// A UTF-16 value (kinds 127 and 128): in 1251 when it fits, else in UTF-8
+// cut at a character.
 void PutUtf16Text(TSxfSemantic& sem, std::span<const std::uint8_t> text) {
-    const std::string utf8 = Utf16LeToUtf8(text);
-    const std::string_view kept = Utf8Prefix(utf8, kValueMax);
+    bool utf8 = false;
+    const std::string held = TextFromUtf8(Utf16LeToUtf8(text), utf8);
+    const std::string_view kept = utf8 ? Utf8Prefix(held, kValueMax) : std::string_view(held).substr(0, kValueMax);
     std::copy(kept.begin(), kept.end(), sem.Value.begin());
     sem.Size = static_cast<std::uint8_t>(kept.size());
+    sem.Utf8 = utf8;
 }
+
+// Stored as kind 127: a value held in UTF-8, and any of kinds 127 and 128.
+bool StoredAsUtf16(const TSxfSemantic& sem) { return sem.Utf8 || sem.Kind == SemUnicode || sem.Kind == SemExtended; }
 
 // Reads the contour's label text: a length byte, the text, a zero byte.
 // The zero byte may be missing after the last contour. A UTF-16 text is
@@ -592,12 +598,12 @@ void PutHeader(ImageWriter& w, const TSxfRecordHeader& h) {
     w.Put(h.PointCount);
 }
 
-// A UTF-8 value (kinds 127 and 128 as held) is stored as kind 127: its
-// UTF-16 code units and a zero unit, Size counting the units before it.
+// A value stored as kind 127: its UTF-16 code units and a zero unit, Size
+// counting the units before it.
 std::uint64_t SemanticsLength(const TSxfObjectSemantic& semantics) {
     std::uint64_t length = 0;
     for (const auto& sem : semantics) {
-        if (SemanticIsUtf8(sem)) length += 4 + 2 * (Utf16Units(SemanticBytes(sem), true) + 1);
+        if (StoredAsUtf16(sem)) length += 4 + 2 * (Utf16Units(SemanticBytes(sem), sem.Utf8) + 1);
         else length += sem.Kind <= SemDouble ? sem.Kind + 4u : sem.Size + 5u;
     }
     return length;
@@ -700,9 +706,9 @@ void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_
     }
     for (const auto& sem : Obj.Semantics) {
         w.Put(sem.Code);
-        if (SemanticIsUtf8(sem)) {
+        if (StoredAsUtf16(sem)) {
             std::string units;
-            AppendUtf16Le(units, SemanticBytes(sem), true);
+            AppendUtf16Le(units, SemanticBytes(sem), sem.Utf8);
             w.Put(SemUnicode);
             w.Put(static_cast<std::uint8_t>(units.size() / 2));
             w.PutBytes(reinterpret_cast<const std::uint8_t*>(units.data()), units.size());
