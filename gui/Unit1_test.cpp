@@ -566,6 +566,38 @@ private slots:
         QVERIFY(sxfmif::test::ReadText(dir.File("L37141w.mif")).find("\"m\", 39, 0, 1, 7500000, 0") != std::string::npos);
     }
 
+    // Charsets in the window's warnings: an unknown one read as 1251, and the
+    // charset an SXF with Latin letters beyond 1251 is written back in.
+    void charsetWarningsAreListed() {
+        TempDir dir;
+        TScriptedForm form;
+        ShowAndActivate(form);
+        const auto listed = [&form](const QString& Part) {
+            const QStringList& w = form.LastWarnings();
+            return std::any_of(w.begin(), w.end(), [&Part](const QString& t) { return t.contains(Part); });
+        };
+        const std::string unknown = sxfmif::test::WritePair(
+            dir, sxfmif::test::MifHeader({"n Char(5)"}, "Delimiter \",\"", "MacRoman") + "Point 37.5 55.75\n", "a\n", "mac");
+        form._pc1->SetActivePageIndex(1);
+        form._mif->setText(Q(unknown));
+        form._ssxf->setText(Q(dir.File("mac.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QVERIFY2(listed(Q("кодировка «MacRoman» неизвестна")), qPrintable(form.LastWarnings().join(Q("\n"))));
+
+        form._mif->setText(Q(sxfmif::test::TestData("kela_regions.MIF")));
+        form._ssxf->setText(Q(dir.File("kela.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        form._pc1->SetActivePageIndex(0);
+        form._sxf->setText(Q(dir.File("kela.sxf")));
+        form._out->setText(Q(dir.Path().string()));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QVERIFY2(listed(Q("файлы MIF/MID записаны в кодировке «WindowsLatin1»")), qPrintable(form.LastWarnings().join(Q("\n"))));
+        QVERIFY(sxfmif::test::ReadText(dir.File("kela.mif")).find("Charset \"WindowsLatin1\"") != std::string::npos);
+    }
+
     // A classifier picked on the SXF page: the MIF gets its name and layer
     // columns (without one the columns stay as they were).
     void classifierAddsNameAndLayer() {
