@@ -96,8 +96,9 @@ int RunInfo(const std::string& path, const std::string& rscPath) {
     line("Projection:       ", FormatInt(parser.Header[sxfoff::ProjectionKind]));
     line("Coordinate system:", " " + FormatInt(parser.Header[sxfoff::CoordSystem]));
     line("EPSG code:        ", FormatInt(HeaderGet<std::int32_t>(parser.Header, sxfoff::Epsg)));
-    line("Placed in:        ", SheetCoordSysName(parser));
-    if (const std::string why = SheetCoordSysWarning(parser); !why.empty())
+    std::string why;
+    line("Placed in:        ", SheetCoordSysName(parser, &why));
+    if (!why.empty())
         std::fputs(("sxfmif: " + path + ": warning: " + msg::Translate(why, msg::LanguageFromEnvironment()) + "\n").c_str(),
                    stderr);
     line("Records:          ", FormatInt(parser.RecordCount()) + " stated, " + FormatInt(found) + " found");

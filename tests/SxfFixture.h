@@ -4,6 +4,10 @@
 // and semantics.
 #include "TestSupport.h"
 
+#include "sxf/uSxfParser.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -70,6 +74,16 @@ inline std::vector<std::uint8_t> FixtureFile(SxfHeaderSpec header, const std::ve
         b.data.insert(b.data.end(), rec.data.begin(), rec.data.end());
     }
     return b.data;
+}
+
+// Every record of a file as the reader gives it; the header too when asked.
+inline std::vector<TSxfObj> ReadObjects(const std::string& path, TSxfHeader* header = nullptr) {
+    TSxfParser r(nullptr, 0);
+    EXPECT_TRUE(r.OpenSxf(path)) << r.FailReason;
+    std::vector<TSxfObj> out;
+    for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) out.push_back(r.Current);
+    if (header) *header = r.Header;
+    return out;
 }
 
 } // namespace sxfmif::test

@@ -4,6 +4,7 @@
 // charset SXF to MIF/MID writes them in.
 #include "MifFixtures.h"
 #include "OgrInfo.h"
+#include "SxfFixture.h"
 
 #include "convert/Convert.h"
 #include "util/Charsets.h"
@@ -35,14 +36,6 @@ std::string Encoded(const TCharset& cs, const std::string& utf8) {
         EXPECT_TRUE(b.has_value()) << cs.Name << " has no byte for U+" << std::hex << static_cast<std::uint32_t>(cp);
         out.push_back(static_cast<char>(b.value_or('?')));
     }
-    return out;
-}
-
-std::vector<TSxfObj> ReadObjects(const std::string& path) {
-    TSxfParser r(nullptr, 0);
-    EXPECT_TRUE(r.OpenSxf(path)) << r.FailReason;
-    std::vector<TSxfObj> out;
-    for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) out.push_back(r.Current);
     return out;
 }
 

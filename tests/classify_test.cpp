@@ -25,14 +25,6 @@ namespace {
 using namespace sxfmif::test;
 namespace fs = std::filesystem;
 
-std::vector<TSxfObj> ReadObjects(const std::string& path) {
-    TSxfParser r(nullptr, 0);
-    EXPECT_TRUE(r.OpenSxf(path)) << r.FailReason;
-    std::vector<TSxfObj> out;
-    for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) out.push_back(r.Current);
-    return out;
-}
-
 // The column block of a MIF header, one name and type per line.
 std::string ColumnBlock(const std::string& mif) {
     const auto b = mif.find("Columns ");

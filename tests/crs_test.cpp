@@ -621,7 +621,9 @@ TEST(SheetSystems, RealSheetWithAnotherMeridianLandsInItsZone) {
               std::string::npos);
     TSxfParser sheet(nullptr, 0);
     ASSERT_TRUE(sheet.OpenSxf(TestData("L37141w.SXF")));
-    EXPECT_EQ(SheetCoordSysWarning(sheet), "central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does");
+    std::string why;
+    SheetCoordSysName(sheet, &why);
+    EXPECT_EQ(why, "central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does");
     // With its meridian made right the passport is trusted as it stands.
     crs::TMathBasis fixed = crs::ReadMathBasis(sheet.Header);
     fixed.CentralMeridian = 39 * kDeg;

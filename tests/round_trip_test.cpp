@@ -15,15 +15,6 @@ using namespace sxfmif::test;
 
 namespace {
 
-std::vector<TSxfObj> ReadObjects(const std::string& path, TSxfHeader* header = nullptr) {
-    TSxfParser r(nullptr, 0);
-    EXPECT_TRUE(r.OpenSxf(path)) << r.FailReason;
-    std::vector<TSxfObj> out;
-    for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) out.push_back(r.Current);
-    if (header) *header = r.Header;
-    return out;
-}
-
 std::vector<std::string> SemanticTexts(const TSxfObj& o) {
     std::vector<std::string> t;
     for (const auto& s : o.Semantics) t.push_back(SemanticValueText(s));

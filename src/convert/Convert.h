@@ -169,10 +169,9 @@ std::optional<std::int32_t> ParseSettingInt(const std::string& Text);
 
 // Which coordinate system an open sheet's passport describes (its Bounds
 // taken as the extent of its points), as a short name.
-std::string SheetCoordSysName(const TSxfParser& Reader);
-// What the sheet's frames overruled in its passport to place it, empty when
-// nothing: "central meridian 40.1 does not fit the sheet's frames; zone 7 (39)
-// does".
-std::string SheetCoordSysWarning(const TSxfParser& Reader);
+// Warning, when given, receives what the sheet's frames overruled in its
+// passport to place it, empty when nothing: "central meridian 40.1 does not
+// fit the sheet's frames; zone 7 (39) does".
+std::string SheetCoordSysName(const TSxfParser& Reader, std::string* Warning = nullptr);
 
 } // namespace sxfmif

@@ -347,9 +347,11 @@ std::string LossText(const TSxfToMifStats& s, bool endsInRecord) {
 
 } // namespace
 
-std::string SheetCoordSysName(const TSxfParser& Reader) { return crs::Describe(detail::SheetCrs(Reader)); }
-
-std::string SheetCoordSysWarning(const TSxfParser& Reader) { return detail::JudgedSheetCrs(Reader).Warning; }
+std::string SheetCoordSysName(const TSxfParser& Reader, std::string* Warning) {
+    crs::TSheetCrs judged = detail::JudgedSheetCrs(Reader);
+    if (Warning) *Warning = std::move(judged.Warning);
+    return crs::Describe(judged.Crs);
+}
 
 TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner,
                                const TSxfToMifSettings& Settings) {

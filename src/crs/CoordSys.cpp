@@ -173,7 +173,8 @@ TCrs TransverseMercatorOfBasis(const TMathBasis& b, const TExtent& extent, bool 
     // Whether the points' eastings (else the frame's, else the false
     // easting) carry the zone number.
     const bool rectFrame = Usable(b.RectFrame);
-    const TCarry frameCarries = rectFrame ? EastingsCarryZone(ExtentOfFrame(b.RectFrame)) : TCarry::Unknown;
+    const TExtent frameExtent = rectFrame ? ExtentOfFrame(b.RectFrame) : TExtent{};
+    const TCarry frameCarries = EastingsCarryZone(frameExtent);
     TCarry pointsCarry = EastingsCarryZone(extent);
     if (pointsCarry == TCarry::Unknown) pointsCarry = frameCarries;
     const bool carries =
@@ -190,7 +191,7 @@ TCrs TransverseMercatorOfBasis(const TMathBasis& b, const TExtent& extent, bool 
         if (z >= 1 && z <= 60 && std::find(zones.begin(), zones.end(), z) == zones.end()) zones.push_back(z);
     };
     if (!utm && feZoneForm) addZone(static_cast<int>(feZone));
-    if (!utm) addZone(ZoneOfEastings(Finite(extent) ? extent : (rectFrame ? ExtentOfFrame(b.RectFrame) : TExtent{})));
+    if (!utm) addZone(ZoneOfEastings(Finite(extent) ? extent : frameExtent));
     if (centre) addZone(ZoneOfLongitude(lon, zoneOffset));
     if (cmSet) addZone(ZoneOfLongitude(cm, zoneOffset));
 
