@@ -12,6 +12,8 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSXFMIF_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# Every output for the bundled data, byte for byte as recorded.
+tools/same-outputs.sh build/cli/sxfmif
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSXFMIF_SANITIZE=ON -DSXFMIF_BUILD_GUI=OFF -DSXFMIF_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
