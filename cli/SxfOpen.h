@@ -6,7 +6,7 @@
 
 namespace sxfmif::cli {
 
-inline void OpenOrThrow(TSxfParser& parser, const std::string& path) {
+inline void OpenOrThrow(TSxfReader& parser, const std::string& path) {
     if (!parser.OpenSxf(path)) throw Error(parser.FailReason);
 }
 

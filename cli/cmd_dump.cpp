@@ -83,7 +83,7 @@ void WriteSemantics(const TSxfObj& obj, TJsonOut& out) {
 }
 
 // One record as a JSON line.
-void WriteRecord(const TSxfParser& p, const TRscClassifier* rsc, TJsonOut& out) {
+void WriteRecord(const TSxfReader& p, const TRscClassifier* rsc, TJsonOut& out) {
     const TSxfObj& obj = p.Current;
     out << "{\"n\":";
     out.Value(p.RecordNumber);
@@ -114,7 +114,7 @@ void WriteRecord(const TSxfParser& p, const TRscClassifier* rsc, TJsonOut& out) 
 int RunDump(const std::string& path, bool raw, const std::string& rscPath) {
     std::unique_ptr<TRscClassifier> rsc;
     if (!rscPath.empty()) rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(rscPath));
-    TSxfParser parser(nullptr, 0);
+    TSxfReader parser;
     parser.RealCoordinates = !raw;
     OpenOrThrow(parser, path);
     TJsonOut out;

@@ -20,7 +20,7 @@ namespace sxfmif::cli {
 
 namespace {
 
-std::string HeaderTextUtf8(const TSxfParser& p, std::size_t offset, std::size_t width) {
+std::string HeaderTextUtf8(const TSxfReader& p, std::size_t offset, std::size_t width) {
     std::string raw = HeaderText(p.Header, offset, width);
     switch (p.Header[sxfoff::TextEncoding]) {
     case sxfcode::TextCp866: raw = Cp866ToCp1251(raw); break;
@@ -59,7 +59,7 @@ int RunInfo(const std::string& path, const std::string& rscPath) {
         std::fputs(ClassifierInfo(*rsc).c_str(), stdout);
         return 0;
     }
-    TSxfParser parser(nullptr, 0);
+    TSxfReader parser;
     OpenOrThrow(parser, path);
     std::map<int, std::int64_t> byLocal;
     std::vector<std::int64_t> semCount(std::size_t{1} << 16, 0); // by semantic code

@@ -36,7 +36,7 @@ namespace {
 // Writes each object as one JSON line as it is read.
 class TMifDumper : public TMifObjectReceiver {
 public:
-    explicit TMifDumper(const TMidParser*& reader) : reader_(reader) {}
+    explicit TMifDumper(const TMifReader*& reader) : reader_(reader) {}
     void WMMifObject(std::int32_t, std::intptr_t LParam) override {
         if (LParam == -1) return;
         const auto& m = *reinterpret_cast<const TMifObject*>(LParam);
@@ -65,16 +65,16 @@ public:
     }
 
 private:
-    const TMidParser*& reader_;
+    const TMifReader*& reader_;
     std::string buf_;
 };
 
 } // namespace
 
 int RunMifDump(const std::string& path) {
-    const TMidParser* current = nullptr;
+    const TMifReader* current = nullptr;
     TMifDumper dumper(current);
-    TMidParser reader(&dumper, 0);
+    TMifReader reader(&dumper);
     current = &reader;
     reader.ReadMif(path);
     dumper.Flush();

@@ -17,7 +17,7 @@ namespace {
 
 // What info and dump take from the passport and from every record.
 void ReadAsInfoAndDump(const std::string& path, bool raw) {
-    sxfmif::TSxfParser parser(nullptr, 0);
+    sxfmif::TSxfReader parser;
     parser.RealCoordinates = !raw;
     if (!parser.OpenSxf(path)) return;
     std::size_t sink = parser.VersionText().size();

@@ -121,7 +121,7 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& Folder) {
 
 // The (Local, Code) of every record of an SXF file, read back.
 std::vector<std::pair<int, int>> SxfRecords(const std::string& Path) {
-    TSxfParser reader(nullptr, 0);
+    TSxfReader reader;
     std::vector<std::pair<int, int>> records;
     if (!reader.OpenSxf(Path)) return records;
     for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject())
@@ -141,7 +141,7 @@ struct TSxfSummary {
 
 TSxfSummary ReadSummary(const std::string& Path) {
     TSxfSummary s;
-    TSxfParser reader(nullptr, 0);
+    TSxfReader reader;
     if (!reader.OpenSxf(Path)) return s;
     s.Scale = reader.ScaleDenominator();
     s.Header.assign(reader.Header.begin(), reader.Header.end());

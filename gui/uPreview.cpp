@@ -146,7 +146,7 @@ void ReadSxfForPreview(const std::string& Path, TMapData& Data, const TRscClassi
     Data.Clear();
     Data.Mif = false;
     Data.Path = Path;
-    TSxfParser reader(nullptr, 0);
+    TSxfReader reader;
     if (!reader.OpenSxf(Path)) throw Error(reader.FailReason);
     bool first = true;
     // One style per classifier object and drawing kind.
@@ -253,7 +253,7 @@ void ReadMifForPreview(const std::string& Path, TMapData& Data) {
     Data.Mif = true;
     Data.Path = Path;
     TPreviewReceiver receiver(Data);
-    TMidParser reader(&receiver, 0);
+    TMifReader reader(&receiver);
     reader.ReadMif(Path);
 }
 
@@ -265,7 +265,7 @@ std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, st
     };
     if (Data.Mif) {
         TRowReceiver receiver(Number);
-        TMidParser reader(&receiver, 0);
+        TMifReader reader(&receiver);
         try {
             reader.ReadMif(Data.Path);
             return rows;
@@ -282,7 +282,7 @@ std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, st
         if (!m.Text.empty()) rows.emplace_back(name(msg::TText::AttrText), FromText(m.Text, m.TextUtf8));
         return rows;
     }
-    TSxfParser reader(nullptr, 0);
+    TSxfReader reader;
     if (!reader.OpenSxf(Data.Path)) throw Error(reader.FailReason);
     for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
         if (reader.RecordNumber != Number) continue;

@@ -46,7 +46,7 @@ inline MifRecorder ReadPair(const std::string& mif, const std::string& mid, bool
     TempDir dir;
     const std::string path = WritePair(dir, mif, mid);
     MifRecorder rec;
-    TMidParser reader(&rec, 0);
+    TMifReader reader(&rec);
     reader.ToRadians = toRadians;
     if (columns) {
         reader.ReadMifHeader(path);

@@ -78,7 +78,7 @@ inline std::vector<std::uint8_t> FixtureFile(SxfHeaderSpec header, const std::ve
 
 // Every record of a file as the reader gives it; the header too when asked.
 inline std::vector<TSxfObj> ReadObjects(const std::string& path, TSxfHeader* header = nullptr) {
-    TSxfParser r(nullptr, 0);
+    TSxfReader r;
     EXPECT_TRUE(r.OpenSxf(path)) << r.FailReason;
     std::vector<TSxfObj> out;
     for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) out.push_back(r.Current);

@@ -304,7 +304,7 @@ TEST(CharsetRoundTrip, RealWindowsLatin1PairKeepsItsNames) {
 TEST(CharsetSxf, Utf16TextsInTheRecordAndTheirLimits) {
     TempDir dir;
     const std::string path = dir.File("u.sxf");
-    TSxfParser w(nullptr, 1);
+    TSxfWriter w;
     ASSERT_TRUE(w.CreateSxf(path, DataTypeHeader(1), {}, {}));
 
     TSxfObj label;

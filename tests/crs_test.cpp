@@ -109,6 +109,52 @@ TEST(CoordSysText, ReadsEachKnownFormAndWritesItBack) {
     }
 }
 
+// The CoordSys line of a sheet whose passport gives only its codes: a
+// Gauss-Kruger zone named by the millions of its eastings, the placeless
+// plane form where they name none (or the projection is another), the
+// geographic forms; Bounds easting first, never empty or flat.
+TEST(CoordSysText, LineOfASheetFromItsCodesAndExtent) {
+    struct Case {
+        const char* what;
+        std::uint8_t planeUnit;
+        std::uint8_t ellipsoid, projection;
+        crs::TExtent extent;
+        std::string line;
+    };
+    const crs::TExtent plane{6000000.5, 500000, 6001000, 501000.25};
+    const crs::TExtent zone7{4836871.405, 7500000, 4874029.929, 7540540.79};
+    const crs::TExtent empty{1.7e308, 1.7e308, -1.7e308, -1.7e308};
+    const Case cases[] = {
+        {"plane metres, easting first", 0, 0, 0, plane,
+         "Earth Projection 0,7  Bounds (500000.00, 6000000.50) (501000.25, 6001000.00)"},
+        {"Gauss-Kruger zone 7", 0, 1, 1, zone7,
+         "Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0  Bounds (7500000.00, 4836871.41) "
+         "(7540540.79, 4874029.93)"},
+        {"Gauss-Kruger zone 60", 0, 1, 1, crs::TExtent{100, 60100000, 200, 60200000},
+         "Earth Projection 8, 1001, \"m\", 357, 0, 1, 60500000, 0  Bounds (60100000.00, 100.00) "
+         "(60200000.00, 200.00)"},
+        {"eastings in two zones", 0, 1, 1, crs::TExtent{0, 7900000, 10, 8100000},
+         "Earth Projection 0,7  Bounds (7900000.00, 0.00) (8100000.00, 10.00)"},
+        {"eastings without a zone", 0, 1, 1, crs::TExtent{0, 400000, 10, 600000},
+         "Earth Projection 0,7  Bounds (400000.00, 0.00) (600000.00, 10.00)"},
+        {"another projection", 0, 1, 2, zone7,
+         "Earth Projection 0,7  Bounds (7500000.00, 4836871.41) (7540540.79, 4874029.93)"},
+        {"no point at all", 0, 1, 1, empty, "Earth Projection 0,7  Bounds (0.00, 0.00) (1.00, 1.00)"},
+        {"an extent that is no number", 0, 1, 1, crs::TExtent{-HUGE_VAL, 7500000, 10, 7500010},
+         "Earth Projection 0,7  Bounds (0.00, 0.00) (1.00, 1.00)"},
+        {"a single point", 0, 0, 0, crs::TExtent{10, 20, 10, 20}, "Earth Projection 0,7  Bounds (20.00, 10.00) (21.00, 11.00)"},
+        {"radians on WGS 84", 64, 9, 0, plane, "Earth Projection 1,104"},
+        {"degrees on the 1942 datum", 65, 1, 1, plane, "Earth Projection 1,1001"},
+    };
+    for (const auto& c : cases) {
+        crs::TMathBasis basis;
+        basis.PlaneUnit = c.planeUnit;
+        basis.Ellipsoid = c.ellipsoid;
+        basis.Projection = c.projection;
+        EXPECT_EQ(crs::CoordSysText(crs::CrsFromBasis(basis, c.extent), c.extent), c.line) << c.what;
+    }
+}
+
 TEST(CoordSysText, TellsNonEarthFromFormsItDoesNotKnow) {
     const auto nonEarth = crs::ParseCoordSys("NonEarth Units \"m\" Bounds (0, 0) (100, 100)");
     ASSERT_TRUE(nonEarth.has_value());
@@ -376,9 +422,9 @@ TEST(SheetSystems, MifToSxfKeepsTheCoordSysGdalPlacesRight) {
         const TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
         EXPECT_TRUE(stats.Warnings.empty());
 
-        TSxfParser sheet(nullptr, 0);
+        TSxfReader sheet;
         ASSERT_TRUE(sheet.OpenSxf(settings.SxfPath));
-        const crs::TMathBasis b = crs::ReadMathBasis(sheet.Header);
+        const crs::TMathBasis b = sheet.MathBasis();
         const auto expected = crs::ParseCoordSys(s.coordSys);
         ASSERT_TRUE(expected.has_value());
         // The passport written passes the check of its frames as it stands.
@@ -424,9 +470,9 @@ TEST(SheetSystems, GaussKrugerDataTypeGetsItsZone) {
         settings.DataTypeIndex = 0;
         TConvertOwner owner;
         ConvertMifToSxf(settings, owner);
-        TSxfParser sheet(nullptr, 0);
+        TSxfReader sheet;
         ASSERT_TRUE(sheet.OpenSxf(settings.SxfPath));
-        const crs::TMathBasis b = crs::ReadMathBasis(sheet.Header);
+        const crs::TMathBasis b = sheet.MathBasis();
         EXPECT_EQ(crs::Describe(crs::JudgeSheetCrs(b, {}).Crs), "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
         EXPECT_EQ(crs::JudgeSheetCrs(b, {}).Warning, "");
         EXPECT_NEAR(b.CentralMeridian / kDeg, 39, 1e-12);
@@ -619,13 +665,13 @@ TEST(SheetSystems, RealSheetWithAnotherMeridianLandsInItsZone) {
     ASSERT_EQ(owner.MifStats.Warnings.size(), 1u);
     EXPECT_NE(owner.MifStats.Warnings[0].find("central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does"),
               std::string::npos);
-    TSxfParser sheet(nullptr, 0);
+    TSxfReader sheet;
     ASSERT_TRUE(sheet.OpenSxf(TestData("L37141w.SXF")));
     std::string why;
     SheetCoordSysName(sheet, &why);
     EXPECT_EQ(why, "central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does");
     // With its meridian made right the passport is trusted as it stands.
-    crs::TMathBasis fixed = crs::ReadMathBasis(sheet.Header);
+    crs::TMathBasis fixed = sheet.MathBasis();
     fixed.CentralMeridian = 39 * kDeg;
     const crs::TSheetCrs judged = crs::JudgeSheetCrs(fixed, {});
     EXPECT_EQ(judged.Warning, "");
@@ -644,7 +690,7 @@ TEST(SheetSystems, CoordSysOverSeveralLinesIsReadWhole) {
                                       "  39, 0, 1, 7500000, 0\n  Bounds (7000000, 5000000) (8000000, 7000000)\n"
                                       "Columns 1\n  ID Integer\nData\n\nPoint 7545572.762 6019640.005\n",
                                       "1\n");
-    TMidParser reader(nullptr, 0);
+    TMifReader reader;
     reader.ReadMifHeader(mif);
     EXPECT_EQ(reader.HeaderCoordSysLine, 3);
     const auto parsed = crs::ParseCoordSys(reader.HeaderCoordSys);
@@ -667,10 +713,10 @@ TEST(SheetSystems, RealSheetKeepsItsMathBasisThroughMif) {
     TConvertOwner back;
     ConvertMifToSxf(settings, back);
 
-    TSxfParser original(nullptr, 0), copy(nullptr, 0);
+    TSxfReader original, copy;
     ASSERT_TRUE(original.OpenSxf(SharedSheet()));
     ASSERT_TRUE(copy.OpenSxf(settings.SxfPath));
-    const crs::TMathBasis a = crs::ReadMathBasis(original.Header), b = crs::ReadMathBasis(copy.Header);
+    const crs::TMathBasis a = original.MathBasis(), b = copy.MathBasis();
     EXPECT_EQ(a.Ellipsoid, b.Ellipsoid);
     EXPECT_EQ(a.Projection, b.Projection);
     EXPECT_EQ(a.CoordSystem, b.CoordSystem);

@@ -5,6 +5,7 @@
 #include "MifFixtures.h"
 
 #include "convert/Convert.h"
+#include "sxf/uSxfParser.h"
 #include "util/CodePage.h"
 #include "util/NumText.h"
 
@@ -77,7 +78,7 @@ bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, 
 
 std::vector<TSxfObj> ReadRecords(const std::string& path) {
     std::vector<TSxfObj> objs;
-    TSxfParser r(nullptr, 0);
+    TSxfReader r;
     EXPECT_TRUE(r.OpenSxf(path)) << r.FailReason;
     for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) objs.push_back(r.Current);
     return objs;

@@ -4,6 +4,7 @@
 #include "MifFixtures.h"
 
 #include "convert/Convert.h"
+#include "sxf/uSxfParser.h"
 #include "util/NumText.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(GdalInterop, LongMidTextsAreCutTo254BytesWithAWarning) {
     EXPECT_EQ(stats.Warnings.size(), 2u);
     for (const auto& w : stats.Warnings) EXPECT_NE(w.find("is cut to 254 bytes"), std::string::npos) << w;
 
-    TSxfParser r(nullptr, 0);
+    TSxfReader r;
     ASSERT_TRUE(r.OpenSxf(s.SxfPath));
     std::vector<std::size_t> lengths;
     for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) lengths.push_back(SemanticText(r.Current.Semantics.at(0)).size());

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "convert/Convert.h"
+#include "sxf/uSxfParser.h"
 #include "mif/detail/TextPlace.h"
 #include "util/CodePage.h"
 
@@ -158,7 +159,7 @@ TEST(LabelsGdal, RealSheetLabelsAgreeWithGdal) {
         std::string Line;
     };
     std::vector<Label> labels;
-    TSxfParser reader(nullptr, 0);
+    TSxfReader reader;
     ASSERT_TRUE(reader.OpenSxf(SharedSheet()));
     ASSERT_EQ(reader.ScaleDenominator(), 100000);
     std::int64_t k = 0;
@@ -246,7 +247,7 @@ TEST(LabelsRoundTrip, RealSheetLabelsKeepTheirPlace) {
     // Label templates come back as labels (without a LOCAL column).
     auto labels = [](const std::string& path) {
         std::vector<TSxfMetric> out;
-        TSxfParser r(nullptr, 0);
+        TSxfReader r;
         EXPECT_TRUE(r.OpenSxf(path));
         for (bool ok = r.FirstObject(); ok; ok = r.NextObject())
             if ((r.Current.Local & 15) == 3 || (r.Current.Local & 15) == 5) out.push_back(r.Current.Metric.at(0));
@@ -303,7 +304,7 @@ TEST(LabelsRoundTrip, LocalColumnBringsBackVectorsAndTemplates) {
     s.DataTypeIndex = 0;
     TConvertOwner owner;
     ConvertMifToSxf(s, owner);
-    TSxfParser r(nullptr, 0);
+    TSxfReader r;
     ASSERT_TRUE(r.OpenSxf(s.SxfPath));
     std::vector<TSxfObj> objs;
     for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) objs.push_back(r.Current);

@@ -55,7 +55,7 @@ TEST(Mif2SxfCli, SettingsAndOutputFile) {
         << err;
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
-    TSxfParser r(nullptr, 0);
+    TSxfReader r;
     ASSERT_TRUE(r.OpenSxf(sxf));
     EXPECT_EQ(r.ScaleDenominator(), 5000);
     EXPECT_EQ(r.PlaneUnit(), 64);
@@ -182,7 +182,7 @@ TEST(Mif2SxfCli, SheetTextsAndTheCoordSysReachThePassport) {
                          &err),
               0)
         << err;
-    TSxfParser placed(nullptr, 0), typed(nullptr, 0);
+    TSxfReader placed, typed;
     ASSERT_TRUE(placed.OpenSxf(dir.File("a.sxf")));
     ASSERT_TRUE(typed.OpenSxf(dir.File("typed.sxf")));
     EXPECT_EQ(HeaderText(placed.Header, sxfoff::Nomenclature, 32), "N-37-001");

@@ -53,7 +53,7 @@ TEST(MifReader, HeaderDelimiterAndColumns) {
         TempDir dir;
         const std::string path =
             WritePair(dir, MifHeader({"Name Char(20)", "Height Integer"}, c.delimiterLine), "");
-        TMidParser reader(nullptr, 0);
+        TMifReader reader;
         reader.FirstSemCode = 1000;
         reader.ReadMifHeader(path);
         EXPECT_EQ(reader.Delimiter, c.expected) << c.delimiterLine;
@@ -298,7 +298,7 @@ TEST(MifReader, MidFileInAnyLetterCase) {
     WriteText(dir.File("Roads.MIF"), MifHeader({"a Char(5)"}) + "Point 1 2\n");
     WriteText(dir.File("Roads.MID"), "x\n");
     MifRecorder rec;
-    TMidParser reader(&rec, 0);
+    TMifReader reader(&rec);
     reader.ReadMif(dir.File("Roads.MIF"));
     ASSERT_EQ(rec.objects.size(), 1u);
     EXPECT_EQ(rec.objects[0].Values.at(0).Value, "x");
@@ -510,7 +510,7 @@ TEST(MifReader, MissingRowsAndMissingMidFile) {
     TempDir dir;
     WriteText(dir.File("lone.mif"), MifHeader({"a Char(5)"}) + "Point 1 2\nPoint 3 4\n");
     MifRecorder lone;
-    TMidParser reader(&lone, 0);
+    TMifReader reader(&lone);
     reader.ReadMif(dir.File("lone.mif"));
     ASSERT_EQ(lone.objects.size(), 2u);
     EXPECT_EQ(lone.objects[1].Values.at(0).Code, 0);
@@ -520,16 +520,9 @@ TEST(MifReader, MissingRowsAndMissingMidFile) {
     // Without columns the rows are empty and the MID file may be absent.
     WriteText(dir.File("bare.mif"), MifHeader({}) + "Point 1 2\n");
     MifRecorder rec;
-    TMidParser bare(&rec, 0);
+    TMifReader bare(&rec);
     bare.ReadMif(dir.File("bare.mif"));
     EXPECT_EQ(rec.objects.size(), 1u);
-}
-
-TEST(MifReader, WriterModeReadsNothing) {
-    MifRecorder rec;
-    TMidParser writer(&rec, 1);
-    writer.ReadMif("/nonexistent/x.mif"); // no error: nothing is opened
-    EXPECT_TRUE(rec.percents.empty());
 }
 
 // Style and option clauses in every form MapInfo and GDAL write them: with or
@@ -705,7 +698,7 @@ TEST(MifReader, HeaderFactsForCallers) {
                                        "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0\n"
                                        "  Bounds (0, 0) (100, 100)\nColumns 2\n  a Decimal(8,3)\n  b Date\nData\n",
                                        "");
-    TMidParser reader(nullptr, 0);
+    TMifReader reader;
     reader.ReadMifHeader(path);
     EXPECT_EQ(reader.Version, "900");
     EXPECT_EQ(reader.HeaderCoordSys, "Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0 Bounds (0, 0) (100, 100)");

@@ -3,6 +3,7 @@
 #include "MifFixtures.h"
 
 #include "convert/Convert.h"
+#include "sxf/uSxfParser.h"
 #include "util/Error.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct SxfContent {
 
 SxfContent ReadSxf(const std::string& path) {
     SxfContent c;
-    TSxfParser r(nullptr, 0);
+    TSxfReader r;
     if (!r.OpenSxf(path)) {
         ADD_FAILURE() << r.FailReason;
         return c;

@@ -2,6 +2,9 @@
 // way the pair reaches the disk.
 #include "TestSupport.h"
 
+#include "MifFixtures.h"
+
+#include "crs/CoordSys.h"
 #include "mif/uMidParser.h"
 #include "util/Error.h"
 
@@ -76,12 +79,11 @@ struct Pair {
 
 // Writes one header and the objects, saves, and returns both texts.
 Pair Write(const std::vector<TSxfObj>& objects, const TSxfSemanticArray& catalogue = {}, std::uint8_t planeUnit = 0,
-           TBounds bounds = kEmptyBounds, bool wgs84 = false, std::uint8_t ellipsoid = 0, std::uint8_t projection = 0) {
+           TBounds bounds = kEmptyBounds, const crs::TCrs& system = {}) {
     TempDir dir;
-    TMidParser w(nullptr, 1);
-    w.SxfEllipsoid = ellipsoid;
-    w.SxfProjection = projection;
-    w.WriteMifHeader(dir.File("t.mif"), wgs84, planeUnit, bounds, catalogue);
+    TMifWriter w;
+    w.Crs = system;
+    w.WriteMifHeader(dir.File("t.mif"), planeUnit, bounds, catalogue);
     std::int32_t id = 2;
     for (const auto& o : objects) w.WriteMifObject(id++, o, catalogue);
     w.SaveFiles();
@@ -152,13 +154,13 @@ TEST(MifWriter, GeometryClauses) {
 // empty for every other object.
 TEST(MifWriter, AngleColumnForVectors) {
     TempDir dir;
-    TMidParser w(nullptr, 1);
+    TMifWriter w;
     w.AngleColumn = true;
     TSxfSemanticRec angleNamed;
     angleNamed.Code = 5;
     angleNamed.Name = "angle";
     angleNamed.HasText = true;
-    w.WriteMifHeader(dir.File("t.mif"), false, 0, kEmptyBounds, {angleNamed});
+    w.WriteMifHeader(dir.File("t.mif"), 0, kEmptyBounds, {angleNamed});
     w.WriteMifObject(2, Obj(4, {{{{10, 10}, {20, 0}}}}), {angleNamed});
     w.WriteMifObject(3, Obj(0, {{{{10, 10}, {20, 0}}}}), {angleNamed});
     w.WriteMifObject(4, Obj(5, {{{{10, 10}}}}), {angleNamed});
@@ -175,52 +177,36 @@ TEST(MifWriter, GeodeticCoordinatesAreLongitudeFirstInDegrees) {
               "Text \"M\"\r\n   37.25000000 55.50000000 37.50000000 55.91666667\r\n   Font (\"Arial\",0,0,0)\r\n");
 }
 
-TEST(MifWriter, CoordSysLine) {
+// The CoordSys line is the crs writer's text for the system set, with the
+// extent of the sheet.
+TEST(MifWriter, CoordSysLineOfTheSystemSet) {
     struct Case {
         const char* what;
+        crs::TCrs system;
         std::uint8_t planeUnit;
-        bool wgs84;
-        std::uint8_t ellipsoid, projection;
         TBounds bounds;
         std::string line;
     };
-    const TBounds plane{6000000.5, 500000, 6001000, 501000.25};
     const TBounds zone7{4836871.405, 7500000, 4874029.929, 7540540.79};
     const Case cases[] = {
-        {"plane metres, easting first", 0, false, 0, 0, plane,
+        {"no system", {}, 0, TBounds{6000000.5, 500000, 6001000, 501000.25},
          "CoordSys Earth Projection 0,7  Bounds (500000.00, 6000000.50) (501000.25, 6001000.00)"},
-        {"Gauss-Kruger zone 7", 0, false, 1, 1, zone7,
+        {"Gauss-Kruger zone 7", crs::GaussKruger(crs::TDatum::Sk42, 7), 0, zone7,
          "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0  Bounds (7500000.00, 4836871.41) "
          "(7540540.79, 4874029.93)"},
-        {"Gauss-Kruger zone 60", 0, false, 1, 1, TBounds{100, 60100000, 200, 60200000},
-         "CoordSys Earth Projection 8, 1001, \"m\", 357, 0, 1, 60500000, 0  Bounds (60100000.00, 100.00) "
-         "(60200000.00, 200.00)"},
-        {"eastings in two zones", 0, false, 1, 1, TBounds{0, 7900000, 10, 8100000},
-         "CoordSys Earth Projection 0,7  Bounds (7900000.00, 0.00) (8100000.00, 10.00)"},
-        {"eastings without a zone", 0, false, 1, 1, TBounds{0, 400000, 10, 600000},
-         "CoordSys Earth Projection 0,7  Bounds (400000.00, 0.00) (600000.00, 10.00)"},
-        {"another projection", 0, false, 1, 2, zone7,
-         "CoordSys Earth Projection 0,7  Bounds (7500000.00, 4836871.41) (7540540.79, 4874029.93)"},
-        {"no point at all", 0, false, 1, 1, kEmptyBounds, "CoordSys Earth Projection 0,7  Bounds (0.00, 0.00) (1.00, 1.00)"},
-        {"an extent that is no number", 0, false, 1, 1, TBounds{-HUGE_VAL, 7500000, 10, 7500010},
-         "CoordSys Earth Projection 0,7  Bounds (0.00, 0.00) (1.00, 1.00)"},
-        {"a single point", 0, false, 0, 0, TBounds{10, 20, 10, 20},
-         "CoordSys Earth Projection 0,7  Bounds (20.00, 10.00) (21.00, 11.00)"},
-        {"radians on WGS 84", 64, true, 9, 0, plane, "CoordSys Earth Projection 1,104"},
-        {"degrees on the 1942 datum", 65, false, 1, 1, plane, "CoordSys Earth Projection 1,1001"},
+        {"WGS 84 in radians", crs::Geographic(crs::TDatum::Wgs84), 64, zone7, "CoordSys Earth Projection 1,104"},
     };
-    for (const auto& c : cases) {
-        std::string mif = Write({}, {}, c.planeUnit, c.bounds, c.wgs84, c.ellipsoid, c.projection).Mif;
-        EXPECT_EQ(mif, "Version 450\r\nCharset \"WindowsCyrillic\"\r\nDelimiter \",\"\r\n" + c.line +
-                           "\r\nColumns 1\r\n  ID Integer\r\nData\r\n")
+    for (const auto& c : cases)
+        EXPECT_EQ(Write({}, {}, c.planeUnit, c.bounds, c.system).Mif,
+                  "Version 450\r\nCharset \"WindowsCyrillic\"\r\nDelimiter \",\"\r\n" + c.line +
+                      "\r\nColumns 1\r\n  ID Integer\r\nData\r\n")
             << c.what;
-    }
 }
 
 TEST(MifWriter, UnsupportedPlaneUnitFailsWithoutFiles) {
     TempDir dir;
-    TMidParser w(nullptr, 1);
-    EXPECT_THROW(w.WriteMifHeader(dir.File("t.mif"), false, 1, kEmptyBounds, {}), Error);
+    TMifWriter w;
+    EXPECT_THROW(w.WriteMifHeader(dir.File("t.mif"), 1, kEmptyBounds, {}), Error);
     EXPECT_THROW(w.WriteMifObject(2, Obj(2, {{{{1, 2}}}}), {}), Error);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
@@ -318,8 +304,8 @@ TEST(MifWriter, NothingAppearsBeforeSaveFiles) {
     TempDir dir;
     const std::string mif = dir.File("t.mif"), mid = dir.File("t.mid");
     {
-        TMidParser w(nullptr, 1);
-        w.WriteMifHeader(mif, false, 0, kEmptyBounds, {});
+        TMifWriter w;
+        w.WriteMifHeader(mif, 0, kEmptyBounds, {});
         w.WriteMifObject(2, Obj(2, {{{{1, 2}}}}), {});
         EXPECT_FALSE(fs::exists(mif));
         EXPECT_FALSE(fs::exists(mid));
@@ -333,20 +319,48 @@ TEST(MifWriter, NothingAppearsBeforeSaveFiles) {
 
     // Dropped without saving: the previous pair stays, no temporary file remains.
     {
-        TMidParser w(nullptr, 1);
-        w.WriteMifHeader(mif, false, 0, kEmptyBounds, {});
+        TMifWriter w;
+        w.WriteMifHeader(mif, 0, kEmptyBounds, {});
         w.WriteMifObject(7, Obj(2, {{{{1, 2}}}}), {});
     }
     EXPECT_EQ(test::ReadText(mid), "2\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 
-    // A reading parser writes nothing.
-    TMidParser r(nullptr, 0);
-    r.WriteMifHeader(dir.File("r.mif"), false, 0, kEmptyBounds, {});
-    r.WriteMifObject(2, Obj(2, {{{{1, 2}}}}), {});
-    r.SaveFiles();
-    EXPECT_TRUE(r.MifFileName.empty());
-    EXPECT_FALSE(fs::exists(dir.File("r.mif")));
+}
+
+// The entries of TMidParser write a pair through its writer and read it back
+// through its reader.
+TEST(MifWriter, PairWrittenAndReadThroughTheEntries) {
+    TempDir dir;
+    const std::string mif = dir.File("f.mif");
+    TSxfSemanticRec name;
+    name.Code = 5;
+    name.Name = "NAME";
+    name.HasText = true;
+    name.MaxTextLen = 4;
+    TSxfObj point = Obj(2, {{{{1, 2}}}});
+    AddSxfTextSemantic(point, 5, "Oak");
+    {
+        TMidParser front;
+        front.WriteMifHeader(mif, 0, kEmptyBounds, {name});
+        front.WriteMifObject(2, point, {name});
+        front.SaveFiles();
+        EXPECT_EQ(front.Writer().ObjectsWritten, 1);
+    }
+    test::MifRecorder rec;
+    TMidParser front(&rec);
+    front.ReadMifHeader(mif);
+    ASSERT_EQ(front.Reader().Columns.size(), 2u);
+    EXPECT_EQ(front.Reader().Columns[1].Name, "NAME");
+    front.ReadMif(mif);
+    ASSERT_EQ(rec.objects.size(), 1u);
+    EXPECT_EQ(rec.objects[0].Kind, 2);
+    ASSERT_EQ(rec.objects[0].Points.size(), 1u);
+    EXPECT_EQ(rec.objects[0].Points[0].X, 1);
+    EXPECT_EQ(rec.objects[0].Points[0].Y, 2);
+    ASSERT_EQ(rec.objects[0].Values.size(), 2u);
+    EXPECT_EQ(rec.objects[0].Values[0].Value, "2");
+    EXPECT_EQ(rec.objects[0].Values[1].Value, "Oak");
 }
 
 // When the second of the two renames fails, the first is undone.
@@ -357,8 +371,8 @@ TEST(MifWriter, FailedSaveLeavesBothTargetsAsTheyWere) {
         fs::create_directory(mif); // the MIF cannot be renamed over a folder that holds a file
         test::WriteText(dir.File("t.mif/keep"), "x");
         if (midExisted) test::WriteText(mid, "OLD");
-        TMidParser w(nullptr, 1);
-        w.WriteMifHeader(mif, false, 0, kEmptyBounds, {});
+        TMifWriter w;
+        w.WriteMifHeader(mif, 0, kEmptyBounds, {});
         w.WriteMifObject(2, Obj(2, {{{{1, 2}}}}), {});
         EXPECT_THROW(w.SaveFiles(), FileError);
         if (midExisted) EXPECT_EQ(test::ReadText(mid), "OLD");
@@ -370,8 +384,8 @@ TEST(MifWriter, FailedSaveLeavesBothTargetsAsTheyWere) {
     fs::create_directory(dir.File("t.mid"));
     test::WriteText(dir.File("t.mid/keep"), "x");
     test::WriteText(dir.File("t.mif"), "OLD");
-    TMidParser w(nullptr, 1);
-    w.WriteMifHeader(dir.File("t.mif"), false, 0, kEmptyBounds, {});
+    TMifWriter w;
+    w.WriteMifHeader(dir.File("t.mif"), 0, kEmptyBounds, {});
     EXPECT_THROW(w.SaveFiles(), FileError);
     EXPECT_EQ(test::ReadText(dir.File("t.mif")), "OLD");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);

@@ -37,7 +37,7 @@ Bytes DoublePoints(std::initializer_list<std::pair<double, double>> pts) {
 Bytes& Head(Bytes& b, unsigned code, unsigned kind, unsigned size) { return b.u16(code).u8(kind).u8(size); }
 
 // Reads every record of a file; the parser stays open for inspection.
-std::vector<TSxfObj> ReadAll(TSxfParser& p) {
+std::vector<TSxfObj> ReadAll(TSxfReader& p) {
     std::vector<TSxfObj> out;
     for (bool ok = p.FirstObject(); ok; ok = p.NextObject()) out.push_back(p.Current);
     return out;
@@ -68,15 +68,13 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
                  {"not.sxf", "not an SXF file"},
                  {"v5.sxf", "SXF version 0x00050000 is not supported"}};
     for (const auto& c : cases) {
-        TSxfParser p(nullptr, 0);
+        TSxfReader p;
         EXPECT_FALSE(p.OpenSxf(dir.File(c.file))) << c.file;
         EXPECT_NE(p.FailReason.find(c.reason), std::string::npos) << p.FailReason;
         EXPECT_NE(p.FailReason.find(c.file), std::string::npos) << p.FailReason;
     }
-    TSxfParser writer(nullptr, 1);
-    EXPECT_FALSE(writer.OpenSxf(dir.File("not.sxf")));
     // A header and nothing else is an empty sheet.
-    TSxfParser empty(nullptr, 0);
+    TSxfReader empty;
     ASSERT_TRUE(empty.OpenSxf(dir.File("header-only.sxf"))) << empty.FailReason;
     EXPECT_FALSE(empty.FirstObject());
     EXPECT_EQ(empty.SkippedRecords, 0);
@@ -85,7 +83,7 @@ TEST(SxfReader, RefusesWhatIsNotAReadableSxfFileWithAReason) {
 TEST(SxfReader, AnExistingFileThatCannotBeOpenedIsAnError) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("folder.sxf"));
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     try {
         p.OpenSxf(dir.File("folder.sxf"));
         FAIL() << "no error";
@@ -117,7 +115,7 @@ TEST(SxfReader, DecodesEveryElementKind) {
         r.flags2 = c.flags2;
         r.pointCount = 1;
         r.metric = c.metric;
-        TSxfParser p(nullptr, 0);
+        TSxfReader p;
         ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r)})));
         SCOPED_TRACE(int(c.flags1 * 16 + c.flags2));
         ASSERT_EQ(p.Current.Metric.size(), 1u);
@@ -191,7 +189,7 @@ TEST(SxfReader, ExtentWithoutPointsIsTheExtentOfTheDecodedPoints) {
             }
             TempDir dir;
             const std::string path = WriteSxf(dir, records, h);
-            TSxfParser kept(nullptr, 0), extent(nullptr, 0);
+            TSxfReader kept, extent;
             extent.KeepPoints = false;
             ASSERT_TRUE(kept.OpenSxf(path));
             ASSERT_TRUE(extent.OpenSxf(path));
@@ -242,7 +240,7 @@ TEST(SxfReader, ContoursTextsAndBigPointCounts) {
     big.bigPointCount = 70000;
     for (int i = 0; i < 70000; ++i) big.metric.f64(i).f64(-i);
 
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(label), RecordBytes(wide), RecordBytes(big)})));
     auto objs = ReadAll(p);
     ASSERT_EQ(objs.size(), 3u);
@@ -273,7 +271,7 @@ TEST(SxfReader, LabelTextsFollowThePassportEncoding) {
         r.metric.u8(static_cast<unsigned>(c.raw.size() + 1)).raw(c.raw).u8(0).u8(0); // L counts a padding zero
         SxfHeaderSpec h;
         h.encoding = c.encoding;
-        TSxfParser p(nullptr, 0);
+        TSxfReader p;
         ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r)}, h)));
         EXPECT_EQ(p.Current.Metric[0].Text, "\xCC\xEE\xF0\xE5") << int(c.encoding);
     }
@@ -298,7 +296,7 @@ TEST(SxfReader, EverySemanticKindKeepsTheEntriesAfterIt) {
     Head(s, 10, 1, 0).u8(200);
     Head(s, 11, 3, 0).zeros(3);                               // unknown kind: skipped
     Head(s, 12, 126, 2).raw("ok").u8(0);
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r)})));
     const auto& sem = p.Current.Semantics;
     ASSERT_EQ(sem.size(), 12u);
@@ -333,7 +331,7 @@ TEST(SxfReader, Utf16TextsKeepTheirCharacters) {
     for (int i = 0; i < 200; ++i) s.u16(0xE5); // "å"
     s.u16(0);
     TempDir dir;
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r)})));
     const TSxfObj& o = p.Current;
     EXPECT_FALSE(p.RecordDamaged);
@@ -382,7 +380,7 @@ TEST(SxfReader, SemanticCodesAloneWalkEntriesAsTheFullDecoding) {
     }
     TempDir dir;
     const std::string path = WriteSxf(dir, records);
-    TSxfParser full(nullptr, 0), codes(nullptr, 0);
+    TSxfReader full, codes;
     codes.KeepSemanticValues = false;
     ASSERT_TRUE(full.OpenSxf(path));
     ASSERT_TRUE(codes.OpenSxf(path));
@@ -414,7 +412,7 @@ TEST(SxfReader, ShortMetricKeepsOnlyThePointsThatAreThere) {
     RecordSpec next;
     next.pointCount = 1;
     next.metric = DoublePoints({{9, 9}});
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(r), RecordBytes(next)})));
     EXPECT_TRUE(p.RecordDamaged);
     ASSERT_EQ(p.Current.Metric.size(), 1u);
@@ -439,7 +437,7 @@ TEST(SxfReader, UnusableRecordsAreSkippedToTheNextIdentifier) {
     pastEnd.lengthOverride = 100000;
     Bytes garbage;
     garbage.raw("garbage!");
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(WriteSxf(
         dir, {RecordBytes(rec(1)), RecordBytes(shortLen), garbage, RecordBytes(rec(3)), RecordBytes(pastEnd)})));
     std::vector<double> xs;
@@ -459,7 +457,7 @@ TEST(SxfReader, RelativeMetricAndTrailingDescriptionBytes) {
     described.pointCount = 1;
     described.metric = DoublePoints({{5, 6}});
     described.metric.raw("DESCRIPTION-BYTES");
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(vec), RecordBytes(described)})));
     auto objs = ReadAll(p);
     ASSERT_EQ(objs.size(), 2u);
@@ -486,7 +484,7 @@ TEST(SxfReader, DeviceUnitsAreReadAsRealCoordinates) {
     r.pointCount = 2;
     r.metric = Bytes().f32(1000).f32(2000).f32(1010.5f).f32(2001);
     std::string path = WriteSxf(dir, {RecordBytes(r)}, h);
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(path));
     EXPECT_TRUE(p.IsDeviceUnits());
     const auto& pts = p.Current.Metric[0].Points;
@@ -494,7 +492,7 @@ TEST(SxfReader, DeviceUnitsAreReadAsRealCoordinates) {
     EXPECT_DOUBLE_EQ(pts[0].Y, 7500000);
     EXPECT_DOUBLE_EQ(pts[1].X, 4800052.5);
     EXPECT_DOUBLE_EQ(pts[1].Y, 7500005);
-    TSxfParser raw(nullptr, 0);
+    TSxfReader raw;
     raw.RealCoordinates = false;
     ASSERT_TRUE(raw.OpenSxf(path));
     EXPECT_EQ(raw.Current.Metric[0].Points[1].X, 1010.5);
@@ -523,7 +521,7 @@ TEST(SxfReader, CatalogueListsEveryValuedCodeWithWhatItsColumnMustHold) {
         Head(s, 34, 126, 2).raw("xy").u8(0);
         Head(s, 35, 4, 40).i32(1);    // written "1E40": not an integer column
     }, 3);
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {a, b})));
     ASSERT_TRUE(p.FirstObject());
     ASSERT_TRUE(p.NextObject());
@@ -563,7 +561,7 @@ TEST(SxfReader, LeadingFieldNamesObjectNamesTheColumns) {
     obj.pointCount = 1;
     obj.metric = DoublePoints({{10, 20}});
     Head(obj.semantics, 1001, 126, 5).raw("Alpha").u8(0);
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(WriteSxf(dir, {RecordBytes(names), RecordBytes(obj)})));
     EXPECT_TRUE(p.HasNamesObject());
     TSxfSemanticArray cat;
@@ -603,7 +601,7 @@ TEST(SxfReader, EveryTruncatedPrefixGivesObjectsOrARefusal) {
     std::string path = dir.File("prefix.sxf");
     for (std::size_t n = 0; n <= full.size(); ++n) {
         WriteBytes(path, std::vector<std::uint8_t>(full.data.begin(), full.data.begin() + static_cast<long>(n)));
-        TSxfParser p(nullptr, 0);
+        TSxfReader p;
         if (!p.OpenSxf(path)) {
             EXPECT_LE(n, 452u);
             continue;
@@ -620,7 +618,7 @@ TEST(SxfReader, EveryTruncatedPrefixGivesObjectsOrARefusal) {
 
 TEST(SxfReader, RealSheet) {
     std::string sheet = SharedSheet();
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(sheet));
     EXPECT_EQ(p.Version() >> 16, 4u);
     EXPECT_EQ(p.RecordCount(), 4067);
@@ -672,7 +670,7 @@ TEST(SxfReader, PrefixesOfTheRealSheetsGiveObjectsOrARefusal) {
         // Cuts inside the header, inside records and at odd places in between.
         for (std::size_t n = 0; n <= full.size(); n += n < 2000 ? 97 : 7919) {
             WriteBytes(path, std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<long>(n)));
-            TSxfParser p(nullptr, 0);
+            TSxfReader p;
             if (!p.OpenSxf(path)) {
                 EXPECT_LT(n, c.headerSize) << c.sheet;
                 continue;

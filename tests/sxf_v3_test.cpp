@@ -71,7 +71,7 @@ TEST(SxfV3, PlaneUnitsBecomeMetresRadiansOrDegrees) {
         TempDir dir;
         V3Spec spec;
         spec.planeUnit = c.unit;
-        TSxfParser p(nullptr, 0);
+        TSxfReader p;
         ASSERT_TRUE(p.OpenSxf(WriteV3(dir, spec, {LineRecord(1234.5, 6789.25)}))) << p.FailReason;
         EXPECT_EQ(p.PlaneUnit(), c.wantUnit) << int(c.unit);
         EXPECT_FALSE(p.IsDeviceUnits());
@@ -95,7 +95,7 @@ TEST(SxfV3, PassportAndTextsOfAVersion3File) {
     label.semantics.u16(9).u8(0).u8(2).raw("\x8E\xAA").u8(0);
     V3Spec spec;
     spec.recordCount = 2;
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(WriteV3(dir, spec, {RecordBytes(label), LineRecord(1, 2)}))) << p.FailReason;
     EXPECT_EQ(p.Version(), 0x0300u);
     EXPECT_EQ(p.VersionText(), "3.0");
@@ -123,7 +123,7 @@ TEST(SxfV3, PassportAndTextsOfAVersion3File) {
 }
 
 TEST(SxfV3, RealSheetReadsEveryRecord) {
-    TSxfParser p(nullptr, 0);
+    TSxfReader p;
     ASSERT_TRUE(p.OpenSxf(V3Sheet())) << p.FailReason;
     EXPECT_EQ(p.VersionText(), "3.0");
     EXPECT_EQ(p.RecordCount(), 11771);

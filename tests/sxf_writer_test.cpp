@@ -68,7 +68,7 @@ TEST(SxfWriter, HeaderFieldsForEveryDataType) {
         TempDir dir;
         const std::string path = dir.File("h.sxf");
         {
-            TSxfParser w(nullptr, 1);
+            TSxfWriter w;
             TUserHeader h = DataTypeHeader(c.item);
             h.Name = "A sheet name longer than thirty-two bytes";
             h.Scale = 25000;
@@ -116,7 +116,7 @@ TEST(SxfWriter, HeaderFieldsForEveryDataType) {
 TEST(SxfWriter, ChecksumOfLongRecordsOfHighBytes) {
     TempDir dir;
     const std::string path = dir.File("c.sxf");
-    TSxfParser w(nullptr, 1);
+    TSxfWriter w;
     ASSERT_TRUE(w.CreateSxf(path, DataTypeHeader(1), {}, {}));
     for (const std::size_t count : {1u, 7u, 100003u}) {
         TSxfObj o = Contours(0, {count});
@@ -132,7 +132,7 @@ TEST(SxfWriter, ChecksumOfLongRecordsOfHighBytes) {
 TEST(SxfWriter, RecordLayout) {
     TempDir dir;
     const std::string path = dir.File("r.sxf");
-    TSxfParser w(nullptr, 1);
+    TSxfWriter w;
     TSemanticTable columns = {{1001, "", "Name"}, {1002, "", "H"}, {1003, "", "Population"}};
     ASSERT_TRUE(w.CreateSxf(path, DataTypeHeader(1), {}, columns));
 
@@ -199,7 +199,7 @@ TEST(SxfWriter, FrameLeavesOutTheFieldNamesPoint) {
     TempDir dir;
     const std::string path = dir.File("f.sxf");
     {
-        TSxfParser w(nullptr, 1);
+        TSxfWriter w;
         w.CreateSxf(path, DataTypeHeader(3), {}, {{1001, "", "a"}});
         EXPECT_TRUE(w.WriteObject(w.NamesObject));
         TSxfObj o = Contours(2, {1}, 0.9);
@@ -214,7 +214,7 @@ TEST(SxfWriter, FrameLeavesOutTheFieldNamesPoint) {
 TEST(SxfWriter, LimitsOfTheLayout) {
     TempDir dir;
     const std::string path = dir.File("l.sxf");
-    TSxfParser w(nullptr, 1);
+    TSxfWriter w;
     w.CreateSxf(path, DataTypeHeader(1), {}, {});
 
     TSxfObj longLabel = Contours(3, {2});
@@ -252,7 +252,7 @@ TEST(SxfWriter, OutputAppearsOnlyWhenComplete) {
     const std::string path = dir.File("o.sxf");
     WriteText(path, "previous content");
     {
-        TSxfParser w(nullptr, 1);
+        TSxfWriter w;
         w.CreateSxf(path, DataTypeHeader(1), {}, {});
         TSxfObj o = Contours(0, {2});
         w.WriteObject(o);
@@ -263,7 +263,7 @@ TEST(SxfWriter, OutputAppearsOnlyWhenComplete) {
     EXPECT_EQ(FilesIn(dir.Path()).size(), 1u);
 
     {
-        TSxfParser w(nullptr, 1);
+        TSxfWriter w;
         w.CreateSxf(path, DataTypeHeader(1), {}, {});
         w.WriteFrame();
     }
@@ -274,22 +274,20 @@ TEST(SxfWriter, OutputAppearsOnlyWhenComplete) {
     EXPECT_EQ(At<std::uint32_t>(b, 12), 0u);
     EXPECT_EQ(FilesIn(dir.Path()).size(), 1u);
 
-    TSxfParser reader(nullptr, 0);
-    EXPECT_FALSE(reader.CreateSxf(dir.File("never.sxf"), DataTypeHeader(1), {}, {}));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("never.sxf")));
-    TSxfParser w(nullptr, 1);
+    TSxfWriter w;
     EXPECT_THROW(w.CreateSxf(dir.File("missing/x.sxf"), DataTypeHeader(1), {}, {}), FileError);
 }
 
-// What the writer writes, the reader reads back unchanged.
+// What the writer writes, the reader reads back unchanged; both through the
+// entries of TSxfParser.
 TEST(SxfWriter, ReadsBackThroughTheReader) {
     TempDir dir;
     const std::string path = dir.File("rt.sxf");
     std::vector<TSxfObj> written;
     {
-        TSxfParser w(nullptr, 1);
+        TSxfParser w;
         w.CreateSxf(path, DataTypeHeader(0), {}, {{1001, "", "Name"}});
-        w.WriteObject(w.NamesObject);
+        w.WriteObject(w.Writer().NamesObject);
         TSxfObj area = Contours(1, {5, 4}, 6100000);
         AddSxfTextSemantic(area, 1001, "\xCB\xE5\xF1"); // 1251 text
         TSxfObj label = Contours(3, {2}, 7400000);
@@ -302,16 +300,17 @@ TEST(SxfWriter, ReadsBackThroughTheReader) {
         }
         w.WriteFrame();
     }
-    TSxfParser r(nullptr, 0);
-    ASSERT_TRUE(r.OpenSxf(path));
+    TSxfParser front;
+    const TSxfReader& r = front.Reader();
+    ASSERT_TRUE(front.OpenSxf(path));
     EXPECT_EQ(r.RecordCount(), 4);
-    ASSERT_TRUE(r.HasNamesObject());
+    ASSERT_TRUE(front.HasNamesObject());
     TSxfSemanticArray catalogue;
-    r.CollectSemantics(catalogue);
+    front.CollectSemantics(catalogue);
     ASSERT_EQ(catalogue.size(), 1u);
     EXPECT_EQ(catalogue[0].Name, "Name");
     std::size_t i = 0;
-    for (bool ok = r.NextObject(); ok; ok = r.NextObject(), ++i) {
+    for (bool ok = front.NextObject(); ok; ok = front.NextObject(), ++i) {
         ASSERT_LT(i, written.size());
         const TSxfObj& got = r.Current;
         const TSxfObj& want = written[i];

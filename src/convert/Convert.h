@@ -2,15 +2,14 @@
 // The two conversions, callable from the command line, the window and the
 // tests alike. Both throw sxfmif::Error (or a subclass) on any failure; their
 // outputs appear only when complete.
-#include "mif/uMidParser.h"
-#include "records/uConvertTypes.h"
-#include "rsc/uRscClassifier.h"
-#include "sxf/uSxfParser.h"
+#include "mif/MifReader.h"
 #include "util/Error.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sxfmif {
@@ -18,6 +17,9 @@ namespace sxfmif {
 namespace detail {
 struct TTableCodes;
 }
+class TSxfParser;
+class TSxfReader;
+class TMidParser;
 
 // The owner stopped a running conversion (for instance, its window closed).
 class TCancelled : public Error {
@@ -172,6 +174,6 @@ std::optional<std::int32_t> ParseSettingInt(const std::string& Text);
 // Warning, when given, receives what the sheet's frames overruled in its
 // passport to place it, empty when nothing: "central meridian 40.1 does not
 // fit the sheet's frames; zone 7 (39) does".
-std::string SheetCoordSysName(const TSxfParser& Reader, std::string* Warning = nullptr);
+std::string SheetCoordSysName(const TSxfReader& Reader, std::string* Warning = nullptr);
 
 } // namespace sxfmif

@@ -6,7 +6,9 @@
 #include "convert/detail/SheetCrs.h"
 #include "convert/detail/TableCodes.h"
 
+#include "mif/uMidParser.h"
 #include "rsc/uRscClassifier.h"
+#include "sxf/uSxfParser.h"
 
 #include "util/CodePage.h"
 #include "util/FileSystem.h"
@@ -74,7 +76,7 @@ void ApplyBasis(TUserHeader& h, const crs::TMathBasis& b) {
 // "from the MIF", else when the data type chosen is of the same kind and
 // ellipsoid (a data type of another kind was chosen on purpose: it stands).
 // Puts the codes and projection values it gives into the new passport.
-std::optional<crs::TCrs> SystemFromMif(const TMidParser& reader, bool fromMif, TConvertOwner& owner,
+std::optional<crs::TCrs> SystemFromMif(const TMifReader& reader, bool fromMif, TConvertOwner& owner,
                                        TUserHeader& header, std::array<double, 6>& projection) {
     if (reader.HeaderCoordSys.empty()) return std::nullopt;
     const std::optional<crs::TCrs> mif = crs::ParseCoordSys(reader.HeaderCoordSys);
@@ -178,7 +180,7 @@ void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
     if (LParam == -1) {
         // Objects follow: the field-names object goes first (nothing is
         // written when no column table was given).
-        if (FSxfParser) FSxfParser->WriteObject(FSxfParser->NamesObject);
+        if (FSxfParser) FSxfParser->WriteObject(FSxfParser->Writer().NamesObject);
         return;
     }
     const TMifObject& m = *reinterpret_cast<const TMifObject*>(LParam);
@@ -214,9 +216,11 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     if (SameFile(Settings.MifPath, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MIF file it is made from");
 
-    TMidParser reader(&Owner, 0);
-    TSxfParser writer(nullptr, 1);
-    detail::TParserScope scope(Owner, writer, reader);
+    TMidParser readerFront(&Owner);
+    TSxfParser writerFront;
+    TMifReader& reader = readerFront.Reader();
+    TSxfWriter& writer = writerFront.Writer();
+    detail::TParserScope scope(Owner, writerFront, readerFront);
     Owner.MifStats = TMifToSxfStats{};
 
     const int dataType = Settings.DataTypeFromMif ? kDefaultDataTypeIndex : Settings.DataTypeIndex;

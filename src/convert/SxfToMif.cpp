@@ -6,7 +6,9 @@
 #include "convert/Styles.h"
 #include "convert/detail/SheetCrs.h"
 
+#include "mif/uMidParser.h"
 #include "rsc/uRscClassifier.h"
+#include "sxf/uSxfParser.h"
 #include "util/Charsets.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
@@ -157,7 +159,7 @@ bool LosesSemantic(const TSxfObj& obj) {
 // The charset of the pairs: the one the settings name, else WindowsCyrillic
 // when every text fits it, else one that holds every text of the sheet
 // (those of the classifier that may be written included), said in a warning.
-const TCharset& PairCharset(const std::string& sxfPath, const TSxfToMifSettings& settings, const TSxfParser& reader,
+const TCharset& PairCharset(const std::string& sxfPath, const TSxfToMifSettings& settings, const TSxfReader& reader,
                             const TRscClassifier* rsc, TConvertOwner& owner) {
     if (!settings.Charset.empty()) {
         const TCharset* named = FindCharset(settings.Charset);
@@ -187,19 +189,19 @@ const TCharset& PairCharset(const std::string& sxfPath, const TSxfToMifSettings&
 // object comes. All are saved together at the end.
 class TPairs {
 public:
-    TPairs(TConvertOwner& owner, TMidParser& first, const TSxfParser& reader, const TSxfSemanticArray& catalogue,
+    TPairs(TConvertOwner& owner, TMifWriter& first, const TSxfReader& reader, const TSxfSemanticArray& catalogue,
            std::vector<std::pair<std::string, std::string>> lead)
         : owner_(owner), first_(first), reader_(reader), catalogue_(catalogue), lead_(std::move(lead)) {}
 
     // The writer of the single pair.
-    TMidParser& Single(const std::string& mifPath) {
+    TMifWriter& Single(const std::string& mifPath) {
         Open(first_, mifPath);
         return first_;
     }
 
     // The writer of a layer's pair (key -1 for unknown codes), its file
     // STEM_PART.mif in the folder of `basePath`.
-    TMidParser& ForLayer(int key, const std::string& part, const std::string& basePath) {
+    TMifWriter& ForLayer(int key, const std::string& part, const std::string& basePath) {
         auto it = byKey_.find(key);
         if (it != byKey_.end()) return *it->second;
         const std::filesystem::path base = PathFromUtf8(basePath);
@@ -207,11 +209,11 @@ public:
         std::string name = stem + "_" + part;
         for (int n = 2; usedNames_.count(AsciiLower(name)) != 0; ++n) name = stem + "_" + part + "_" + FormatInt(n);
         usedNames_.insert(AsciiLower(name));
-        TMidParser* writer = &first_;
+        TMifWriter* writer = &first_;
         if (!firstUsed_) {
             firstUsed_ = true;
         } else {
-            extra_.push_back(std::make_unique<TMidParser>(&owner_, 1));
+            extra_.push_back(std::make_unique<TMifWriter>());
             writer = extra_.back().get();
         }
         Open(*writer, Utf8FromPath(base.parent_path() / PathFromUtf8(name + ".mif")));
@@ -226,24 +228,21 @@ public:
     void SaveAll(TSxfToMifStats& stats) {
         if (order_.empty()) order_.push_back(&first_);
         owner_.Syncing();
-        for (TMidParser* w : order_) {
-            if (w->MifOut) w->MifOut->Flush();
-            if (w->MidOut) w->MidOut->Flush();
-        }
-        std::vector<TMidParser*> saved;
+        for (TMifWriter* w : order_) w->Flush();
+        std::vector<TMifWriter*> saved;
         try {
-            for (TMidParser* w : order_) {
+            for (TMifWriter* w : order_) {
                 w->SaveFiles();
                 saved.push_back(w);
             }
         } catch (...) {
-            for (TMidParser* w : saved) {
+            for (TMifWriter* w : saved) {
                 RemoveFile(w->MifFileName);
                 RemoveFile(w->MidFileName);
             }
             throw;
         }
-        for (TMidParser* w : order_) {
+        for (TMifWriter* w : order_) {
             stats.Pairs.emplace_back(w->MifFileName, w->MidFileName);
             stats.Objects += w->ObjectsWritten;
             stats.NoneObjects += w->NoneObjects;
@@ -258,15 +257,15 @@ public:
     // Characters that the pairs' charset lacks, written as '?', and the first.
     std::pair<std::int64_t, char32_t> Unwritable() const {
         std::pair<std::int64_t, char32_t> u{0, 0};
-        for (const TMidParser* w : order_) {
+        for (const TMifWriter* w : order_) {
             if (u.first == 0) u.second = w->FirstUnwritable();
             u.first += w->UnwritableChars();
         }
         return u;
     }
 
-    // The text after "CoordSys " for every pair's header.
-    std::string CoordSys;
+    // The sheet's system, for every pair's header.
+    crs::TCrs Crs;
     // The charset every pair is written in.
     const TCharset* Charset = nullptr;
     // The classifier whose drawing parameters style the objects; none gives
@@ -274,16 +273,14 @@ public:
     const TRscClassifier* StyleClassifier = nullptr;
 
 private:
-    void Open(TMidParser& w, const std::string& mifPath) {
-        w.SxfEllipsoid = reader_.EllipsoidKind();
-        w.SxfProjection = reader_.Header[sxfoff::ProjectionKind];
+    void Open(TMifWriter& w, const std::string& mifPath) {
         w.SheetScale = reader_.ScaleDenominator();
         w.AngleColumn = reader_.RecordsByLocal[4] > 0;
         if (StyleClassifier) w.StyleOf = [this](const TSxfObj& obj) { return StyleOf(obj); };
         w.LeadColumns = lead_;
-        w.CoordSysText = CoordSys;
+        w.Crs = Crs;
         w.OutCharset = Charset;
-        w.WriteMifHeader(mifPath, reader_.EllipsoidKind() == 9, reader_.PlaneUnit(), reader_.Bounds, catalogue_);
+        w.WriteMifHeader(mifPath, reader_.PlaneUnit(), reader_.Bounds, catalogue_);
         RefuseInputAsOutput(reader_.FileName(), w.MifFileName);
         RefuseInputAsOutput(reader_.FileName(), w.MidFileName);
     }
@@ -299,14 +296,14 @@ private:
     }
 
     TConvertOwner& owner_;
-    TMidParser& first_;
-    const TSxfParser& reader_;
+    TMifWriter& first_;
+    const TSxfReader& reader_;
     const TSxfSemanticArray& catalogue_;
     std::vector<std::pair<std::string, std::string>> lead_;
     bool firstUsed_ = false;
-    std::vector<std::unique_ptr<TMidParser>> extra_;
-    std::map<int, TMidParser*> byKey_;
-    std::vector<TMidParser*> order_;
+    std::vector<std::unique_ptr<TMifWriter>> extra_;
+    std::map<int, TMifWriter*> byKey_;
+    std::vector<TMifWriter*> order_;
     std::set<std::string> usedNames_;
     std::map<std::pair<const TRscObject*, int>, std::optional<TMifStyle>> styles_;
 };
@@ -347,7 +344,7 @@ std::string LossText(const TSxfToMifStats& s, bool endsInRecord) {
 
 } // namespace
 
-std::string SheetCoordSysName(const TSxfParser& Reader, std::string* Warning) {
+std::string SheetCoordSysName(const TSxfReader& Reader, std::string* Warning) {
     crs::TSheetCrs judged = detail::JudgedSheetCrs(Reader);
     if (Warning) *Warning = std::move(judged.Warning);
     return crs::Describe(judged.Crs);
@@ -355,9 +352,11 @@ std::string SheetCoordSysName(const TSxfParser& Reader, std::string* Warning) {
 
 TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner,
                                const TSxfToMifSettings& Settings) {
-    TSxfParser reader(&Owner, 0);
-    TMidParser writer(&Owner, 1);
-    detail::TParserScope attached(Owner, reader, writer);
+    TSxfParser readerFront;
+    TMidParser writerFront(&Owner);
+    TSxfReader& reader = readerFront.Reader();
+    TMifWriter& writer = writerFront.Writer();
+    detail::TParserScope attached(Owner, readerFront, writerFront);
 
     if (!reader.OpenSxf(SxfPath)) throw Error(reader.FailReason);
     const std::unique_ptr<TRscClassifier> rsc = Settings.Plain && !Settings.ByLayer ? nullptr : OpenClassifier(SxfPath, Settings);
@@ -386,7 +385,7 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     const crs::TSheetCrs judged = detail::JudgedSheetCrs(reader);
     const crs::TCrs& sheetCrs = judged.Crs;
     if (!judged.Warning.empty()) Owner.Warning(SxfPath + ": " + judged.Warning);
-    pairs.CoordSys = crs::CoordSysText(sheetCrs, detail::ExtentOf(reader.Bounds));
+    pairs.Crs = sheetCrs;
     pairs.StyleClassifier = rsc.get();
     pairs.Charset = &PairCharset(SxfPath, Settings, reader, rsc.get(), Owner);
     if (!Settings.ByLayer) pairs.Single(mifPath);
@@ -423,13 +422,13 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
                 cells.push_back(FormatInt(static_cast<std::int64_t>(code)));
                 cells.push_back(FormatInt(local));
                 if (rsc) {
-                    cells.push_back(TMidParser::QuoteMidString(known ? known->Name : std::string()));
-                    cells.push_back(TMidParser::QuoteMidString(layer ? layer->ShortName : std::string()));
+                    cells.push_back(TMifWriter::QuoteMidString(known ? known->Name : std::string()));
+                    cells.push_back(TMifWriter::QuoteMidString(layer ? layer->ShortName : std::string()));
                 }
             } else {
                 ++stats.CodeChanged;
             }
-            TMidParser& w = !Settings.ByLayer
+            TMifWriter& w = !Settings.ByLayer
                                 ? writer
                                 : layer ? pairs.ForLayer(layer->Number,
                                                          SafeFilePart(layer->ShortName.empty() ? "layer" + FormatInt(layer->Number)

@@ -430,26 +430,6 @@ std::optional<TDatum> ReadDatum(TTokenCursor& in, std::array<double, 7>& shift) 
 
 } // namespace
 
-TMathBasis ReadMathBasis(const TSxfHeader& h) {
-    TMathBasis b;
-    b.Epsg = HeaderGet<std::int32_t>(h, sxfoff::Epsg);
-    b.Ellipsoid = h[sxfoff::EllipsoidKind];
-    b.Projection = h[sxfoff::ProjectionKind];
-    b.CoordSystem = h[sxfoff::CoordSystem];
-    b.PlaneUnit = h[sxfoff::PlaneUnit];
-    b.StdParallel1 = HeaderGet<double>(h, sxfoff::ProjectionParams);
-    b.StdParallel2 = HeaderGet<double>(h, sxfoff::ProjectionParams + 8);
-    b.CentralMeridian = HeaderGet<double>(h, sxfoff::ProjectionParams + 16);
-    b.OriginLatitude = HeaderGet<double>(h, sxfoff::ProjectionParams + 24);
-    b.FalseNorthing = HeaderGet<double>(h, sxfoff::ProjectionParams + 32);
-    b.FalseEasting = HeaderGet<double>(h, sxfoff::ProjectionParams + 40);
-    for (std::size_t i = 0; i < 8; ++i) {
-        b.RectFrame[i] = HeaderGet<double>(h, sxfoff::RectFrame + 8 * i);
-        b.GeoFrame[i] = HeaderGet<double>(h, sxfoff::GeoFrame + 8 * i);
-    }
-    return b;
-}
-
 std::array<double, 6> CreateSxfProjection(const TMathBasis& b) {
     return {b.StdParallel1, b.OriginLatitude, b.StdParallel2, b.CentralMeridian, b.FalseNorthing, b.FalseEasting};
 }

@@ -20,8 +20,6 @@
 //   84 (datum 104) would put the sheet on the wrong ellipsoid, decimetres
 //   off in Gauss-Kruger coordinates.
 // - WGS 84 is datum 104 (157 in the Web Mercator form MapInfo writes).
-#include "sxf/SxfHeader.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -57,7 +55,8 @@ inline constexpr std::int32_t EpsgMin = 1000;
 inline constexpr std::int32_t EpsgMax = 32768;
 } // namespace code
 
-// The passport fields that place a sheet.
+// The passport fields that place a sheet, as plain values (the SXF reader
+// and writer fill them from the passport bytes).
 struct TMathBasis {
     std::int32_t Epsg = 0;
     std::uint8_t Ellipsoid = 0;
@@ -77,7 +76,6 @@ struct TMathBasis {
     std::array<double, 8> GeoFrame{};
 };
 
-TMathBasis ReadMathBasis(const TSxfHeader& Header);
 // The six projection values in the order TSxfParser::CreateSxf takes them.
 std::array<double, 6> CreateSxfProjection(const TMathBasis& Basis);
 

@@ -1,6 +1,6 @@
 #include "mif/MifSummary.h"
 
-#include "mif/uMidParser.h"
+#include "mif/MifReader.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/NumText.h"
@@ -37,7 +37,7 @@ std::string DelimiterText(char d) {
 
 TMifSummary SummariseMif(const std::string& MifPath) {
     TMifCounter counter;
-    TMidParser reader(&counter, 0);
+    TMifReader reader(&counter);
     std::string failure;
     try {
         reader.ReadMif(MifPath);

@@ -105,6 +105,14 @@ struct TSiteSem {
 };
 using TSemanticTable = std::vector<TSiteSem>;
 
+// An extent: X northing or latitude, Y easting or longitude.
+struct TBounds {
+    double MinX = 0;
+    double MinY = 0;
+    double MaxX = 0;
+    double MaxY = 0;
+};
+
 struct TMifPoint {
     double X = 0; // northing or latitude: the second number of a MIF pair
     double Y = 0; // easting or longitude: the first number

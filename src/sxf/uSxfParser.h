@@ -1,153 +1,38 @@
 #pragma once
-// TSxfParser: reads SXF files record by record (mode 0) and writes new ones
-// (mode 1).
-#include "records/uConvertTypes.h"
-#include "sxf/SxfHeader.h"
-#include "sxf/detail/RecordCodec.h"
-
-#include <array>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
+// TSxfParser: the SXF file entries under their usual names, in front of the
+// reader (OpenSxf ... NextObject) and the writer (CreateSxf ... WriteFrame)
+// that do the work.
+#include "sxf/SxfReader.h"
+#include "sxf/SxfWriter.h"
 
 namespace sxfmif {
 
-namespace detail {
-class FileSource;
-class RecordCursor;
-struct TDeviceTransform;
-} // namespace detail
-class TOutputFile;
-
-struct TBounds {
-    double MinX = 0;
-    double MinY = 0;
-    double MaxX = 0;
-    double MaxY = 0;
-};
-
-// Opaque owner handle; the SXF side never uses it.
-using TOwnerHandle = void*;
-
 class TSxfParser {
 public:
-    TSxfParser(TOwnerHandle OwnerWnd, std::uint8_t Mode);
-    virtual ~TSxfParser();
-    TSxfParser(const TSxfParser&) = delete;
-    TSxfParser& operator=(const TSxfParser&) = delete;
-
-    std::uint8_t Mode = 0;
-    std::int32_t FirstRecordPos = 0;
-    TSxfHeader Header{};
-    TSxfObj Current;
-    TBounds Bounds{};
-    TOwnerHandle OwnerWnd = nullptr;
-    TSxfObj NamesObject;
+    TSxfReader& Reader() { return reader_; }
+    const TSxfReader& Reader() const { return reader_; }
+    TSxfWriter& Writer() { return writer_; }
+    const TSxfWriter& Writer() const { return writer_; }
 
     // ---- reading ----
-    // False when the file does not exist or is not an SXF file (FailReason
-    // says which). Throws FileError when an existing file cannot be opened.
-    bool OpenSxf(const std::string& Path);
-    bool CloseSxf();
-    // One pass over every record: the semantic catalogue, Bounds and
-    // TextCensus. The reading position is left as it was.
-    void CollectSemantics(TSxfSemanticArray& Catalogue);
-    // The characters of every text the last CollectSemantics met: semantic
-    // values (and names), label texts.
-    TTextCensus TextCensus;
-    bool FirstObject();
-    bool NextObject();
-    bool HasNamesObject() const;
-    void ResetBounds();
-    void UpdateBounds(const TSxfObjectMetric& Metric, bool Reset);
-
-    // When false, records are read without their points: Current.Metric
-    // stays empty and RecordExtent holds the extent of the record's points
-    // instead, all that UpdateBounds would take from them. The record is
-    // walked (and found damaged) as when its points are kept.
-    bool KeepPoints = true;
-    TBounds RecordExtent{};
-    // When false, records are read without their semantic values:
-    // Current.Semantics stays empty and SemanticCodes holds the codes of its
-    // entries instead, the record walked (and found damaged) as when kept.
-    bool KeepSemanticValues = true;
-    std::vector<std::uint16_t> SemanticCodes;
-    // Widens Bounds by an extent, as UpdateBounds by the points it came from.
-    void AddToBounds(const TBounds& Extent);
-
-    // When true (the default) a file in device units is read in real
-    // coordinates; false gives the coordinates exactly as stored.
-    bool RealCoordinates = true;
-    // Why the last OpenSxf returned false.
-    std::string FailReason;
-    // The file being read or written.
-    const std::string& FileName() const { return fileName_; }
-    // About Current: its 1-based position among the records read in this
-    // pass, its byte offset, and whether it was cut short or malformed (its
-    // decodable part is kept, nothing is invented).
-    std::int64_t RecordNumber = 0;
-    std::int64_t RecordOffset = 0;
-    bool RecordDamaged = false;
-    // Records of each localization (the low four bits), counted by the last
-    // CollectSemantics.
-    std::array<std::int64_t, 16> RecordsByLocal{};
-    // Records passed over in this pass because their length or identifier
-    // was unusable; reading resumed at the next record identifier.
-    std::int64_t SkippedRecords = 0;
-    // This pass ended in bytes that hold no whole record (a record cut by
-    // the end of the file), which are counted in SkippedRecords.
-    bool EndsInRecord = false;
-
-    // Header facts. Version is the version word as the file states it.
-    std::uint32_t Version() const { return version_; }
-    bool IsVersion3() const { return (version_ & 0xFFFFu) == 0x0300u; }
-    // "3.0", "4.1": the version as its people write it.
-    std::string VersionText() const;
-    std::int32_t RecordCount() const { return HeaderGet<std::int32_t>(Header, sxfoff::RecordCount); }
-    std::uint8_t PlaneUnit() const { return Header[sxfoff::PlaneUnit]; }
-    std::uint8_t EllipsoidKind() const { return Header[sxfoff::EllipsoidKind]; }
-    std::int32_t ScaleDenominator() const { return HeaderGet<std::int32_t>(Header, sxfoff::Scale); }
-    std::int32_t Resolution() const { return HeaderGet<std::int32_t>(Header, sxfoff::Resolution); }
-    // True when the metric is in device units that this reader converts.
-    bool IsDeviceUnits() const { return device_; }
+    bool OpenSxf(const std::string& Path) { return reader_.OpenSxf(Path); }
+    bool CloseSxf() { return reader_.CloseSxf(); }
+    void CollectSemantics(TSxfSemanticArray& Catalogue) { reader_.CollectSemantics(Catalogue); }
+    bool FirstObject() { return reader_.FirstObject(); }
+    bool NextObject() { return reader_.NextObject(); }
+    bool HasNamesObject() const { return reader_.HasNamesObject(); }
 
     // ---- writing ----
     bool CreateSxf(const std::string& Path, const TUserHeader& UserHeader, const std::array<double, 6>& Projection,
-                   const TSemanticTable& Columns);
-    bool WriteObject(TSxfObj& Obj);
-    void WriteFrame();
+                   const TSemanticTable& Columns) {
+        return writer_.CreateSxf(Path, UserHeader, Projection, Columns);
+    }
+    bool WriteObject(TSxfObj& Obj) { return writer_.WriteObject(Obj); }
+    void WriteFrame() { writer_.WriteFrame(); }
 
 private:
-    // reading steps
-    bool ReadHeader();
-    void ReadObject();
-    bool ReadRecordAt(std::int64_t pos);
-    std::int64_t FindNextIdent(std::int64_t from);
-    void DecodeMetric(detail::RecordCursor& Body);
-    void DecodeSemantics(detail::RecordCursor& Body);
-    void CloseStream();
-    // writing steps
-    void FinishSxf();
-    std::uint32_t FileChecksum();
-
-    std::unique_ptr<detail::FileSource> Stream;
-    std::string fileName_;
-    std::int64_t filePos_ = 0;
-    std::uint32_t version_ = 0;
-    bool device_ = false;
-    // Applied to every point read (device units or a version 3 plane unit
-    // to real coordinates); none when the metric is read as stored.
-    std::optional<detail::TDeviceTransform> transform_;
-    std::uint8_t labelEncoding_ = 0;
-    TTextCensus* census_ = nullptr; // set while CollectSemantics notes the texts
-
-    // writer state
-    std::unique_ptr<TOutputFile> out_;
-    std::uint32_t checksum_ = 0;
-    std::uint32_t recordsWritten_ = 0; // records appended since CreateSxf
-    std::uint32_t recordSum_ = 0;      // byte sum of those records, wrapping
-    friend struct SxfWriterAccess;
+    TSxfReader reader_;
+    TSxfWriter writer_;
 };
 
 } // namespace sxfmif

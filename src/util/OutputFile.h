@@ -46,7 +46,6 @@ public:
     void Discard();
 
     const std::string& Target() const { return target_; }
-    const std::string& TempPath() const { return temp_; }
 
 private:
     [[noreturn]] void Fail(const std::string& what);

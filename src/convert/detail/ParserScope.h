@@ -3,6 +3,8 @@
 // conversion runs; afterwards (also after an error) its fields are back as
 // they were, so no handler can reach a released parser.
 #include "convert/Convert.h"
+#include "mif/uMidParser.h"
+#include "sxf/uSxfParser.h"
 
 namespace sxfmif::detail {
 

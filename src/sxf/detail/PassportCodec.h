@@ -1,6 +1,7 @@
 #pragma once
 // Passports and data descriptors, bytes <-> TSxfHeader (always the version 4
 // layout of 452 bytes), on both sides of the SXF subsystem.
+#include "crs/CoordSys.h"
 #include "records/uConvertTypes.h"
 #include "sxf/SxfHeader.h"
 #include "sxf/detail/FileSource.h"
@@ -43,6 +44,9 @@ std::optional<TDeviceTransform> DeviceTransformOf(const TSxfHeader& header);
 // parallels 1 and 2, central meridian, origin latitude, false northing and
 // easting, in the preset order of the caller) and the date "YYYYMMDD".
 TSxfHeader EncodePassport(const TUserHeader& user, const std::array<double, 6>& projection, const std::string& date);
+
+// The fields of a passport that place the sheet.
+crs::TMathBasis ReadMathBasis(const TSxfHeader& header);
 
 // The sum of the bytes, wrapping at 32 bits.
 std::uint32_t ByteSum(const std::uint8_t* data, std::size_t size);

@@ -1,16 +1,17 @@
-// Reading side of TMidParser: walks a MIF/MID pair object by object and hands
-// every object, with the values of its MID row, to the owner.
+// TMifReader: walks a MIF/MID pair object by object and hands every object,
+// with the values of its MID row, to the receiver.
 //
 // Both files are read as streams (tokens of the MIF text, cells of the MID
 // rows), so memory does not grow with the size of the pair, of a line or of
 // a row. Every MIF object takes exactly one MID row, whatever its clause, so
 // the rows stay in step with the objects.
-#include "mif/uMidParser.h"
+#include "mif/MifReader.h"
 
 #include "mif/detail/MidRow.h"
 #include "mif/detail/MifClauses.h"
 #include "mif/detail/MifTokenizer.h"
 #include "mif/detail/TextPlace.h"
+#include "util/Charsets.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
@@ -133,12 +134,16 @@ TMifColumn ParseMifColumnType(std::string_view TypeText) {
     return col;
 }
 
+TMifReader::TMifReader(TMifObjectReceiver* Receiver) : receiver_(Receiver) {}
+
+TMifReader::~TMifReader() = default;
+
 // ---------------------------------------------------------------- text
 
-void TMidParser::Warn(const std::string& Text) {
+void TMifReader::Warn(const std::string& Text) {
     ++WarningCount;
     if (Warnings.size() < kKeptWarnings) Warnings.push_back(Text);
-    if (OwnerWnd && reading_) OwnerWnd->MifWarning(Text);
+    if (receiver_ && reading_) receiver_->MifWarning(Text);
 }
 
 // Text of the pair in this system's form: code page 1251, or UTF-8 (Utf8
@@ -148,7 +153,7 @@ void TMidParser::Warn(const std::string& Text) {
 // 1251 text almost never forms valid UTF-8. A text that is not UTF-8 under
 // a UTF-8 charset is taken as 1251 bytes (and counted), not turned into
 // question marks. An unknown charset's bytes are taken as 1251.
-std::string TMidParser::ToText(std::string_view Raw, bool& Utf8) {
+std::string TMifReader::ToText(std::string_view Raw, bool& Utf8) {
     Utf8 = false;
     if (charset_ && charset_->Form == TCharset::TForm::Bytes) return TextFromCharset(*charset_, Raw, Utf8);
     bool multibyte = false;
@@ -164,7 +169,7 @@ std::string TMidParser::ToText(std::string_view Raw, bool& Utf8) {
 
 // ---------------------------------------------------------------- header
 
-void TMidParser::ReadMifHeader(const std::string& FileName) {
+void TMifReader::ReadMifHeader(const std::string& FileName) {
     Columns.clear();
     ColumnTypes.clear();
     Charset.clear();
@@ -173,6 +178,7 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     HeaderCoordSysLine = 0;
     Warnings.clear();
     WarningCount = 0;
+    DeclaredColumns = 0;
     charset_ = nullptr;
     cp1251_ = false;
     neutral_ = true; // until a Charset line names one
@@ -180,16 +186,15 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
     MifFileName = FileName;
     midIn_.reset();
     mifIn_ = std::make_unique<detail::TMifTokenizer>(FileName);
-    auto& in = *mifIn_;
     textPlace_ = FileName;
+    headerData_ = inCoordSys_ = false;
+    beyondCodes_ = unknownTypes_ = 0;
+    firstBeyond_.clear();
+    firstUnknown_.clear();
 
+    auto& in = *mifIn_;
     bool first = true;
-    bool data = false;
-    bool inCoordSys = false; // lines of the clause may follow its first one
-    std::int64_t unknownTypes = 0, beyondCodes = 0;
-    std::string firstUnknown, firstBeyond;
-    DeclaredColumns = 0;
-    while (!data) {
+    while (!headerData_) {
         if (!in.NextLine()) in.Fail("the MIF header ends without a Data line");
         std::string_view token;
         if (!in.Token(token)) continue;
@@ -198,93 +203,125 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
             if (token.empty() && !in.Token(token)) continue;
         }
         first = false;
-        const std::string word = detail::KeywordOf(token);
-        static constexpr std::string_view kHeaderWords[] = {"VERSION", "CHARSET",   "DELIMITER", "UNIQUE", "INDEX",
-                                                            "COORDSYS", "TRANSFORM", "COLUMNS",   "DATA"};
-        const bool headerWord = std::find(std::begin(kHeaderWords), std::end(kHeaderWords), word) !=
-                                std::end(kHeaderWords);
-        if (inCoordSys && !headerWord) {
-            // A line that continues the CoordSys clause, as written.
-            const std::string rest = in.RestOfLine();
-            HeaderCoordSys += ' ';
-            HeaderCoordSys += token;
-            if (!rest.empty()) HeaderCoordSys += ' ' + rest;
-            continue;
-        }
-        inCoordSys = false;
-        if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
-        if (word == "DATA") {
-            data = true;
-        } else if (word == "COORDSYS") {
-            HeaderCoordSys = in.RestOfLine();
-            HeaderCoordSysLine = in.LineNumber();
-            inCoordSys = true;
-        } else if (word == "VERSION") {
-            Version = in.RestOfLine();
-        } else if (word == "DELIMITER") {
-            const std::string rest = in.RestOfLine();
-            if (rest.size() == 1) Delimiter = rest[0];
-            else if (rest.size() == 3 && rest[0] == '"' && rest[2] == '"') Delimiter = rest[1];
-            else if (rest == "\"\\t\"") Delimiter = '\t';
-            else in.Fail("cannot read the delimiter " + detail::QuoteForMessage(rest));
-        } else if (word == "CHARSET") {
-            std::string cs = in.RestOfLine();
-            if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"') cs = cs.substr(1, cs.size() - 2);
-            Charset = cs;
-            charset_ = FindCharset(cs);
-            cp1251_ = charset_ == &Cp1251Charset();
-            neutral_ = charset_ && charset_->Form == TCharset::TForm::Neutral;
-            if (neutral_) charset_ = nullptr;
-            if (!charset_ && !neutral_)
-                Warn(FileName + ":" + FormatInt(in.LineNumber()) + ": the charset \"" + Cp1251ToUtf8(cs) +
-                     "\" is unknown; its texts are read as code page 1251");
-        } else if (word == "COLUMNS") {
-            const std::string rest = in.RestOfLine();
-            auto n = ParseInt(rest);
-            if (!n || *n < 0) in.Fail("the Columns count " + detail::QuoteForMessage(rest) + " is not a number");
-            for (std::int64_t i = 1; i <= *n && !data; ++i) {
-                if (!in.NextLine()) in.Fail("the MIF header ends inside its column list");
-                std::string_view name;
-                if (!in.Token(name)) in.Fail("a column line is empty");
-                if (Upper(name) == "DATA" && in.PeekOnLine() < 0) {
-                    data = true; // fewer columns than announced
-                    break;
-                }
-                ++DeclaredColumns;
-                const std::int64_t code = std::int64_t{FirstSemCode} + i;
-                if (code > 0xFFFF) {
-                    // Beyond the 16-bit semantic codes: its values have no
-                    // code to be stored under, so the column is not kept.
-                    if (beyondCodes++ == 0) {
-                        bool utf8 = false;
-                        const std::string text = ToText(name, utf8);
-                        firstBeyond = FileName + ":" + FormatInt(in.LineNumber()) + ": column " +
-                                      TextToUtf8(text, utf8) + " would take the semantic code " + FormatInt(code) +
-                                      ", beyond 65535";
-                    }
-                    continue;
-                }
-                TSiteSem column;
-                column.Name = ToText(name, column.Utf8);
-                column.Code = static_cast<std::int32_t>(code);
-                TMifColumn type = ParseMifColumnType(in.RestOfLine());
-                type.Name = column.Name;
-                type.NameUtf8 = column.Utf8;
-                if (type.Kind == TMifColumnKind::Unknown && unknownTypes++ == 0)
-                    firstUnknown = FileName + ":" + FormatInt(in.LineNumber()) + ": column " +
-                                   TextToUtf8(column.Name, column.Utf8) + " has the unknown type " +
-                                   detail::QuoteForMessage(type.TypeText);
-                Columns.push_back(std::move(column));
-                ColumnTypes.push_back(std::move(type));
-            }
-        }
-        // Unique, Index, Transform: nothing this reader needs.
+        ReadHeaderLine(token);
     }
-    if (beyondCodes > 0)
-        Warn(firstBeyond + (beyondCodes > 1 ? " (and " + FormatInt(beyondCodes - 1) + " more columns)" : "") +
+    FinishHeader(FileName);
+}
+
+// One line of the header: a clause, or a line that continues the CoordSys
+// clause. Unique, Index and Transform say nothing this reader needs.
+void TMifReader::ReadHeaderLine(std::string_view Token) {
+    struct TClause {
+        std::string_view Word;
+        void (TMifReader::*Read)();
+    };
+    static constexpr TClause kClauses[] = {
+        {"VERSION", &TMifReader::ReadVersion},   {"CHARSET", &TMifReader::ReadCharset},
+        {"DELIMITER", &TMifReader::ReadDelimiter}, {"UNIQUE", nullptr},
+        {"INDEX", nullptr},                      {"COORDSYS", &TMifReader::ReadCoordSys},
+        {"TRANSFORM", nullptr},                  {"COLUMNS", &TMifReader::ReadColumns},
+        {"DATA", &TMifReader::ReadData},
+    };
+    auto& in = *mifIn_;
+    const std::string word = detail::KeywordOf(Token);
+    const auto clause = std::find_if(std::begin(kClauses), std::end(kClauses), [&](const TClause& c) { return c.Word == word; });
+    if (inCoordSys_ && clause == std::end(kClauses)) {
+        // A line that continues the CoordSys clause, as written.
+        const std::string rest = in.RestOfLine();
+        HeaderCoordSys += ' ';
+        HeaderCoordSys += Token;
+        if (!rest.empty()) HeaderCoordSys += ' ' + rest;
+        return;
+    }
+    inCoordSys_ = false;
+    if (word.size() < Token.size()) in.PutBack(Token.substr(word.size()));
+    if (clause != std::end(kClauses) && clause->Read) (this->*clause->Read)();
+}
+
+void TMifReader::ReadData() { headerData_ = true; }
+
+void TMifReader::ReadVersion() { Version = mifIn_->RestOfLine(); }
+
+void TMifReader::ReadCoordSys() {
+    HeaderCoordSys = mifIn_->RestOfLine();
+    HeaderCoordSysLine = mifIn_->LineNumber();
+    inCoordSys_ = true;
+}
+
+void TMifReader::ReadDelimiter() {
+    const std::string rest = mifIn_->RestOfLine();
+    if (rest.size() == 1) Delimiter = rest[0];
+    else if (rest.size() == 3 && rest[0] == '"' && rest[2] == '"') Delimiter = rest[1];
+    else if (rest == "\"\\t\"") Delimiter = '\t';
+    else mifIn_->Fail("cannot read the delimiter " + detail::QuoteForMessage(rest));
+}
+
+void TMifReader::ReadCharset() {
+    std::string cs = mifIn_->RestOfLine();
+    if (cs.size() >= 2 && cs.front() == '"' && cs.back() == '"') cs = cs.substr(1, cs.size() - 2);
+    Charset = cs;
+    charset_ = FindCharset(cs);
+    cp1251_ = charset_ == &Cp1251Charset();
+    neutral_ = charset_ && charset_->Form == TCharset::TForm::Neutral;
+    if (neutral_) charset_ = nullptr;
+    if (!charset_ && !neutral_)
+        Warn(MifFileName + ":" + FormatInt(mifIn_->LineNumber()) + ": the charset \"" + Cp1251ToUtf8(cs) +
+             "\" is unknown; its texts are read as code page 1251");
+}
+
+void TMifReader::ReadColumns() {
+    auto& in = *mifIn_;
+    const std::string rest = in.RestOfLine();
+    auto n = ParseInt(rest);
+    if (!n || *n < 0) in.Fail("the Columns count " + detail::QuoteForMessage(rest) + " is not a number");
+    for (std::int64_t i = 1; i <= *n && !headerData_; ++i) ReadColumnLine(i);
+}
+
+// The column line numbered Index (1-based); a Data line in its place ends
+// the list early.
+void TMifReader::ReadColumnLine(std::int64_t Index) {
+    auto& in = *mifIn_;
+    if (!in.NextLine()) in.Fail("the MIF header ends inside its column list");
+    std::string_view name;
+    if (!in.Token(name)) in.Fail("a column line is empty");
+    if (Upper(name) == "DATA" && in.PeekOnLine() < 0) {
+        headerData_ = true; // fewer columns than announced
+        return;
+    }
+    ++DeclaredColumns;
+    const std::int64_t code = std::int64_t{FirstSemCode} + Index;
+    const std::string place = MifFileName + ":" + FormatInt(in.LineNumber()) + ": column ";
+    if (code > 0xFFFF) {
+        // Beyond the 16-bit semantic codes: its values have no code to be
+        // stored under, so the column is not kept.
+        if (beyondCodes_++ == 0) {
+            bool utf8 = false;
+            const std::string text = ToText(name, utf8);
+            firstBeyond_ = place + TextToUtf8(text, utf8) + " would take the semantic code " + FormatInt(code) +
+                           ", beyond 65535";
+        }
+        return;
+    }
+    TSiteSem column;
+    column.Name = ToText(name, column.Utf8);
+    column.Code = static_cast<std::int32_t>(code);
+    TMifColumn type = ParseMifColumnType(in.RestOfLine());
+    type.Name = column.Name;
+    type.NameUtf8 = column.Utf8;
+    if (type.Kind == TMifColumnKind::Unknown && unknownTypes_++ == 0)
+        firstUnknown_ = place + TextToUtf8(column.Name, column.Utf8) + " has the unknown type " +
+                        detail::QuoteForMessage(type.TypeText);
+    Columns.push_back(std::move(column));
+    ColumnTypes.push_back(std::move(type));
+}
+
+// The warnings about the columns, and the MID file.
+void TMifReader::FinishHeader(const std::string& FileName) {
+    if (beyondCodes_ > 0)
+        Warn(firstBeyond_ + (beyondCodes_ > 1 ? " (and " + FormatInt(beyondCodes_ - 1) + " more columns)" : "") +
              ": the values are left out");
-    if (unknownTypes > 0)
-        Warn(firstUnknown + (unknownTypes > 1 ? " (and " + FormatInt(unknownTypes - 1) + " more columns)" : "") +
+    if (unknownTypes_ > 0)
+        Warn(firstUnknown_ + (unknownTypes_ > 1 ? " (and " + FormatInt(unknownTypes_ - 1) + " more columns)" : "") +
              "; the values are read as text");
     MidFileName = FindMidFile(FileName);
     if (!MidFileName.empty()) {
@@ -298,21 +335,18 @@ void TMidParser::ReadMifHeader(const std::string& FileName) {
 
 // ---------------------------------------------------------------- objects
 
-void TMidParser::ResetObject() {
-    Current.Kind = -1;
-    Current.Points.clear();
-    Current.Values.clear();
-    Current.Text.clear();
-    Current.TextUtf8 = false;
-    Current.Clause.clear();
-    Current.Line = 0;
-    Current.Row = 0;
-    Current.NotNumbers = false;
-}
-
+// What the object pass carries from one clause to the next.
+struct TMifReader::TObjectSink {
+    bool Announced = false; // the receiver was told that objects follow
+    std::int64_t Rows = 0;  // objects (and MID rows) so far
+    std::vector<TMifObject> Parts;
+    // A text waits for the style lines after it (its angle) and goes out
+    // when the next clause starts.
+    std::vector<TMifObject> Pending;
+};
 // Takes the next MID row for the object numbered Row (1-based): one value
 // per column, empty where the row has no cell.
-void TMidParser::ReadRow(TMifObject& Obj, std::int64_t Row) {
+void TMifReader::ReadRow(TMifObject& Obj, std::int64_t Row) {
     Obj.Values.assign(Columns.size(), TSiteSem{});
     if (!midIn_) return; // no MID file: the rows are empty (and that was reported)
     detail::TMidRow row;
@@ -341,21 +375,20 @@ void TMidParser::ReadRow(TMifObject& Obj, std::int64_t Row) {
     }
 }
 
-void TMidParser::Deliver(TMifObject& Obj, bool& Announced) {
+void TMifReader::Deliver(TMifObject& Obj, TObjectSink& Sink) {
     const std::uint64_t size = mifIn_->Size();
     const std::uint64_t done = std::min(mifIn_->Consumed(), size);
     const auto percent = static_cast<std::int32_t>(size == 0 ? 100 : (done * 100 + size / 2) / size);
-    Current = std::move(Obj);
-    if (OwnerWnd) {
-        if (!Announced) OwnerWnd->WMMifObject(percent, -1);
-        Announced = true;
-        OwnerWnd->WMMifObject(percent, reinterpret_cast<std::intptr_t>(&Current));
+    current_ = std::move(Obj);
+    if (receiver_) {
+        if (!Sink.Announced) receiver_->WMMifObject(percent, -1);
+        Sink.Announced = true;
+        receiver_->WMMifObject(percent, reinterpret_cast<std::intptr_t>(&current_));
     }
-    ResetObject();
 }
 
 // The warnings that sum up the whole pair, once each.
-void TMidParser::FinishReading() {
+void TMifReader::FinishReading() {
     const std::string columns = FormatInt(DeclaredColumns) + " column" + (DeclaredColumns == 1 ? "" : "s");
     if (shortRows_ > 0)
         Warn(MidFileName + ":" + FormatInt(shortLine_) + ": " + FormatInt(shortRows_) + " row" +
@@ -387,7 +420,7 @@ void TMidParser::FinishReading() {
     }
 }
 
-void TMidParser::PlaceText(TMifObject& Obj) const {
+void TMifReader::PlaceText(TMifObject& Obj) const {
     if (Obj.Points.size() != 2) return;
     const double k = ToRadians ? std::numbers::pi / 180 : 1.0;
     const TMifPoint a = Obj.Points[0], b = Obj.Points[1];
@@ -405,99 +438,98 @@ void TMidParser::PlaceText(TMifObject& Obj) const {
     Obj.Points[1] = {endN * k, endE * k, a.Part};
 }
 
-void TMidParser::ReadMif(const std::string& FileName) {
-    if (Mode == 1) return;
+void TMifReader::ReadMif(const std::string& FileName) {
     reading_ = false;
     ReadMifHeader(FileName);
     // The header's warnings reach the receiver once, however often the
     // header was read.
     reading_ = true;
-    if (OwnerWnd)
-        for (const auto& w : Warnings) OwnerWnd->MifWarning(w);
-    ResetObject();
+    if (receiver_)
+        for (const auto& w : Warnings) receiver_->MifWarning(w);
     RowsRead = 0;
     shortRows_ = longRows_ = cutCells_ = paddedRows_ = notUtf8_ = 0;
-    bool announced = false;
-    std::int64_t rows = 0;
-    auto& in = *mifIn_;
-    std::vector<TMifObject> parts;
-    // A text waits for the style lines after it (its angle) and goes out
-    // when the next clause starts.
-    std::vector<TMifObject> pending;
-    auto flush = [&] {
-        for (auto& part : pending) {
-            PlaceText(part);
-            Deliver(part, announced);
-        }
-        pending.clear();
-    };
-    while (in.NextLine()) {
-        std::string_view token;
-        if (!in.Token(token)) continue;
-        const std::string word = detail::KeywordOf(token);
-        if (word.empty() || IsNonFiniteText(token)) {
-            // surplus coordinates of the object before
-            if (StartsLikeNumber(token) || IsNonFiniteText(token)) continue;
-            in.Fail("unknown clause " + detail::QuoteForMessage(token));
-        }
-        if (detail::IsStyleClause(word)) {
-            if (word == "ANGLE" && !pending.empty()) {
-                if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
-                std::string_view value;
-                if (in.Token(value))
-                    if (const auto a = ParseDouble(value); a && std::isfinite(*a))
-                        for (auto& part : pending) part.Angle = *a;
-            }
-            continue;
-        }
-        if (!detail::IsObjectClause(word)) in.Fail("unknown clause " + detail::QuoteForMessage(token));
-        flush();
-        if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
-        const std::int64_t line = in.LineNumber();
-        parts.clear();
-        textPlace_ = FileName + ":" + FormatInt(line);
-        detail::TClauseContext ctx{in, ToRadians ? std::numbers::pi / 180 : 1.0,
-                                   [this](std::string_view raw, bool& utf8) { return ToText(raw, utf8); }, parts};
-        detail::ReadObjectClause(ctx, word);
-        in.FinishLine();
-        if (ctx.TextEnded && !ctx.NotNumbers)
-            Warn(FileName + ":" + FormatInt(line) + ": the text ends inside this " + word +
-                 " object; it keeps what was read");
-        ++rows;
-        TMifObject rowHolder;
-        rowHolder.Line = line;
-        ReadRow(rowHolder, rows);
-        if (ctx.NotNumbers) {
-            // Coordinates that are no numbers: one object without points,
-            // which the receiver leaves out; its row stays with it.
-            const std::int32_t kind = parts.empty() ? -1 : parts.front().Kind;
-            parts.clear();
-            TMifObject& bad = parts.emplace_back();
-            bad.Kind = kind;
-            bad.Clause = word;
-            bad.Line = line;
-            bad.NotNumbers = true;
-        } else if (parts.empty()) {
-            // Nothing drawable (NONE, an empty collection): still an object
-            // of its own, which the receiver counts.
-            TMifObject& none = parts.emplace_back();
-            none.Kind = -1;
-            none.Clause = word;
-            none.Line = line;
-        }
-        for (auto& part : parts) {
-            part.Values = rowHolder.Values;
-            part.Row = rows;
-            if (part.Kind == 3) pending.push_back(std::move(part));
-            else Deliver(part, announced);
-        }
-    }
-    flush();
+    TObjectSink sink;
+    while (mifIn_->NextLine()) ReadObjectLine(FileName, sink);
+    FlushTexts(sink);
     FinishReading();
     reading_ = false;
     Columns.clear();
     mifIn_.reset();
     midIn_.reset();
+}
+
+void TMifReader::FlushTexts(TObjectSink& Sink) {
+    for (auto& part : Sink.Pending) {
+        PlaceText(part);
+        Deliver(part, Sink);
+    }
+    Sink.Pending.clear();
+}
+
+// One line of the objects: an object clause, a style clause (a text's angle
+// kept) or surplus coordinates of the object before.
+void TMifReader::ReadObjectLine(const std::string& FileName, TObjectSink& Sink) {
+    auto& in = *mifIn_;
+    std::string_view token;
+    if (!in.Token(token)) return;
+    const std::string word = detail::KeywordOf(token);
+    if (word.empty() || IsNonFiniteText(token)) {
+        if (StartsLikeNumber(token) || IsNonFiniteText(token)) return;
+        in.Fail("unknown clause " + detail::QuoteForMessage(token));
+    }
+    if (detail::IsStyleClause(word)) {
+        if (word == "ANGLE" && !Sink.Pending.empty()) {
+            if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
+            std::string_view value;
+            if (in.Token(value))
+                if (const auto a = ParseDouble(value); a && std::isfinite(*a))
+                    for (auto& part : Sink.Pending) part.Angle = *a;
+        }
+        return;
+    }
+    if (!detail::IsObjectClause(word)) in.Fail("unknown clause " + detail::QuoteForMessage(token));
+    FlushTexts(Sink);
+    if (word.size() < token.size()) in.PutBack(token.substr(word.size()));
+    ReadObject(FileName, word, Sink);
+}
+
+// The object of one clause with its MID row: its parts delivered (texts
+// held back for their angle).
+void TMifReader::ReadObject(const std::string& FileName, const std::string& Word, TObjectSink& Sink) {
+    auto& in = *mifIn_;
+    auto& parts = Sink.Parts;
+    const std::int64_t line = in.LineNumber();
+    parts.clear();
+    textPlace_ = FileName + ":" + FormatInt(line);
+    detail::TClauseContext ctx{in, ToRadians ? std::numbers::pi / 180 : 1.0,
+                               [this](std::string_view raw, bool& utf8) { return ToText(raw, utf8); }, parts};
+    detail::ReadObjectClause(ctx, Word);
+    in.FinishLine();
+    if (ctx.TextEnded && !ctx.NotNumbers)
+        Warn(FileName + ":" + FormatInt(line) + ": the text ends inside this " + Word + " object; it keeps what was read");
+    const std::int64_t row = ++Sink.Rows;
+    TMifObject rowHolder;
+    rowHolder.Line = line;
+    ReadRow(rowHolder, row);
+    if (ctx.NotNumbers || parts.empty()) {
+        // Coordinates that are no numbers: one object without points, which
+        // the receiver leaves out. Nothing drawable (NONE, an empty
+        // collection): still an object of its own, which the receiver
+        // counts. Either keeps its row.
+        const std::int32_t kind = ctx.NotNumbers && !parts.empty() ? parts.front().Kind : -1;
+        parts.clear();
+        TMifObject& lone = parts.emplace_back();
+        lone.Kind = kind;
+        lone.Clause = Word;
+        lone.Line = line;
+        lone.NotNumbers = ctx.NotNumbers;
+    }
+    for (auto& part : parts) {
+        part.Values = rowHolder.Values;
+        part.Row = row;
+        if (part.Kind == 3) Sink.Pending.push_back(std::move(part));
+        else Deliver(part, Sink);
+    }
 }
 
 } // namespace sxfmif

@@ -1,12 +1,12 @@
-// Writing side of TSxfParser: a new SXF file with its header, one record per
-// object, the frame of all written points, the record count and the checksum.
+// TSxfWriter: a new SXF file with its header, one record per object, the
+// frame of all written points, the record count and the checksum.
 //
 // The file is written to a temporary file beside the target and appears under
 // its name only when WriteFrame has finished it; a writer dropped before that
 // leaves the target as it was. The record count and the checksum are kept up
 // to date while the records are written, so finishing never reads the file
 // back.
-#include "sxf/uSxfParser.h"
+#include "sxf/SxfWriter.h"
 
 #include "records/SxfCodes.h"
 #include "sxf/detail/PassportCodec.h"
@@ -74,21 +74,27 @@ std::string LocalDateText() {
 
 } // namespace
 
-bool TSxfParser::CreateSxf(const std::string& Path, const TUserHeader& UserHeader,
+TSxfWriter::TSxfWriter() = default;
+
+// An unfinished output is discarded, the target left as it was.
+TSxfWriter::~TSxfWriter() = default;
+
+void TSxfWriter::ResetBounds() { Bounds = {1.7e308, 1.7e308, -1.7e308, -1.7e308}; }
+
+crs::TMathBasis TSxfWriter::MathBasis() const { return detail::ReadMathBasis(Header); }
+
+bool TSxfWriter::CreateSxf(const std::string& Path, const TUserHeader& UserHeader,
                            const std::array<double, 6>& Projection, const TSemanticTable& Columns) {
-    if (Mode == 0) return false;
-    CloseStream();
+    out_.reset();
     ResetBounds();
     ClearSxfObj(NamesObject);
     recordsWritten_ = 0;
     recordSum_ = 0;
-    checksum_ = 0;
 
     auto out = std::make_unique<TOutputFile>(Path); // throws FileError when it cannot be created
     fileName_ = Path;
 
     Header = detail::EncodePassport(UserHeader, Projection, LocalDateText());
-    version_ = HeaderGet<std::uint32_t>(Header, sxfoff::Version);
 
     out->Write(Header.data(), Header.size());
     out_ = std::move(out);
@@ -102,7 +108,7 @@ bool TSxfParser::CreateSxf(const std::string& Path, const TUserHeader& UserHeade
     return true;
 }
 
-bool TSxfParser::WriteObject(TSxfObj& Obj) {
+bool TSxfWriter::WriteObject(TSxfObj& Obj) {
     if (!out_ || !detail::PrepareRecord(Obj)) return false;
     // The points widen the bounds as they are encoded (the field-names
     // object's placeholder point is no part of the map); the bounds take
@@ -121,8 +127,8 @@ bool TSxfParser::WriteObject(TSxfObj& Obj) {
     return true;
 }
 
-void TSxfParser::WriteFrame() {
-    if (Mode != 1 || !out_) return;
+void TSxfWriter::WriteFrame() {
+    if (!out_) return;
     if (recordsWritten_ > 0 && Bounds.MinX <= Bounds.MaxX) {
         const std::size_t frame = PlaneUnit() == sxfcode::PlaneMetres ? sxfoff::RectFrame : sxfoff::GeoFrame;
         const double values[8] = {Bounds.MinX, Bounds.MinY, Bounds.MaxX, Bounds.MinY,
@@ -132,24 +138,19 @@ void TSxfParser::WriteFrame() {
     FinishSxf();
 }
 
-void TSxfParser::FinishSxf() {
-    if (Mode == 0 || !out_) return;
-    FirstRecordPos = static_cast<std::int32_t>(kSxfHeaderSize);
+void TSxfWriter::FinishSxf() {
+    if (!out_) return;
     if (recordsWritten_ > 0) {
         // A file without records keeps the header as it was created.
         HeaderSet<std::uint32_t>(Header, sxfoff::RecordCount, recordsWritten_);
         HeaderSet<std::uint32_t>(Header, sxfoff::Checksum, 0);
-        checksum_ = FileChecksum();
-        HeaderSet<std::uint32_t>(Header, sxfoff::Checksum, checksum_);
+        // The header's bytes and those of every record written, wrapping.
+        const std::uint32_t checksum = out_->Size() == 0 ? 0 : detail::HeaderSum(Header) + recordSum_;
+        HeaderSet<std::uint32_t>(Header, sxfoff::Checksum, checksum);
         out_->WriteAt(0, Header.data(), Header.size());
     }
     out_->Commit();
     out_.reset();
-}
-
-std::uint32_t TSxfParser::FileChecksum() {
-    if (!out_ || out_->Size() == 0) return 0;
-    return detail::HeaderSum(Header) + recordSum_;
 }
 
 } // namespace sxfmif

@@ -1,11 +1,12 @@
-// Writing side of TMidParser: the MIF header from the semantic catalogue and
-// the extent, one geometry clause and one MID row per SXF object, streamed to
-// two temporary files that SaveFiles puts in place together.
-#include "mif/uMidParser.h"
+// TMifWriter: the MIF header from the semantic catalogue and the sheet's
+// system, one geometry clause and one MID row per SXF object, streamed to two
+// temporary files that SaveFiles puts in place together.
+#include "mif/MifWriter.h"
 
 #include "mif/detail/MidRow.h"
 #include "mif/detail/MifGeometryWriter.h"
 
+#include "util/Charsets.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
@@ -171,35 +172,15 @@ std::string MidNameFor(const std::string& mifName) {
     return Utf8FromPath(p);
 }
 
-// An extent usable as MIF Bounds: easting first, never empty or flat.
-struct TPlaneBounds {
-    double MinE, MinN, MaxE, MaxN;
-};
-TPlaneBounds PlaneBounds(const TBounds& b) {
-    const bool finite = std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY);
-    if (!finite || !(b.MinX <= b.MaxX && b.MinY <= b.MaxY)) return {0, 0, 1, 1};
-    TPlaneBounds r{b.MinY, b.MinX, b.MaxY, b.MaxX};
-    if (r.MaxE - r.MinE < 0.01) r.MaxE = r.MinE + 1;
-    if (r.MaxN - r.MinN < 0.01) r.MaxN = r.MinN + 1;
-    return r;
-}
-
-// The zone of a Gauss-Kruger extent whose eastings carry it in their
-// millions, 0 when they do not name one zone of 1..60.
-std::int32_t ZoneOf(const TBounds& b) {
-    const bool finite = std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY);
-    if (!finite || !(b.MinX <= b.MaxX && b.MinY <= b.MaxY)) return 0;
-    double lo = std::floor(b.MinY / 1e6), hi = std::floor(b.MaxY / 1e6);
-    if (lo != hi || lo < 1 || lo > 60) return 0;
-    return static_cast<std::int32_t>(lo);
-}
-
 } // namespace
 
-void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::uint8_t PlaneUnit,
-                                const TBounds& Bounds, const TSxfSemanticArray& Catalogue) {
-    if (Mode != 1) return;
-    if (MifOut || PairSaved) throw Error(FileName + ": the MIF header was already written");
+TMifWriter::TMifWriter() = default;
+
+TMifWriter::~TMifWriter() = default;
+
+void TMifWriter::WriteMifHeader(const std::string& FileName, std::uint8_t PlaneUnit, const TBounds& Bounds,
+                                const TSxfSemanticArray& Catalogue) {
+    if (mifOut_ || pairSaved_) throw Error(FileName + ": the MIF header was already written");
     if (PlaneUnit != 0 && PlaneUnit != 64 && PlaneUnit != 65)
         throw Error("plane unit " + FormatInt(PlaneUnit) +
                     " of the SXF passport is not supported (only metres, radians or degrees)");
@@ -207,39 +188,25 @@ void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::
     if (midName == FileName) throw Error(FileName + ": the MIF and MID files would have the same name");
 
     charsetOut_ = std::make_unique<TCharsetWriter>(OutCharset ? *OutCharset : Cp1251Charset());
+    const std::string head = HeaderText(Bounds, Catalogue);
+    auto mif = std::make_unique<TOutputFile>(FileName);
+    auto mid = std::make_unique<TOutputFile>(midName);
+    mif->Write(head);
+    mifOut_ = std::move(mif);
+    midOut_ = std::move(mid);
+    MifFileName = FileName;
+    MidFileName = midName;
+    coordMode_ = PlaneUnit;
+    columnOfCode_.clear();
+}
+
+// The header lines, through "Data".
+std::string TMifWriter::HeaderText(const TBounds& Bounds, const TSxfSemanticArray& Catalogue) {
     std::string head;
     Line(head, "Version 450");
     Line(head, std::string("Charset \"") + charsetOut_->Charset().Name + "\"");
     Line(head, "Delimiter \",\"");
-    std::string sys = "CoordSys Earth Projection ";
-    GaussKrugerZone = 0;
-    if (!CoordSysText.empty()) {
-        sys = "CoordSys " + CoordSysText;
-    } else if (PlaneUnit == 0) {
-        if (SxfEllipsoid == 1 && SxfProjection == 1) GaussKrugerZone = ZoneOf(Bounds);
-        if (GaussKrugerZone > 0) {
-            sys += "8, 1001, \"m\", ";
-            AppendInt(sys, 6 * GaussKrugerZone - 3);
-            sys += ", 0, 1, ";
-            AppendInt(sys, std::int64_t{GaussKrugerZone} * 1000000 + 500000);
-            sys += ", 0";
-        } else {
-            sys += "0,7";
-        }
-        TPlaneBounds b = PlaneBounds(Bounds);
-        sys += "  Bounds (";
-        AppendFixed(sys, b.MinE, 2);
-        sys += ", ";
-        AppendFixed(sys, b.MinN, 2);
-        sys += ") (";
-        AppendFixed(sys, b.MaxE, 2);
-        sys += ", ";
-        AppendFixed(sys, b.MaxN, 2);
-        sys += ")";
-    } else {
-        sys += IsWgs84 ? "1,104" : "1,1001";
-    }
-    Line(head, sys);
+    Line(head, "CoordSys " + crs::CoordSysText(Crs, {Bounds.MinX, Bounds.MinY, Bounds.MaxX, Bounds.MaxY}));
     Line(head, "Columns " + FormatInt(static_cast<std::int64_t>(Catalogue.size() + LeadColumns.size()) + (AngleColumn ? 2 : 1)));
     Line(head, "  ID Integer");
     for (const auto& [name, type] : LeadColumns) Line(head, "  " + name + " " + type);
@@ -248,56 +215,60 @@ void TMidParser::WriteMifHeader(const std::string& FileName, bool IsWgs84, std::
         Line(head, "  " + names[i] + " " + ColumnType(Catalogue[i], charsetOut_->Charset()));
     if (AngleColumn) Line(head, "  ANGLE Float");
     Line(head, "Data");
-
-    auto mif = std::make_unique<TOutputFile>(FileName);
-    auto mid = std::make_unique<TOutputFile>(midName);
-    mif->Write(head);
-    MifOut = std::move(mif);
-    MidOut = std::move(mid);
-    MifFileName = FileName;
-    MidFileName = midName;
-    CoordMode = PlaneUnit;
-    ColumnOfCode.clear();
+    return head;
 }
 
-void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfSemanticArray& Catalogue) {
-    if (Mode != 1) return;
-    if (!MifOut || !MidOut) throw Error("an object was written before the MIF header");
-    if (ColumnOfCode.size() != kCodeCount + 1 ||
-        static_cast<std::size_t>(static_cast<std::uint32_t>(ColumnOfCode.back())) != Catalogue.size()) {
-        // code -> first catalogue position; the last slot remembers the catalogue size
-        ColumnOfCode.assign(kCodeCount + 1, -1);
-        for (std::size_t i = Catalogue.size(); i-- > 0;) {
-            auto code = static_cast<std::uint32_t>(Catalogue[i].Code);
-            if (code < kCodeCount) ColumnOfCode[code] = static_cast<std::int32_t>(i);
-        }
-        ColumnOfCode.back() = static_cast<std::int32_t>(Catalogue.size());
-        EmptyCells.clear();
-        EmptyCellAt.clear();
-        for (const auto& rec : Catalogue) {
-            EmptyCellAt.push_back(EmptyCells.size());
-            EmptyCells += IsTextColumn(rec) ? ",\"\"" : ",";
-        }
-        EmptyCellAt.push_back(EmptyCells.size());
+// code -> first catalogue position, and the empty cells, made again when the
+// catalogue changes (the last slot remembers the catalogue size).
+void TMifWriter::PrepareCatalogue(const TSxfSemanticArray& Catalogue) {
+    if (columnOfCode_.size() == kCodeCount + 1 &&
+        static_cast<std::size_t>(static_cast<std::uint32_t>(columnOfCode_.back())) == Catalogue.size())
+        return;
+    columnOfCode_.assign(kCodeCount + 1, -1);
+    for (std::size_t i = Catalogue.size(); i-- > 0;) {
+        auto code = static_cast<std::uint32_t>(Catalogue[i].Code);
+        if (code < kCodeCount) columnOfCode_[code] = static_cast<std::int32_t>(i);
     }
+    columnOfCode_.back() = static_cast<std::int32_t>(Catalogue.size());
+    emptyCells_.clear();
+    emptyCellAt_.clear();
+    for (const auto& rec : Catalogue) {
+        emptyCellAt_.push_back(emptyCells_.size());
+        emptyCells_ += IsTextColumn(rec) ? ",\"\"" : ",";
+    }
+    emptyCellAt_.push_back(emptyCells_.size());
+}
 
-    MifText.clear();
+void TMifWriter::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfSemanticArray& Catalogue) {
+    if (!mifOut_ || !midOut_) throw Error("an object was written before the MIF header");
+    PrepareCatalogue(Catalogue);
+    TSxfObjectMetric placed;
+    const TSxfObjectMetric& metric = WriteGeometry(Obj, placed);
+    WriteRow(Id, Obj, Catalogue, metric);
+    mifOut_->Write(mifText_);
+    midOut_->Write(midText_);
+    ++ObjectsWritten;
+}
+
+// The object's MIF clauses into mifText_; returns the metric written (its
+// points that are numbers, kept in Placed when some are not).
+const TSxfObjectMetric& TMifWriter::WriteGeometry(const TSxfObj& Obj, TSxfObjectMetric& Placed) {
+    mifText_.clear();
     // A point that is no number (a damaged record) cannot be placed.
     const auto placeable = [](const TSxfPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); };
     const bool allPlaceable = std::all_of(Obj.Metric.begin(), Obj.Metric.end(), [&](const TSxfMetric& m) {
         return std::all_of(m.Points.begin(), m.Points.end(), placeable);
     });
-    TSxfObjectMetric placed;
     if (!allPlaceable) {
-        placed = Obj.Metric;
-        for (auto& m : placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
+        Placed = Obj.Metric;
+        for (auto& m : Placed) std::erase_if(m.Points, [&](const TSxfPoint& p) { return !placeable(p); });
     }
     const TMifStyle* style = StyleOf ? StyleOf(Obj) : nullptr;
-    detail::TMifGeometryOut out{MifText, *MifOut, CoordMode, SheetScale, {}, false, false, style, charsetOut_.get()};
+    detail::TMifGeometryOut out{mifText_, *mifOut_, coordMode_, SheetScale, {}, false, false, style, charsetOut_.get()};
     const int kind = Obj.Local & 15;
-    std::string_view templateText;
     if (kind == 5) {
         // A template without a text of its own shows its first string semantic.
+        std::string_view templateText;
         for (const auto& sem : Obj.Semantics)
             if (!IsNumericKind(sem.Kind)) {
                 templateText = TrimView(SemanticBytes(sem));
@@ -306,69 +277,79 @@ void TMidParser::WriteMifObject(std::int32_t Id, const TSxfObj& Obj, const TSxfS
             }
         out.TemplateText = templateText;
     }
-    const TSxfObjectMetric& metric = allPlaceable ? Obj.Metric : placed;
+    const TSxfObjectMetric& metric = allPlaceable ? Obj.Metric : Placed;
     if (!detail::WriteMifGeometry(out, metric, kind)) ++NoneObjects;
     if (out.TemplateWithoutText) ++TemplatesWithoutText;
+    return metric;
+}
 
-    RowCells.assign(Catalogue.size(), nullptr);
+// The object's MID row into midText_.
+void TMifWriter::WriteRow(std::int32_t Id, const TSxfObj& Obj, const TSxfSemanticArray& Catalogue,
+                          const TSxfObjectMetric& Metric) {
+    rowCells_.assign(Catalogue.size(), nullptr);
     for (const auto& sem : Obj.Semantics) {
-        std::int32_t col = ColumnOfCode[sem.Code];
-        if (col >= 0 && !RowCells[static_cast<std::size_t>(col)]) RowCells[static_cast<std::size_t>(col)] = &sem;
+        std::int32_t col = columnOfCode_[sem.Code];
+        if (col >= 0 && !rowCells_[static_cast<std::size_t>(col)]) rowCells_[static_cast<std::size_t>(col)] = &sem;
     }
-    MidText.clear();
-    AppendInt(MidText, Id);
+    midText_.clear();
+    AppendInt(midText_, Id);
     for (std::size_t i = 0; i < LeadColumns.size(); ++i) {
-        MidText += ',';
-        if (i < LeadCells.size()) MidText += charsetOut_->Convert(LeadCells[i], false);
+        midText_ += ',';
+        if (i < LeadCells.size()) midText_ += charsetOut_->Convert(LeadCells[i], false);
     }
     // Runs of empty cells are copied whole from their prepared text.
     std::size_t emptyFrom = 0;
     for (std::size_t i = 0; i < Catalogue.size(); ++i) {
-        const TSxfSemantic* sem = RowCells[i];
-        if (!sem) continue;
-        MidText.append(EmptyCells, EmptyCellAt[emptyFrom], EmptyCellAt[i] - EmptyCellAt[emptyFrom]);
+        if (!rowCells_[i]) continue;
+        midText_.append(emptyCells_, emptyCellAt_[emptyFrom], emptyCellAt_[i] - emptyCellAt_[emptyFrom]);
         emptyFrom = i + 1;
-        MidText += ',';
-        const bool numeric = IsNumericKind(sem->Kind);
-        if (IsTextColumn(Catalogue[i])) {
-            if (numeric) detail::AppendMidString(MidText, *SemanticNumberText(*sem));
-            else detail::AppendMidString(MidText, charsetOut_->Convert(TrimView(SemanticBytes(*sem)), SemanticIsUtf8(*sem)));
-        } else if (numeric) {
-            // An empty numeric cell reads as no value; so does a number that is none.
-            if (std::isfinite(*SemanticNumber(*sem))) MidText += *SemanticNumberText(*sem);
-        }
+        AppendCell(*rowCells_[i], Catalogue[i]);
     }
-    MidText.append(EmptyCells, EmptyCellAt[emptyFrom], EmptyCellAt[Catalogue.size()] - EmptyCellAt[emptyFrom]);
+    midText_.append(emptyCells_, emptyCellAt_[emptyFrom], emptyCellAt_[Catalogue.size()] - emptyCellAt_[emptyFrom]);
     if (AngleColumn) {
-        MidText += ',';
-        if (kind == 4)
-            if (const auto angle = detail::VectorAngle(CoordMode, metric)) MidText += FormatFixed(*angle, 6);
+        midText_ += ',';
+        if ((Obj.Local & 15) == 4)
+            if (const auto angle = detail::VectorAngle(coordMode_, Metric)) midText_ += FormatFixed(*angle, 6);
     }
-    MidText += kEol;
-
-    MifOut->Write(MifText);
-    MidOut->Write(MidText);
-    ++ObjectsWritten;
+    midText_ += kEol;
 }
 
-std::int64_t TMidParser::UnwritableChars() const { return charsetOut_ ? charsetOut_->Unwritable : 0; }
+// One semantic cell, its comma first.
+void TMifWriter::AppendCell(const TSxfSemantic& Sem, const TSxfSemanticRec& Column) {
+    midText_ += ',';
+    const bool numeric = IsNumericKind(Sem.Kind);
+    if (IsTextColumn(Column)) {
+        if (numeric) detail::AppendMidString(midText_, *SemanticNumberText(Sem));
+        else detail::AppendMidString(midText_, charsetOut_->Convert(TrimView(SemanticBytes(Sem)), SemanticIsUtf8(Sem)));
+    } else if (numeric) {
+        // An empty numeric cell reads as no value; so does a number that is none.
+        if (std::isfinite(*SemanticNumber(Sem))) midText_ += *SemanticNumberText(Sem);
+    }
+}
 
-char32_t TMidParser::FirstUnwritable() const { return charsetOut_ ? charsetOut_->FirstUnwritable : 0; }
+void TMifWriter::Flush() {
+    if (mifOut_) mifOut_->Flush();
+    if (midOut_) midOut_->Flush();
+}
 
-std::string TMidParser::QuoteMidString(std::string_view Value) {
+std::int64_t TMifWriter::UnwritableChars() const { return charsetOut_ ? charsetOut_->Unwritable : 0; }
+
+char32_t TMifWriter::FirstUnwritable() const { return charsetOut_ ? charsetOut_->FirstUnwritable : 0; }
+
+std::string TMifWriter::QuoteMidString(std::string_view Value) {
     std::string out;
     detail::AppendMidString(out, Value);
     return out;
 }
 
-void TMidParser::SaveFiles() {
-    if (Mode != 1 || PairSaved) return;
-    if (!MifOut || !MidOut) throw Error("the MIF/MID pair cannot be saved: no MIF header was written");
+void TMifWriter::SaveFiles() {
+    if (pairSaved_) return;
+    if (!mifOut_ || !midOut_) throw Error("the MIF/MID pair cannot be saved: no MIF header was written");
     try {
         // Both texts reach the disk before either name changes; should the
         // second rename fail, the first target is put back as it was.
-        MifOut->Flush();
-        MidOut->Flush();
+        mifOut_->Flush();
+        midOut_->Flush();
         // Another run saving the same pair waits until this one has both
         // names in place, so that a pair is never half one run's.
         TCommitLock lock(MifFileName);
@@ -378,13 +359,13 @@ void TMidParser::SaveFiles() {
         const std::string previous = KeepPrevious(midReal);
         std::error_code ec;
         try {
-            MidOut->Commit();
+            midOut_->Commit();
         } catch (...) {
             if (!previous.empty()) std::filesystem::remove(PathFromUtf8(previous), ec);
             throw;
         }
         try {
-            MifOut->Commit();
+            mifOut_->Commit();
         } catch (...) {
             if (!previous.empty()) std::filesystem::rename(PathFromUtf8(previous), PathFromUtf8(midReal), ec);
             else std::filesystem::remove(PathFromUtf8(midReal), ec);
@@ -392,13 +373,13 @@ void TMidParser::SaveFiles() {
         }
         if (!previous.empty()) std::filesystem::remove(PathFromUtf8(previous), ec);
     } catch (...) {
-        MifOut.reset();
-        MidOut.reset();
+        mifOut_.reset();
+        midOut_.reset();
         throw;
     }
-    MifOut.reset();
-    MidOut.reset();
-    PairSaved = true;
+    mifOut_.reset();
+    midOut_.reset();
+    pairSaved_ = true;
 }
 
 } // namespace sxfmif

@@ -1,7 +1,7 @@
-// Reading side of TSxfParser: opening and checking a file, walking its
-// records (passing over unusable ones) and the semantic catalogue. The bytes
-// themselves are decoded by the passport and record codecs.
-#include "sxf/uSxfParser.h"
+// TSxfReader: opening and checking a file, walking its records (passing over
+// unusable ones) and the semantic catalogue. The bytes themselves are decoded
+// by the passport and record codecs.
+#include "sxf/SxfReader.h"
 
 #include "records/SxfCodes.h"
 #include "sxf/detail/FileSource.h"
@@ -12,7 +12,6 @@
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
-#include "util/OutputFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -33,22 +32,13 @@ std::string Trim(std::string_view s) {
 
 } // namespace
 
-TSxfParser::TSxfParser(TOwnerHandle owner, std::uint8_t mode) : Mode(mode), OwnerWnd(owner) {}
+TSxfReader::TSxfReader() = default;
 
-TSxfParser::~TSxfParser() { CloseStream(); }
+TSxfReader::~TSxfReader() = default;
 
-void TSxfParser::CloseStream() {
-    Stream.reset();
-    out_.reset(); // an unfinished output is discarded, the target left as it was
-}
-
-bool TSxfParser::OpenSxf(const std::string& Path) {
+bool TSxfReader::OpenSxf(const std::string& Path) {
     ResetBounds();
     FailReason.clear();
-    if (Mode == 1) {
-        FailReason = Path + ": the parser is a writer";
-        return false;
-    }
     if (Path.empty()) {
         FailReason = "no SXF file given";
         return false;
@@ -58,69 +48,67 @@ bool TSxfParser::OpenSxf(const std::string& Path) {
         FailReason = Path + ": file not found";
         return false;
     }
-    CloseStream();
-    Stream = std::make_unique<detail::FileSource>(Path); // throws when it cannot be opened
+    stream_.reset();
+    stream_ = std::make_unique<detail::FileSource>(Path); // throws when it cannot be opened
     fileName_ = Path;
     if (!ReadHeader()) return false;
     if (RecordCount() > 0) FirstObject();
     return true;
 }
 
-std::string TSxfParser::VersionText() const {
+std::string TSxfReader::VersionText() const {
     const std::uint32_t major = IsVersion3() ? 3 : version_ >> 16;
     const std::uint32_t minor = IsVersion3() ? version_ & 0xFF : (version_ >> 8) & 0xFF;
     return FormatInt(major) + "." + FormatInt(minor);
 }
 
-bool TSxfParser::CloseSxf() {
-    bool open = Stream != nullptr;
-    CloseStream();
+bool TSxfReader::CloseSxf() {
+    const bool open = stream_ != nullptr;
+    stream_.reset();
     return open;
 }
 
-bool TSxfParser::ReadHeader() {
-    if (!Stream) return false;
-    detail::TPassport passport = detail::ReadPassport(*Stream);
+crs::TMathBasis TSxfReader::MathBasis() const { return detail::ReadMathBasis(Header); }
+
+bool TSxfReader::ReadHeader() {
+    if (!stream_) return false;
+    detail::TPassport passport = detail::ReadPassport(*stream_);
     Header = passport.Header;
     version_ = passport.Version;
-    FirstRecordPos = 0;
+    firstRecordPos_ = 0;
     device_ = false;
     transform_.reset();
     FailReason = passport.FailReason;
     if (!FailReason.empty()) return false;
-    FirstRecordPos = static_cast<std::int32_t>(passport.FirstRecord);
+    firstRecordPos_ = static_cast<std::int32_t>(passport.FirstRecord);
     labelEncoding_ = passport.LabelEncoding;
-    transform_ = detail::DeviceTransformOf(Header);
-    device_ = transform_.has_value();
-    if (!device_ && passport.PlaneScale != 1) transform_ = detail::TDeviceTransform{0, 0, 0, 0, passport.PlaneScale};
+    if (const auto device = detail::DeviceTransformOf(Header)) transform_ = std::make_unique<detail::TDeviceTransform>(*device);
+    device_ = transform_ != nullptr;
+    if (!device_ && passport.PlaneScale != 1)
+        transform_ = std::make_unique<detail::TDeviceTransform>(detail::TDeviceTransform{0, 0, 0, 0, passport.PlaneScale});
     return true;
 }
 
-bool TSxfParser::FirstObject() {
-    if (Mode == 1 || !Stream || FirstRecordPos <= 0 || Stream->Size() <= FirstRecordPos) return false;
-    filePos_ = FirstRecordPos;
+bool TSxfReader::FirstObject() {
+    if (!stream_ || firstRecordPos_ <= 0 || stream_->Size() <= firstRecordPos_) return false;
+    filePos_ = firstRecordPos_;
     RecordNumber = 0;
     SkippedRecords = 0;
     EndsInRecord = false;
     return ReadRecordAt(filePos_);
 }
 
-bool TSxfParser::NextObject() {
-    if (Mode == 1 || !Stream) return false;
-    if (filePos_ >= Stream->Size()) return false;
+bool TSxfReader::NextObject() {
+    if (!stream_) return false;
+    if (filePos_ >= stream_->Size()) return false;
     return ReadRecordAt(filePos_);
 }
 
-void TSxfParser::ReadObject() {
-    if (Stream) ReadRecordAt(filePos_);
-    else ClearSxfObj(Current);
-}
-
-std::int64_t TSxfParser::FindNextIdent(std::int64_t from) {
+std::int64_t TSxfReader::FindNextIdent(std::int64_t from) {
     std::array<std::uint8_t, 65536> chunk{};
-    const std::int64_t size = Stream->Size();
+    const std::int64_t size = stream_->Size();
     while (from + 4 <= size) {
-        std::size_t got = Stream->ReadAt(from, chunk.data(), chunk.size());
+        std::size_t got = stream_->ReadAt(from, chunk.data(), chunk.size());
         if (got < 4) break;
         for (std::size_t i = 0; i + 4 <= got; ++i)
             if (chunk[i] == 0xFF && chunk[i + 1] == 0x7F && chunk[i + 2] == 0xFF && chunk[i + 3] == 0x7F)
@@ -135,16 +123,16 @@ std::int64_t TSxfParser::FindNextIdent(std::int64_t from) {
 // kMaxRecordPoints, is passed over: reading resumes at the next record
 // identifier.
 // Returns false when no further record could be read.
-bool TSxfParser::ReadRecordAt(std::int64_t pos) {
+bool TSxfReader::ReadRecordAt(std::int64_t pos) {
     // The contours keep their memory for the next record's points.
     Current.Semantics.clear();
     Current.Head() = TSxfRecordHeader{};
     RecordDamaged = false;
-    const std::int64_t size = Stream->Size();
+    const std::int64_t size = stream_->Size();
     bool counted = false;
     while (pos < size) {
         std::array<std::uint8_t, kRecordHeaderSize> raw{};
-        const std::size_t got = Stream->ReadAt(pos, raw.data(), raw.size());
+        const std::size_t got = stream_->ReadAt(pos, raw.data(), raw.size());
         if (static_cast<std::int64_t>(got) < std::min<std::int64_t>(kRecordHeaderSize, size - pos))
             throw SxfFormatError(fileName_, pos, RecordNumber + 1, "the file shrank while it was read");
         const TSxfRecordHeader head = detail::DecodeRecordHeader(raw.data(), IsVersion3());
@@ -155,8 +143,8 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
             ++RecordNumber;
             const auto bodySize = static_cast<std::uint64_t>(head.Length - kRecordHeaderSize);
             // The body is decoded in place when it fits the read window.
-            const std::uint8_t* bytes = Stream->Span(pos + kRecordHeaderSize, static_cast<std::size_t>(bodySize));
-            detail::RecordCursor body(*Stream, pos + kRecordHeaderSize, bodySize, RecordNumber, bytes);
+            const std::uint8_t* bytes = stream_->Span(pos + kRecordHeaderSize, static_cast<std::size_t>(bodySize));
+            detail::RecordCursor body(*stream_, pos + kRecordHeaderSize, bodySize, RecordNumber, bytes);
             DecodeMetric(body);
             DecodeSemantics(body);
             filePos_ = pos + head.Length;
@@ -178,7 +166,7 @@ bool TSxfParser::ReadRecordAt(std::int64_t pos) {
 
 // The metric is the body's first MetricLength bytes; a length outside the
 // body makes the whole body the metric and the record damaged.
-void TSxfParser::DecodeMetric(detail::RecordCursor& Body) {
+void TSxfReader::DecodeMetric(detail::RecordCursor& Body) {
     std::uint64_t metricLength = Body.Size();
     if (Current.MetricLength < 0 || static_cast<std::uint64_t>(Current.MetricLength) > Body.Size())
         RecordDamaged = true;
@@ -187,7 +175,7 @@ void TSxfParser::DecodeMetric(detail::RecordCursor& Body) {
     detail::TRecordContext ctx;
     ctx.TextEncoding = labelEncoding_;
     if (!KeepPoints) ctx.Census = census_;
-    if (RealCoordinates) ctx.Device = transform_;
+    if (RealCoordinates && transform_) ctx.Device = *transform_;
     detail::TExtent extent{1.7e308, 1.7e308, -1.7e308, -1.7e308};
     try {
         detail::DecodeRecordMetric(Body.Window(0, metricLength), ctx, Current, KeepPoints ? nullptr : &extent);
@@ -197,7 +185,7 @@ void TSxfParser::DecodeMetric(detail::RecordCursor& Body) {
     RecordExtent = {extent.MinX, extent.MinY, extent.MaxX, extent.MaxY};
 }
 
-void TSxfParser::DecodeSemantics(detail::RecordCursor& Body) {
+void TSxfReader::DecodeSemantics(detail::RecordCursor& Body) {
     Current.Semantics.clear();
     SemanticCodes.clear();
     if ((Current.Flags1 & sxfcode::Flags1Semantics) == 0) return;
@@ -211,13 +199,13 @@ void TSxfParser::DecodeSemantics(detail::RecordCursor& Body) {
     }
 }
 
-bool TSxfParser::HasNamesObject() const {
+bool TSxfReader::HasNamesObject() const {
     return Current.Code == 0 && !(KeepSemanticValues ? Current.Semantics.empty() : SemanticCodes.empty());
 }
 
-void TSxfParser::ResetBounds() { Bounds = {1.7e308, 1.7e308, -1.7e308, -1.7e308}; }
+void TSxfReader::ResetBounds() { Bounds = {1.7e308, 1.7e308, -1.7e308, -1.7e308}; }
 
-void TSxfParser::UpdateBounds(const TSxfObjectMetric& Metric, bool Reset) {
+void TSxfReader::UpdateBounds(const TSxfObjectMetric& Metric, bool Reset) {
     if (Reset) ResetBounds();
     for (const auto& m : Metric)
         for (const auto& p : m.Points) {
@@ -228,7 +216,7 @@ void TSxfParser::UpdateBounds(const TSxfObjectMetric& Metric, bool Reset) {
         }
 }
 
-void TSxfParser::AddToBounds(const TBounds& Extent) {
+void TSxfReader::AddToBounds(const TBounds& Extent) {
     if (Extent.MaxX > Bounds.MaxX) Bounds.MaxX = Extent.MaxX;
     if (Extent.MinX < Bounds.MinX) Bounds.MinX = Extent.MinX;
     if (Extent.MaxY > Bounds.MaxY) Bounds.MaxY = Extent.MaxY;
@@ -283,14 +271,12 @@ void AddSemanticInfo(TSxfSemanticArray& Catalogue, TCatalogueIndex& Index, const
 
 } // namespace
 
-void TSxfParser::CollectSemantics(TSxfSemanticArray& Catalogue) {
+void TSxfReader::CollectSemantics(TSxfSemanticArray& Catalogue) {
     Catalogue.clear();
-    if (!Stream) return;
-    const std::uint8_t savedMode = Mode;
+    if (!stream_) return;
     const std::int64_t savedPos = filePos_;
     const auto savedNumber = RecordNumber, savedSkipped = SkippedRecords, savedOffset = RecordOffset;
     const bool savedDamaged = RecordDamaged, savedEnds = EndsInRecord;
-    Mode = 0;
     const bool savedKeep = KeepPoints;
     KeepPoints = false; // the extent is all this pass needs of the points
     ResetBounds();
@@ -312,7 +298,6 @@ void TSxfParser::CollectSemantics(TSxfSemanticArray& Catalogue) {
         }
     }
     census_ = nullptr;
-    Mode = savedMode;
     KeepPoints = savedKeep;
     filePos_ = savedPos;
     RecordNumber = savedNumber;
