@@ -7,19 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace sxfmif::cli {
 
@@ -38,14 +33,6 @@ std::string NameKey(const std::string& name) {
     key = AsciiLower(key);
 #endif
     return key;
-}
-
-bool ErrIsTerminal() {
-#ifdef _WIN32
-    return ::_isatty(::_fileno(stderr)) != 0;
-#else
-    return ::isatty(::fileno(stderr)) != 0;
-#endif
 }
 
 } // namespace
@@ -132,7 +119,8 @@ int DefaultJobs() {
 // above the bar.
 class TBatchProgress {
 public:
-    TBatchProgress(bool draw, const std::vector<TBatchJob>& jobs) : draw_(draw), jobs_(jobs), percent_(jobs.size(), 0) {
+    TBatchProgress(bool draw, std::ostream& err, const std::vector<TBatchJob>& jobs)
+        : draw_(draw), err_(err), jobs_(jobs), percent_(jobs.size(), 0) {
         for (const auto& j : jobs)
             if (j.Refusal.empty()) {
                 ++files_;
@@ -159,13 +147,14 @@ public:
         if (draw_) Draw();
     }
 
-    void Print(const std::string& line, std::FILE* stream) {
+    void Print(const std::string& line, std::ostream& stream) {
         std::lock_guard<std::mutex> lock(mutex_);
         ClearLocked();
-        std::fputs(line.c_str(), stream);
-        std::fflush(stream);
+        stream << line << std::flush;
         if (draw_ && filesDone_ < files_) Draw();
     }
+
+    void PrintError(const std::string& line) { Print(line, err_); }
 
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -175,8 +164,7 @@ public:
 private:
     void ClearLocked() {
         if (shown_.empty()) return;
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
+        err_ << "\r\033[K" << std::flush;
         shown_.clear();
     }
 
@@ -198,12 +186,12 @@ private:
                     FormatFixed(static_cast<double>(bytes_) / mb, 1) + " MB";
         }
         if (line == shown_) return;
-        std::fputs(line.c_str(), stderr);
-        std::fflush(stderr);
+        err_ << line << std::flush;
         shown_ = line;
     }
 
     bool draw_;
+    std::ostream& err_;
     const std::vector<TBatchJob>& jobs_;
     std::vector<int> percent_;
     std::size_t files_ = 0;
@@ -230,97 +218,131 @@ void TBatchOwner::Warning(const std::string& Text) {
     // it (as the window wants them) does not say it twice.
     const std::string_view own = Text.starts_with(label_ + ": ") ? std::string_view(Text).substr(label_.size() + 2)
                                                                  : std::string_view(Text);
-    progress_.Print("sxfmif: " + label_ + ": warning: " + msg::Translate(std::string(own), msg::LanguageFromEnvironment()) +
-                        "\n",
-                    stderr);
+    progress_.PrintError("sxfmif: " + label_ + ": warning: " +
+                         msg::Translate(std::string(own), msg::LanguageFromEnvironment()) + "\n");
 }
 
 void TBatchOwner::Notice(const std::string& Text) {
-    progress_.Print("sxfmif: " + label_ + ": warning: " + msg::Translate(Text, msg::LanguageFromEnvironment()) + "\n",
-                    stderr);
+    progress_.PrintError("sxfmif: " + label_ + ": warning: " + msg::Translate(Text, msg::LanguageFromEnvironment()) + "\n");
 }
 
-int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert, bool strict) {
-    const auto start = std::chrono::steady_clock::now();
-    TBatchProgress progress(!quiet && ErrIsTerminal(), jobs);
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> failed{0};
-    std::atomic<std::size_t> lossy{0};
-    for (const auto& job : jobs) {
-        if (job.Refusal.empty()) continue;
-        ++failed;
-        progress.Print(FailureLine(job.Input, job.Refusal), stderr);
+namespace {
+
+// One batch's run: the jobs shared out to the workers, each file's line
+// printed in the order of the inputs as soon as the files before it have
+// theirs, and the counts for the total.
+class TBatchRun {
+public:
+    TBatchRun(const std::vector<TBatchJob>& jobs, bool quiet, const TConvertJob& convert, const TCliStreams& io)
+        : jobs_(jobs), quiet_(quiet), convert_(convert), io_(io), progress_(!quiet && io.ErrTerminal, io.Err, jobs),
+          results_(jobs.size()) {}
+
+    // Runs the jobs with threads conversions computing at once; returns the
+    // exit code.
+    int Run(int threads, bool strict) {
+        const auto start = std::chrono::steady_clock::now();
+        ReportRefusals();
+        // -j N: N conversions compute at once; each worker gives its place
+        // up while its outputs are synced to the disk, and as many workers
+        // again take the next files meanwhile.
+        const std::size_t computing = static_cast<std::size_t>(std::max(threads, 1));
+        TWorkSlots slots(static_cast<std::ptrdiff_t>(computing));
+        const std::size_t workers = std::min<std::size_t>(2 * computing, jobs_.size());
+        if (workers <= 1) {
+            Work(slots);
+        } else {
+            std::vector<std::thread> pool;
+            for (std::size_t t = 0; t < workers; ++t) pool.emplace_back([this, &slots] { Work(slots); });
+            for (auto& t : pool) t.join();
+        }
+        progress_.Clear();
+        if (!quiet_ && jobs_.size() > 1)
+            PrintTotal(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        io_.Out.flush();
+        if (failed_.load() > 0) return 1;
+        return strict && lossy_.load() > 0 ? 1 : 0;
     }
-    // Each file's line is printed in the order of the inputs, as soon as
-    // the files before it have theirs.
+
+private:
     struct TResult {
         bool Done = false;
         bool Ok = true;
         std::string Line;
     };
-    std::vector<TResult> results(jobs.size());
-    std::size_t nextLine = 0;
-    std::mutex linesMutex;
-    const auto finish = [&](std::size_t i, bool ok, std::string line) {
-        std::lock_guard<std::mutex> lock(linesMutex);
-        results[i] = {true, ok, std::move(line)};
-        for (; nextLine < results.size(); ++nextLine) {
-            TResult& r = results[nextLine];
-            if (!jobs[nextLine].Refusal.empty()) continue;
-            if (!r.Done) break;
-            if (!r.Ok) progress.Print(r.Line, stderr);
-            else if (!quiet) progress.Print(r.Line + "\n", stdout);
-            r.Line.clear();
+
+    void ReportRefusals() {
+        for (const auto& job : jobs_) {
+            if (job.Refusal.empty()) continue;
+            ++failed_;
+            progress_.PrintError(FailureLine(job.Input, job.Refusal));
         }
-    };
-    // -j N: N conversions compute at once; each worker gives its place up
-    // while its outputs are synced to the disk, and as many workers again
-    // take the next files meanwhile.
-    const std::size_t computing = static_cast<std::size_t>(std::max(threads, 1));
-    TWorkSlots slots(static_cast<std::ptrdiff_t>(computing));
-    auto work = [&] {
+    }
+
+    // Takes the next job until none is left.
+    void Work(TWorkSlots& slots) {
         for (;;) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= jobs.size()) return;
-            const TBatchJob& job = jobs[i];
+            const std::size_t i = next_.fetch_add(1);
+            if (i >= jobs_.size()) return;
+            const TBatchJob& job = jobs_[i];
             if (!job.Refusal.empty()) continue;
             std::string line;
             bool ok = true;
             try {
-                TBatchOwner owner(progress, i, quiet, job.Input, &slots);
-                line = convert(job, owner);
-                if (owner.Lost()) ++lossy;
+                TBatchOwner owner(progress_, i, quiet_, job.Input, &slots);
+                line = convert_(job, owner);
+                if (owner.Lost()) ++lossy_;
             } catch (const std::exception& e) {
                 ok = false;
                 line = FailureLine(job.Input, msg::Translate(e.what(), msg::LanguageFromEnvironment()));
             }
-            progress.Finished(i);
-            if (!ok) ++failed;
-            finish(i, ok, std::move(line));
+            progress_.Finished(i);
+            if (!ok) ++failed_;
+            Finish(i, ok, std::move(line));
         }
-    };
-    const std::size_t workers = std::min<std::size_t>(2 * computing, jobs.size());
-    if (workers <= 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(work);
-        for (auto& t : pool) t.join();
     }
-    progress.Clear();
-    if (!quiet && jobs.size() > 1) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const std::size_t bad = failed.load();
-        std::string total = FormatInt(static_cast<std::int64_t>(jobs.size())) + " files: " +
-                            FormatInt(static_cast<std::int64_t>(jobs.size() - bad)) + " converted, " +
+
+    // Job i is done: prints its line and those after it that wait for it.
+    void Finish(std::size_t i, bool ok, std::string line) {
+        std::lock_guard<std::mutex> lock(linesMutex_);
+        results_[i] = {true, ok, std::move(line)};
+        for (; nextLine_ < results_.size(); ++nextLine_) {
+            TResult& r = results_[nextLine_];
+            if (!jobs_[nextLine_].Refusal.empty()) continue;
+            if (!r.Done) break;
+            if (!r.Ok) progress_.PrintError(r.Line);
+            else if (!quiet_) progress_.Print(r.Line + "\n", io_.Out);
+            r.Line.clear();
+        }
+    }
+
+    void PrintTotal(double seconds) {
+        const std::size_t bad = failed_.load();
+        std::string total = FormatInt(static_cast<std::int64_t>(jobs_.size())) + " files: " +
+                            FormatInt(static_cast<std::int64_t>(jobs_.size() - bad)) + " converted, " +
                             FormatInt(static_cast<std::int64_t>(bad)) + " failed, ";
-        if (lossy.load() > 0) total += FormatInt(static_cast<std::int64_t>(lossy.load())) + " with losses, ";
+        if (lossy_.load() > 0) total += FormatInt(static_cast<std::int64_t>(lossy_.load())) + " with losses, ";
         total += FormatFixed(seconds, 2) + " s\n";
-        std::fputs(total.c_str(), stdout);
+        io_.Out << total;
     }
-    std::fflush(stdout);
-    if (failed.load() > 0) return 1;
-    return strict && lossy.load() > 0 ? 1 : 0;
+
+    const std::vector<TBatchJob>& jobs_;
+    bool quiet_;
+    const TConvertJob& convert_;
+    const TCliStreams& io_;
+    TBatchProgress progress_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> failed_{0};
+    std::atomic<std::size_t> lossy_{0};
+    std::vector<TResult> results_;
+    std::size_t nextLine_ = 0;
+    std::mutex linesMutex_;
+};
+
+} // namespace
+
+int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert, bool strict,
+             const TCliStreams& io) {
+    return TBatchRun(jobs, quiet, convert, io).Run(threads, strict);
 }
 
 } // namespace sxfmif::cli

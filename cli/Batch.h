@@ -2,6 +2,7 @@
 // Running a conversion over many inputs: folders expanded into their files,
 // outputs mirroring the input tree, inputs that would write the same output
 // refused, N worker threads, one progress bar and one line per file.
+#include "Cli.h"
 #include "convert/Convert.h"
 
 #include <atomic>
@@ -86,11 +87,11 @@ private:
 using TConvertJob = std::function<std::string(const TBatchJob& job, TBatchOwner& owner)>;
 
 // Runs every job that is not refused on up to threads workers; prints one
-// line per job (summaries on stdout unless quiet, failures on stderr) and,
+// line per job (summaries on io.Out unless quiet, failures on io.Err) and,
 // for more than one job, a total that counts the files that lost something.
 // Returns 0 when every job converted (and, when strict, none lost anything).
-int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert,
-             bool strict = false);
+int RunBatch(const std::vector<TBatchJob>& jobs, int threads, bool quiet, const TConvertJob& convert, bool strict,
+             const TCliStreams& io);
 
 // "sxfmif: a.sxf: what" unless the reason already starts with the file's name.
 std::string FailureLine(const std::string& path, const std::string& what);

@@ -1,5 +1,7 @@
 #pragma once
 // Each subcommand of the command line registers itself here.
+#include "Cli.h"
+
 #include <CLI/CLI.hpp>
 
 #include <functional>
@@ -7,8 +9,8 @@
 
 namespace sxfmif::cli {
 
-// A subcommand's action returns the process exit code.
-using Action = std::function<int()>;
+// A subcommand's action writes to the streams given and returns the exit code.
+using Action = std::function<int(const TCliStreams& io)>;
 
 void RegisterInfo(CLI::App& app, Action& action);
 void RegisterDump(CLI::App& app, Action& action);
@@ -21,7 +23,16 @@ std::string CheckFolder(const std::string& name);
 std::string CheckCharset(const std::string& name);
 // info and dump of a MIF/MID pair (a FILE ending in .mif, in any case).
 bool IsMifPath(const std::string& path);
-int RunMifInfo(const std::string& path);
-int RunMifDump(const std::string& path);
+int RunMifInfo(const std::string& path, const TCliStreams& io);
+int RunMifDump(const std::string& path, const TCliStreams& io);
+
+// The options several subcommands share, each registered one way; the
+// wording of the help line is the subcommand's own.
+CLI::Option* AddJobsOption(CLI::App& cmd, int& jobs, const std::string& help);
+CLI::Option* AddRecursiveFlag(CLI::App& cmd, bool& recursive, const std::string& help);
+CLI::Option* AddQuietFlag(CLI::App& cmd, bool& quiet, const std::string& help);
+CLI::Option* AddStrictFlag(CLI::App& cmd, bool& strict, const std::string& help);
+// --rsc: a classifier file, which must exist.
+CLI::Option* AddRscOption(CLI::App& cmd, std::string& path, const std::string& help);
 
 } // namespace sxfmif::cli

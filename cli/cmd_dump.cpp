@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,11 +17,11 @@ namespace sxfmif::cli {
 
 namespace {
 
-// Standard output in pieces of about a megabyte; a record of any size is
+// The output stream in pieces of about a megabyte; a record of any size is
 // written as it is formatted, never held whole.
 class TJsonOut {
 public:
-    ~TJsonOut() = default;
+    explicit TJsonOut(std::ostream& out) : out_(out) {}
     template <class T>
     void Value(const T& v) {
         buf_ += nlohmann::ordered_json(v).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -32,12 +32,13 @@ public:
         return *this;
     }
     void Flush() {
-        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), stdout) != buf_.size())
+        if (!buf_.empty() && !out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size())))
             throw Error("cannot write the output");
         buf_.clear();
     }
 
 private:
+    std::ostream& out_;
     std::string buf_;
 };
 
@@ -111,16 +112,16 @@ void WriteRecord(const TSxfReader& p, const TRscClassifier* rsc, TJsonOut& out) 
     out << ",\"damaged\":" << (p.RecordDamaged ? "true" : "false") << "}\n";
 }
 
-int RunDump(const std::string& path, bool raw, const std::string& rscPath) {
+int RunDump(const std::string& path, bool raw, const std::string& rscPath, const TCliStreams& io) {
     std::unique_ptr<TRscClassifier> rsc;
     if (!rscPath.empty()) rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(rscPath));
     TSxfReader parser;
     parser.RealCoordinates = !raw;
     OpenOrThrow(parser, path);
-    TJsonOut out;
+    TJsonOut out(io.Out);
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) WriteRecord(parser, rsc.get(), out);
     out.Flush();
-    if (std::fflush(stdout) != 0) throw Error("cannot write the output");
+    if (!io.Out.flush()) throw Error("cannot write the output");
     return 0;
 }
 
@@ -133,10 +134,11 @@ void RegisterDump(CLI::App& app, Action& action) {
     cmd->add_option("FILE", *path, "SXF file")->required();
     cmd->add_flag("--raw", *raw, "coordinates exactly as stored (device units are not converted)");
     auto rsc = std::make_shared<std::string>();
-    cmd->add_option("--rsc", *rsc, "classifier (.rsc): adds \"name\" and \"layer\" to each record")
-        ->check(CLI::ExistingFile);
+    AddRscOption(*cmd, *rsc, "classifier (.rsc): adds \"name\" and \"layer\" to each record");
     cmd->callback([&action, path, raw, rsc] {
-        action = [path, raw, rsc] { return IsMifPath(*path) ? RunMifDump(*path) : RunDump(*path, *raw, *rsc); };
+        action = [path, raw, rsc](const TCliStreams& io) {
+            return IsMifPath(*path) ? RunMifDump(*path, io) : RunDump(*path, *raw, *rsc, io);
+        };
     });
 }
 

@@ -9,10 +9,11 @@
 #include "util/CodePage.h"
 #include "util/Messages.h"
 #include "util/NumText.h"
+#include "util/ReportLine.h"
 
-#include <cstdio>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,89 +42,114 @@ std::string PlaneUnitText(std::uint8_t unit) {
 
 std::string ClassifierInfo(const TRscClassifier& rsc) {
     std::string out;
-    out += "Classifier:       " + rsc.FileName() + "\n";
-    out += "Classifier name:  " + Cp1251ToUtf8(rsc.Name());
-    if (!rsc.ClassifierCode().empty()) out += " (" + Cp1251ToUtf8(rsc.ClassifierCode()) + ")";
-    out += "\n";
-    out += "Classifier scale: 1:" + FormatInt(rsc.Scale()) + "\n";
-    out += "Classifier holds: " + FormatInt(static_cast<std::int64_t>(rsc.Objects().size())) + " objects, " +
-           FormatInt(static_cast<std::int64_t>(rsc.Semantics().size())) + " semantics, " +
-           FormatInt(static_cast<std::int64_t>(rsc.Layers().size())) + " layers\n";
+    AddReportLine(out, "Classifier:", rsc.FileName());
+    std::string name = Cp1251ToUtf8(rsc.Name());
+    if (!rsc.ClassifierCode().empty()) name += " (" + Cp1251ToUtf8(rsc.ClassifierCode()) + ")";
+    AddReportLine(out, "Classifier name:", name);
+    AddReportLine(out, "Classifier scale:", "1:" + FormatInt(rsc.Scale()));
+    AddReportLine(out, "Classifier holds:",
+                  FormatInt(static_cast<std::int64_t>(rsc.Objects().size())) + " objects, " +
+                      FormatInt(static_cast<std::int64_t>(rsc.Semantics().size())) + " semantics, " +
+                      FormatInt(static_cast<std::int64_t>(rsc.Layers().size())) + " layers");
     return out;
 }
 
-int RunInfo(const std::string& path, const std::string& rscPath) {
-    std::unique_ptr<TRscClassifier> rsc;
-    if (!rscPath.empty()) rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(rscPath));
-    if (path.empty()) {
-        std::fputs(ClassifierInfo(*rsc).c_str(), stdout);
-        return 0;
-    }
-    TSxfReader parser;
-    OpenOrThrow(parser, path);
-    std::map<int, std::int64_t> byLocal;
-    std::vector<std::int64_t> semCount(std::size_t{1} << 16, 0); // by semantic code
-    std::int64_t found = 0, damaged = 0, named = 0;
+// What the records of a sheet hold, counted in one pass.
+struct TRecordCounts {
+    std::map<int, std::int64_t> ByLocal;
+    std::vector<std::int64_t> BySemantic = std::vector<std::int64_t>(std::size_t{1} << 16, 0); // by semantic code
+    std::int64_t Found = 0;
+    std::int64_t Damaged = 0;
+    std::int64_t Named = 0; // records the classifier names
+};
+
+TRecordCounts CountRecords(TSxfReader& parser, const TRscClassifier* rsc) {
+    TRecordCounts counts;
     parser.ResetBounds(); // the extent of the points helps place the sheet
     parser.KeepPoints = false;
     parser.KeepSemanticValues = false; // the codes are counted, not the values
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
-        ++found;
-        if (found > 1 || !parser.HasNamesObject()) parser.AddToBounds(parser.RecordExtent);
-        if (rsc && rsc->FindObject(static_cast<std::uint32_t>(parser.Current.Code), RecordLocal(parser.Current))) ++named;
-        if (parser.RecordDamaged) ++damaged;
-        ++byLocal[RecordLocal(parser.Current)];
-        for (const std::uint16_t code : parser.SemanticCodes) ++semCount[code];
+        ++counts.Found;
+        if (counts.Found > 1 || !parser.HasNamesObject()) parser.AddToBounds(parser.RecordExtent);
+        if (rsc && rsc->FindObject(static_cast<std::uint32_t>(parser.Current.Code), RecordLocal(parser.Current)))
+            ++counts.Named;
+        if (parser.RecordDamaged) ++counts.Damaged;
+        ++counts.ByLocal[RecordLocal(parser.Current)];
+        for (const std::uint16_t code : parser.SemanticCodes) ++counts.BySemantic[code];
     }
-    std::string out;
-    auto line = [&](const char* label, const std::string& value) {
-        out += label;
-        out += value;
-        out += '\n';
-    };
-    line("File:             ", path);
-    line("Version:          ", parser.VersionText());
-    line("Sheet name:       ", HeaderTextUtf8(parser, sxfoff::SheetName, 32));
-    line("Nomenclature:     ", HeaderTextUtf8(parser, sxfoff::Nomenclature, 32));
-    line("Scale:            ", "1:" + FormatInt(parser.ScaleDenominator()));
+    return counts;
+}
+
+// The passport's lines: names, scale and coordinate system.
+void AddPassportLines(std::string& out, const std::string& path, const TSxfReader& parser) {
+    AddReportLine(out, "File:", path);
+    AddReportLine(out, "Version:", parser.VersionText());
+    AddReportLine(out, "Sheet name:", HeaderTextUtf8(parser, sxfoff::SheetName, 32));
+    AddReportLine(out, "Nomenclature:", HeaderTextUtf8(parser, sxfoff::Nomenclature, 32));
+    AddReportLine(out, "Scale:", "1:" + FormatInt(parser.ScaleDenominator()));
     if (parser.IsDeviceUnits())
-        line("Coordinates:      ", "device units, resolution " + FormatInt(parser.Resolution()) +
-                                       " per metre (read as real coordinates)");
+        AddReportLine(out, "Coordinates:",
+                      "device units, resolution " + FormatInt(parser.Resolution()) + " per metre (read as real coordinates)");
     else
-        line("Coordinates:      ", "real coordinates");
-    line("Plane unit:       ", PlaneUnitText(parser.PlaneUnit()));
-    line("Ellipsoid:        ", FormatInt(parser.EllipsoidKind()));
-    line("Projection:       ", FormatInt(parser.Header[sxfoff::ProjectionKind]));
-    line("Coordinate system:", " " + FormatInt(parser.Header[sxfoff::CoordSystem]));
-    line("EPSG code:        ", FormatInt(HeaderGet<std::int32_t>(parser.Header, sxfoff::Epsg)));
-    std::string why;
-    line("Placed in:        ", SheetCoordSysName(parser, &why));
-    if (!why.empty())
-        std::fputs(("sxfmif: " + path + ": warning: " + msg::Translate(why, msg::LanguageFromEnvironment()) + "\n").c_str(),
-                   stderr);
-    line("Records:          ", FormatInt(parser.RecordCount()) + " stated, " + FormatInt(found) + " found");
+        AddReportLine(out, "Coordinates:", "real coordinates");
+    AddReportLine(out, "Plane unit:", PlaneUnitText(parser.PlaneUnit()));
+    AddReportLine(out, "Ellipsoid:", FormatInt(parser.EllipsoidKind()));
+    AddReportLine(out, "Projection:", FormatInt(parser.Header[sxfoff::ProjectionKind]));
+    AddReportLine(out, "Coordinate system:", FormatInt(parser.Header[sxfoff::CoordSystem]));
+    AddReportLine(out, "EPSG code:", FormatInt(HeaderGet<std::int32_t>(parser.Header, sxfoff::Epsg)));
+}
+
+// "3 lines, 2 areas" or "none".
+std::string ObjectsText(const TRecordCounts& counts) {
     static const char* names[] = {"lines", "areas", "points", "labels", "vectors", "templates"};
     std::string objects;
-    for (const auto& [local, n] : byLocal) {
+    for (const auto& [local, n] : counts.ByLocal) {
         if (!objects.empty()) objects += ", ";
         objects += FormatInt(n) + " " + (local < 6 ? names[local] : "of localization " + FormatInt(local));
     }
-    line("Objects:          ", objects.empty() ? "none" : objects);
-    line("Damaged records:  ", FormatInt(damaged) + " read in part, " + FormatInt(parser.SkippedRecords) +
-                                   " skipped");
+    return objects.empty() ? "none" : objects;
+}
+
+// "4 (12), 9 (1)": each semantic code with the records holding it, or "none".
+std::string SemanticsText(const TRecordCounts& counts) {
     std::string sems;
-    for (std::size_t code = 0; code < semCount.size(); ++code) {
-        const std::int64_t n = semCount[code];
+    for (std::size_t code = 0; code < counts.BySemantic.size(); ++code) {
+        const std::int64_t n = counts.BySemantic[code];
         if (n == 0) continue;
         if (!sems.empty()) sems += ", ";
         sems += FormatInt(static_cast<std::int64_t>(code)) + " (" + FormatInt(n) + ")";
     }
-    line("Semantic codes:   ", sems.empty() ? "none" : sems);
+    return sems.empty() ? "none" : sems;
+}
+
+int RunInfo(const std::string& path, const std::string& rscPath, const TCliStreams& io) {
+    std::unique_ptr<TRscClassifier> rsc;
+    if (!rscPath.empty()) rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(rscPath));
+    if (path.empty()) {
+        io.Out << ClassifierInfo(*rsc);
+        return 0;
+    }
+    TSxfReader parser;
+    OpenOrThrow(parser, path);
+    const TRecordCounts counts = CountRecords(parser, rsc.get());
+    std::string out;
+    AddPassportLines(out, path, parser);
+    std::string why;
+    AddReportLine(out, "Placed in:", SheetCoordSysName(parser, &why));
+    if (!why.empty())
+        io.Err << ("sxfmif: " + path + ": warning: " + msg::Translate(why, msg::LanguageFromEnvironment()) + "\n")
+               << std::flush;
+    AddReportLine(out, "Records:", FormatInt(parser.RecordCount()) + " stated, " + FormatInt(counts.Found) + " found");
+    AddReportLine(out, "Objects:", ObjectsText(counts));
+    AddReportLine(out, "Damaged records:",
+                  FormatInt(counts.Damaged) + " read in part, " + FormatInt(parser.SkippedRecords) + " skipped");
+    AddReportLine(out, "Semantic codes:", SemanticsText(counts));
     if (rsc) {
         out += ClassifierInfo(*rsc);
-        line("Codes known:      ", FormatInt(named) + " of " + FormatInt(found) + " records have a classifier name");
+        AddReportLine(out, "Codes known:",
+                      FormatInt(counts.Named) + " of " + FormatInt(counts.Found) + " records have a classifier name");
     }
-    std::fputs(out.c_str(), stdout);
+    io.Out << out;
     return 0;
 }
 
@@ -134,10 +160,12 @@ void RegisterInfo(CLI::App& app, Action& action) {
     auto path = std::make_shared<std::string>();
     auto rsc = std::make_shared<std::string>();
     cmd->add_option("FILE", *path, "SXF file, or MIF file (with its MID file beside it)");
-    cmd->add_option("--rsc", *rsc, "classifier (.rsc): its name, scale and counts")->check(CLI::ExistingFile);
+    AddRscOption(*cmd, *rsc, "classifier (.rsc): its name, scale and counts");
     cmd->callback([&action, path, rsc] {
         if (path->empty() && rsc->empty()) throw CLI::ValidationError("FILE", "an SXF file, a MIF file or --rsc is needed");
-        action = [path, rsc] { return IsMifPath(*path) ? RunMifInfo(*path) : RunInfo(*path, *rsc); };
+        action = [path, rsc](const TCliStreams& io) {
+            return IsMifPath(*path) ? RunMifInfo(*path, io) : RunInfo(*path, *rsc, io);
+        };
     });
 }
 

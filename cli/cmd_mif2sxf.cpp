@@ -124,7 +124,7 @@ void CheckOutput(const Mif2SxfOptions& options) {
         throw CLI::ValidationError("-o", "an output file can be given for one input only (a folder ends with /)");
 }
 
-int RunMif2Sxf(const Mif2SxfOptions& options) {
+int RunMif2Sxf(const Mif2SxfOptions& options, const TCliStreams& io) {
     std::vector<TBatchJob> jobs = ListInputs(options.inputs, ".mif", options.recursive);
     if (jobs.empty()) throw Error("no MIF files found");
     const bool outputIsFolder = OutputIsFolder(options);
@@ -163,7 +163,7 @@ int RunMif2Sxf(const Mif2SxfOptions& options) {
         if (stats.Lost > 0) base.MarkLoss();
         return Summary(job.Input, settings.SxfPath, stats, seconds);
     };
-    return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert, options.strict);
+    return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert, options.strict, io);
 }
 
 // The first semantic code: a whole number from 0 to 65535 (a larger one
@@ -199,15 +199,13 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
     cmd->add_flag("--fixed-codes", opt->fixedCodes,
                   "every object takes the code of its kind and every column a code from --first-code, "
                   "even when the table has CODE, LOCAL or SEMn columns");
-    cmd->add_option("--rsc", opt->rsc, "classifier (.rsc): its semantic short names name columns, its coded value "
-                                       "names turn back into codes")
-        ->check(CLI::ExistingFile);
+    AddRscOption(*cmd, opt->rsc,
+                 "classifier (.rsc): its semantic short names name columns, its coded value names turn back into codes");
     cmd->add_flag("--keep-names", opt->keepNames, "write the column names as a field-names object first");
-    cmd->add_flag("-r,--recursive", opt->recursive, "take the MIF files in the subfolders of a folder given too");
-    cmd->add_option("-j,--jobs", opt->jobs, "files converted at once (default: the number of cores)")
-        ->check(CLI::Range(1, 256));
-    cmd->add_flag("-q,--quiet", opt->quiet, "no progress bar, summary or warnings");
-    cmd->add_flag("--strict", opt->strict,
+    AddRecursiveFlag(*cmd, opt->recursive, "take the MIF files in the subfolders of a folder given too");
+    AddJobsOption(*cmd, opt->jobs, "files converted at once (default: the number of cores)");
+    AddQuietFlag(*cmd, opt->quiet, "no progress bar, summary or warnings");
+    AddStrictFlag(*cmd, opt->strict,
                   "exit with 1 when an object that holds geometry is left out (coordinates not numbers, too large "
                   "for an SXF record); objects without geometry do not count, and the SXF file is still written");
 
@@ -224,7 +222,7 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
 
     cmd->callback([&action, opt] {
         CheckOutput(*opt);
-        action = [opt] { return RunMif2Sxf(*opt); };
+        action = [opt](const TCliStreams& io) { return RunMif2Sxf(*opt, io); };
     });
 }
 

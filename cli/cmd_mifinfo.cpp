@@ -11,23 +11,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace sxfmif::cli {
-
-namespace {
-
-} // namespace
 
 bool IsMifPath(const std::string& path) {
     return path.size() > 4 && AsciiLower(path.substr(path.size() - 4)) == ".mif";
 }
 
-int RunMifInfo(const std::string& path) {
+int RunMifInfo(const std::string& path, const TCliStreams& io) {
     const TMifSummary summary = SummariseMif(path);
-    std::fputs(summary.Text.c_str(), stdout);
-    if (std::fflush(stdout) != 0) throw Error("cannot write the output");
+    io.Out << summary.Text;
+    if (!io.Out.flush()) throw Error("cannot write the output");
     return summary.Failed ? 1 : 0;
 }
 
@@ -36,7 +32,7 @@ namespace {
 // Writes each object as one JSON line as it is read.
 class TMifDumper : public TMifObjectReceiver {
 public:
-    explicit TMifDumper(const TMifReader*& reader) : reader_(reader) {}
+    TMifDumper(const TMifReader*& reader, std::ostream& out) : reader_(reader), out_(out) {}
     void WMMifObject(std::int32_t, std::intptr_t LParam) override {
         if (LParam == -1) return;
         const auto& m = *reinterpret_cast<const TMifObject*>(LParam);
@@ -59,27 +55,28 @@ public:
         if (buf_.size() > (1u << 20)) Flush();
     }
     void Flush() {
-        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), stdout) != buf_.size())
+        if (!buf_.empty() && !out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size())))
             throw Error("cannot write the output");
         buf_.clear();
     }
 
 private:
     const TMifReader*& reader_;
+    std::ostream& out_;
     std::string buf_;
 };
 
 } // namespace
 
-int RunMifDump(const std::string& path) {
+int RunMifDump(const std::string& path, const TCliStreams& io) {
     const TMifReader* current = nullptr;
-    TMifDumper dumper(current);
+    TMifDumper dumper(current, io.Out);
     TMifReader reader(&dumper);
     current = &reader;
     reader.ReadMif(path);
     dumper.Flush();
-    if (std::fflush(stdout) != 0) throw Error("cannot write the output");
-    for (const auto& w : reader.Warnings) std::fputs(("sxfmif: warning: " + w + "\n").c_str(), stderr);
+    if (!io.Out.flush()) throw Error("cannot write the output");
+    for (const auto& w : reader.Warnings) io.Err << ("sxfmif: warning: " + w + "\n") << std::flush;
     return 0;
 }
 

@@ -71,14 +71,14 @@ std::string Convert(const TBatchJob& job, const std::string& root, const TSxfToM
     return line;
 }
 
-int RunSxf2Mif(const Sxf2MifOptions& options) {
+int RunSxf2Mif(const Sxf2MifOptions& options, const TCliStreams& io) {
     std::vector<TBatchJob> jobs = ListInputs(options.inputs, ".sxf", options.recursive);
     for (auto& job : jobs) job.Output = MifOutput(job, options.folder);
     RefuseSharedOutputs(jobs);
     if (jobs.empty()) throw Error("no SXF files found");
     return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet,
                     [&options](const TBatchJob& job, TBatchOwner& owner) { return Convert(job, options.folder, options.settings, owner); },
-                    options.strict);
+                    options.strict, io);
 }
 
 } // namespace
@@ -108,16 +108,14 @@ void RegisterSxf2Mif(CLI::App& app, Action& action) {
                     "Folder for the MIF/MID pairs (default: beside each SXF file); the files of a folder given "
                     "go to the same places below it")
         ->check(CLI::Validator(CheckFolder, "DIR"));
-    cmd->add_flag("-r,--recursive", opt->recursive, "Take the SXF files in the subfolders of a folder given too");
-    cmd->add_option("-j,--jobs", opt->jobs, "Files converted at once (default: the number of cores)")
-        ->check(CLI::Range(1, 256));
-    cmd->add_flag("-q,--quiet", opt->quiet, "Print nothing but failures and what a file lost");
-    cmd->add_flag("--strict", opt->strict,
+    AddRecursiveFlag(*cmd, opt->recursive, "Take the SXF files in the subfolders of a folder given too");
+    AddJobsOption(*cmd, opt->jobs, "Files converted at once (default: the number of cores)");
+    AddQuietFlag(*cmd, opt->quiet, "Print nothing but failures and what a file lost");
+    AddStrictFlag(*cmd, opt->strict,
                   "Exit with 1 when a file lost anything: records missing (the file ends early), skipped as "
                   "unreadable or read in part (its pair is still written)");
-    cmd->add_option("--rsc", opt->settings.RscPath,
-                    "Classifier (.rsc) for NAME, LAYER and semantic column names (default: FILE's stem with .rsc beside it)")
-        ->check(CLI::ExistingFile);
+    AddRscOption(*cmd, opt->settings.RscPath,
+                 "Classifier (.rsc) for NAME, LAYER and semantic column names (default: FILE's stem with .rsc beside it)");
     cmd->add_flag("--plain", opt->settings.Plain, "Only the ID and semantic columns (no CODE, LOCAL, NAME, LAYER)");
     cmd->add_flag("--codes", opt->settings.CodedAsNumbers, "Coded semantic values as numbers, not their classifier names");
     cmd->add_flag("--by-layer", opt->settings.ByLayer, "One pair per classifier layer: STEM_LAYER.mif/.mid");
@@ -129,7 +127,7 @@ void RegisterSxf2Mif(CLI::App& app, Action& action) {
         ->check(CLI::Validator(CheckCharset, "NAME"));
     cmd->callback([&action, opt] {
         if (opt->settings.Plain && opt->settings.ByLayer) throw CLI::ValidationError("--by-layer", "cannot go with --plain");
-        action = [opt] { return RunSxf2Mif(*opt); };
+        action = [opt](const TCliStreams& io) { return RunSxf2Mif(*opt, io); };
     });
 }
 

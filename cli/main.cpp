@@ -1,15 +1,14 @@
 // sxfmif: converts between SXF map files and MapInfo MIF/MID pairs.
-#include "Commands.h"
+#include "Cli.h"
 
 #include "util/Error.h"
 #include "util/FileSystem.h"
-#include "util/Messages.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -113,32 +112,5 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     ::SetConsoleOutputCP(CP_UTF8);
 #endif
-    CLI::App app{"sxfmif: converts SXF map files to MapInfo MIF/MID pairs and back"};
-    app.set_version_flag("--version", std::string("sxfmif ") + SXFMIF_VERSION);
-    app.require_subcommand(1);
-    sxfmif::cli::Action action;
-    sxfmif::cli::RegisterInfo(app, action);
-    sxfmif::cli::RegisterDump(app, action);
-    sxfmif::cli::RegisterSxf2Mif(app, action);
-    sxfmif::cli::RegisterMif2Sxf(app, action);
-    std::vector<std::string> args = Arguments(argc, argv);
-    std::vector<const char*> argp;
-    for (const auto& a : args) argp.push_back(a.c_str());
-    try {
-        app.parse(static_cast<int>(argp.size()), argp.data());
-    } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        if (!StdoutWritten()) return 1;
-        return code == 0 ? 0 : 2;
-    }
-    int code = 1;
-    try {
-        code = action ? action() : 2;
-    } catch (const std::exception& e) {
-        std::fputs((std::string("sxfmif: ") + sxfmif::msg::Translate(e.what(), sxfmif::msg::LanguageFromEnvironment()) + "\n").c_str(),
-                   stderr);
-        return 1;
-    }
-    if (!StdoutWritten()) return 1;
-    return code;
+    return sxfmif::cli::RunCli(Arguments(argc, argv), {std::cout, std::cerr, gErrTerminal, StdoutWritten});
 }

@@ -4,6 +4,7 @@
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/NumText.h"
+#include "util/ReportLine.h"
 
 #include <map>
 
@@ -45,24 +46,19 @@ TMifSummary SummariseMif(const std::string& MifPath) {
         failure = e.what();
     }
     std::string out;
-    auto line = [&](const char* label, const std::string& value) {
-        out += label;
-        out += value;
-        out += '\n';
-    };
-    line("File:             ", MifPath);
-    line("MID file:         ", reader.MidFileName.empty() ? "missing" : reader.MidFileName);
-    line("Version:          ", reader.Version.empty() ? "not given" : Cp1251ToUtf8(reader.Version));
-    line("Charset:          ", reader.Charset.empty() ? "not given" : Cp1251ToUtf8(reader.Charset));
-    line("Delimiter:        ", DelimiterText(reader.Delimiter));
-    line("CoordSys:         ", reader.HeaderCoordSys.empty() ? "not given" : "CoordSys " + Cp1251ToUtf8(reader.HeaderCoordSys));
+    AddReportLine(out, "File:", MifPath);
+    AddReportLine(out, "MID file:", reader.MidFileName.empty() ? "missing" : reader.MidFileName);
+    AddReportLine(out, "Version:", reader.Version.empty() ? "not given" : Cp1251ToUtf8(reader.Version));
+    AddReportLine(out, "Charset:", reader.Charset.empty() ? "not given" : Cp1251ToUtf8(reader.Charset));
+    AddReportLine(out, "Delimiter:", DelimiterText(reader.Delimiter));
+    AddReportLine(out, "CoordSys:", reader.HeaderCoordSys.empty() ? "not given" : "CoordSys " + Cp1251ToUtf8(reader.HeaderCoordSys));
     std::string columns = FormatInt(reader.DeclaredColumns);
     for (std::size_t i = 0; i < reader.ColumnTypes.size(); ++i) {
         const auto& c = reader.ColumnTypes[i];
         columns += i == 0 ? ": " : ", ";
         columns += TextToUtf8(c.Name, c.NameUtf8) + " " + Cp1251ToUtf8(c.TypeText);
     }
-    line("Columns:          ", columns);
+    AddReportLine(out, "Columns:", columns);
     std::string objects = FormatInt(counter.Objects);
     bool first = true;
     for (const auto& [clause, n] : counter.PerClause) {
@@ -74,15 +70,15 @@ TMifSummary SummariseMif(const std::string& MifPath) {
     if (counter.WithoutGeometry > 0) objects += ", " + FormatInt(counter.WithoutGeometry) + " without geometry";
     if (counter.NotNumbers > 0)
         objects += ", " + FormatInt(counter.NotNumbers) + " with coordinates that are not numbers (left out)";
-    line("Objects:          ", objects);
-    line("MID rows:         ", FormatInt(reader.RowsRead));
+    AddReportLine(out, "Objects:", objects);
+    AddReportLine(out, "MID rows:", FormatInt(reader.RowsRead));
     const std::int64_t problems = reader.WarningCount + (failure.empty() ? 0 : 1);
-    line("Problems:         ", problems == 0 ? "none" : FormatInt(problems));
-    for (const auto& w : reader.Warnings) line("  warning: ", w);
+    AddReportLine(out, "Problems:", problems == 0 ? "none" : FormatInt(problems));
+    for (const auto& w : reader.Warnings) AddReportDetail(out, "warning: ", w);
     if (reader.WarningCount > static_cast<std::int64_t>(reader.Warnings.size()))
-        line("  ", "and " + FormatInt(reader.WarningCount - static_cast<std::int64_t>(reader.Warnings.size())) +
-                       " more warnings");
-    if (!failure.empty()) line("  error: ", failure);
+        AddReportDetail(out, "", "and " + FormatInt(reader.WarningCount - static_cast<std::int64_t>(reader.Warnings.size())) +
+                                          " more warnings");
+    if (!failure.empty()) AddReportDetail(out, "error: ", failure);
     return {out, !failure.empty()};
 }
 
