@@ -2,6 +2,7 @@
 // that 1251 cannot hold stored in UTF-16 in the SXF file (semantic kind 127,
 // labels of records with the Unicode flag) and read back exactly, and the
 // charset SXF to MIF/MID writes them in.
+#include "CliSupport.h"
 #include "MifFixtures.h"
 #include "OgrInfo.h"
 #include "SxfFixture.h"
@@ -241,10 +242,9 @@ TEST(CharsetRoundTrip, EachFamilyComesBackAsItWas) {
 TEST(CharsetRoundTrip, RealWindowsLatin1PairKeepsItsNames) {
     TempDir dir;
     const std::string sxf = dir.File("kela.sxf");
-    const std::string cli = std::string("'") + SXFMIF_CLI_PATH + "'";
     std::string out, err;
-    ASSERT_EQ(RunCommand(cli + " mif2sxf '" + TestData("kela_regions.MIF") + "' -o '" + sxf + "' -q", &out, &err), 0) << err;
-    ASSERT_EQ(RunCommand(cli + " dump '" + sxf + "'", &out, &err), 0) << err;
+    ASSERT_EQ(Cli({"mif2sxf", TestData("kela_regions.MIF"), "-o", sxf, "-q"}, &out, &err), 0) << err;
+    ASSERT_EQ(Cli({"dump", sxf}, &out, &err), 0) << err;
 
     // The names as the MID holds them (columns 4 and 5: nimi, nimi_se).
     const TCharset& latin1 = *FindCharset("WindowsLatin1");
@@ -286,7 +286,7 @@ TEST(CharsetRoundTrip, RealWindowsLatin1PairKeepsItsNames) {
 
     // Back to MIF/MID: WindowsLatin1, the same bytes in the MID.
     std::filesystem::create_directory(dir.File("back"));
-    ASSERT_EQ(RunCommand(cli + " sxf2mif '" + sxf + "' -o '" + dir.File("back") + "'", &out, &err), 0) << err;
+    ASSERT_EQ(Cli({"sxf2mif", sxf, "-o", dir.File("back")}, &out, &err), 0) << err;
     EXPECT_NE(err.find("written with Charset \"WindowsLatin1\""), std::string::npos) << err;
     EXPECT_NE(ReadText(dir.File("back/kela.mif")).find("Charset \"WindowsLatin1\""), std::string::npos);
     const std::string backMid = ReadText(dir.File("back/kela.mid"));
@@ -422,14 +422,11 @@ TEST(CharsetSxfToMif, ChosenCharsetCountsWhatItCannotWrite) {
     TConvertOwner refused;
     EXPECT_THROW(ConvertSxfToMif(s.SxfPath, dir.File("outWindowsLatin1"), refused, neutral), Error);
 
-    const std::string cli = std::string("'") + SXFMIF_CLI_PATH + "'";
     std::string out, err;
-    EXPECT_EQ(RunCommand(cli + " sxf2mif '" + s.SxfPath + "' --charset Klingon", &out, &err), 2);
+    EXPECT_EQ(Cli({"sxf2mif", s.SxfPath, "--charset", "Klingon"}, &out, &err), 2);
     EXPECT_NE(err.find("Unknown charset Klingon"), std::string::npos) << err;
     std::filesystem::create_directory(dir.File("cli"));
-    EXPECT_EQ(RunCommand(cli + " sxf2mif '" + s.SxfPath + "' --plain --charset windowslatin1 -o '" + dir.File("cli") + "'",
-                         &out, &err),
-              0)
+    EXPECT_EQ(Cli({"sxf2mif", s.SxfPath, "--plain", "--charset", "windowslatin1", "-o", dir.File("cli")}, &out, &err), 0)
         << err;
     EXPECT_NE(ReadText(dir.File("cli/t.mif")).find("Charset \"WindowsLatin1\""), std::string::npos);
     EXPECT_NE(err.find("4 characters that Charset \"WindowsLatin1\" lacks are written as \"?\""), std::string::npos) << err;

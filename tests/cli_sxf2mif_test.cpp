@@ -1,5 +1,6 @@
 // sxfmif sxf2mif: exit codes, summaries, failure lines, and outputs that
 // appear only for files that converted.
+#include "CliSupport.h"
 #include "SxfFixture.h"
 #include "TestSupport.h"
 
@@ -25,8 +26,6 @@ std::vector<std::uint8_t> TwoPoints(std::uint8_t planeUnit = 0) {
     return FixtureFile(h, r);
 }
 
-std::string Cli(const std::string& args) { return std::string(SXFMIF_CLI_PATH) + " " + args; }
-std::string Q(const std::string& path) { return "'" + path + "'"; }
 std::size_t Lines(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
 
 TEST(CliSxf2Mif, ConvertsEachFileAndSummarisesIt) {
@@ -35,9 +34,7 @@ TEST(CliSxf2Mif, ConvertsEachFileAndSummarisesIt) {
     WriteBytes(dir.File("b.sxf"), TwoPoints());
     fs::create_directory(dir.Path() / "out");
     std::string out, err;
-    EXPECT_EQ(RunCommand(Cli("sxf2mif " + Q(dir.File("a.sxf")) + " " + Q(dir.File("b.sxf")) + " -o " +
-                             Q(dir.File("out"))),
-                         &out, &err),
+    EXPECT_EQ(Cli({"sxf2mif", dir.File("a.sxf"), dir.File("b.sxf"), "-o", dir.File("out")}, &out, &err),
               0)
         << err;
     EXPECT_EQ(err, "");
@@ -48,7 +45,7 @@ TEST(CliSxf2Mif, ConvertsEachFileAndSummarisesIt) {
     for (const char* name : {"out/a.mif", "out/a.mid", "out/b.mif", "out/b.mid"}) EXPECT_TRUE(fs::exists(dir.File(name)));
 
     // Beside the input by default; --quiet prints nothing.
-    EXPECT_EQ(RunCommand(Cli("sxf2mif --quiet " + Q(dir.File("a.sxf"))), &out, &err), 0);
+    EXPECT_EQ(Cli({"sxf2mif", "--quiet", dir.File("a.sxf")}, &out, &err), 0);
     EXPECT_EQ(out + err, "");
     EXPECT_TRUE(fs::exists(dir.File("a.mid")));
 }
@@ -61,9 +58,9 @@ TEST(CliSxf2Mif, FailuresGiveOneLineEachAndTouchNothing) {
     fs::create_directory(dir.Path() / "out");
     WriteText(dir.File("out/feet.mif"), "OLD");
     std::string out, err;
-    EXPECT_EQ(RunCommand(Cli("sxf2mif " + Q(dir.File("missing.sxf")) + " " + Q(dir.File("feet.sxf")) + " " +
-                             Q(dir.File("text.sxf")) + " " + Q(dir.File("good.sxf")) + " -o " + Q(dir.File("out"))),
-                         &out, &err),
+    EXPECT_EQ(Cli({"sxf2mif", dir.File("missing.sxf"), dir.File("feet.sxf"), dir.File("text.sxf"), dir.File("good.sxf"), "-o",
+                   dir.File("out")},
+                  &out, &err),
               1);
     EXPECT_EQ(Lines(err), 3u) << err;
     EXPECT_NE(err.find("missing.sxf: file not found"), std::string::npos) << err;
@@ -90,30 +87,29 @@ TEST(CliSxf2Mif, RecordsMissingAreNeverAPlainSuccess) {
     bytes.resize(600000);
     WriteBytes(dir.File("in/cut.sxf"), bytes);
     fs::copy_file(SharedSheet(), dir.File("in/whole.sxf"));
-    const std::string cut = dir.File("in/cut.sxf"), out = Q(dir.File("out"));
+    const std::string cut = dir.File("in/cut.sxf"), out = dir.File("out");
     const std::string loss = "3084 of 4067 records missing: the file ends early";
     std::string o, e;
-    EXPECT_EQ(RunCommand(Cli("sxf2mif -o " + out + " " + Q(cut)), &o, &e), 0) << e;
+    EXPECT_EQ(Cli({"sxf2mif", "-o", out, cut}, &o, &e), 0) << e;
     EXPECT_NE(o.find(": 983 objects, 0 damaged records, 1 records skipped, "), std::string::npos) << o;
     EXPECT_NE(o.find(" s; " + loss + "\n"), std::string::npos) << o;
     EXPECT_EQ(e, "sxfmif: " + cut + ": warning: " + loss + "\n");
 
-    EXPECT_EQ(RunCommand(Cli("sxf2mif --quiet -o " + out + " " + Q(cut)), &o, &e), 0) << e;
+    EXPECT_EQ(Cli({"sxf2mif", "--quiet", "-o", out, cut}, &o, &e), 0) << e;
     EXPECT_EQ(o, "");
     EXPECT_EQ(e, "sxfmif: " + cut + ": warning: " + loss + "\n");
 
     fs::remove(dir.File("out/cut.mif"));
-    EXPECT_EQ(RunCommand(Cli("sxf2mif --strict --quiet -o " + out + " " + Q(cut)), &o, &e), 1) << e;
+    EXPECT_EQ(Cli({"sxf2mif", "--strict", "--quiet", "-o", out, cut}, &o, &e), 1) << e;
     EXPECT_EQ(e, "sxfmif: " + cut + ": warning: " + loss + "\n");
     EXPECT_TRUE(fs::exists(dir.File("out/cut.mif")));
-    EXPECT_EQ(RunCommand(Cli("sxf2mif --strict -o " + out + " " + Q(dir.File("in/whole.sxf"))), &o, &e), 0) << e;
+    EXPECT_EQ(Cli({"sxf2mif", "--strict", "-o", out, dir.File("in/whole.sxf")}, &o, &e), 0) << e;
     EXPECT_EQ(o.find("missing"), std::string::npos) << o;
 
     for (const bool strict : {false, true}) {
-        EXPECT_EQ(RunCommand(Cli("sxf2mif -j 2 " + std::string(strict ? "--strict " : "") + "-o " + out + " " +
-                                 Q(dir.File("in"))),
-                             &o, &e),
-                  strict ? 1 : 0)
+        std::vector<std::string> args{"sxf2mif", "-j", "2", "-o", out, dir.File("in")};
+        if (strict) args.push_back("--strict");
+        EXPECT_EQ(Cli(args, &o, &e), strict ? 1 : 0)
             << e;
         EXPECT_NE(o.find("2 files: 2 converted, 0 failed, 1 with losses, "), std::string::npos) << o;
     }
@@ -122,17 +118,19 @@ TEST(CliSxf2Mif, RecordsMissingAreNeverAPlainSuccess) {
 TEST(CliSxf2Mif, BadUsageExitsTwo) {
     TempDir dir;
     WriteBytes(dir.File("a.sxf"), TwoPoints());
-    for (const std::string& args : {std::string("sxf2mif"), std::string("sxf2mif --bogus ") + Q(dir.File("a.sxf")),
-                                   "sxf2mif " + Q(dir.File("a.sxf")) + " -o " + Q(dir.File("no-such-folder"))}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"sxf2mif"},
+                                                 std::vector<std::string>{"sxf2mif", "--bogus", dir.File("a.sxf")},
+                                                 std::vector<std::string>{"sxf2mif", dir.File("a.sxf"), "-o",
+                                                                          dir.File("no-such-folder")}}) {
         std::string err;
-        EXPECT_EQ(RunCommand(Cli(args), nullptr, &err), 2) << args;
-        EXPECT_FALSE(err.empty()) << args;
+        EXPECT_EQ(Cli(args, nullptr, &err), 2) << args.back();
+        EXPECT_FALSE(err.empty()) << args.back();
     }
     EXPECT_FALSE(fs::exists(dir.File("a.mif")));
     std::string out;
-    EXPECT_EQ(RunCommand(Cli("sxf2mif --help"), &out), 0);
+    EXPECT_EQ(Cli({"sxf2mif", "--help"}, &out), 0);
     EXPECT_NE(out.find("--output"), std::string::npos);
-    EXPECT_EQ(RunCommand(Cli("--version"), &out), 0);
+    EXPECT_EQ(Cli({"--version"}, &out), 0);
     EXPECT_NE(out.find("sxfmif"), std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 // error naming the file (exit code 1 on the command line), leaves no partial
 // output and no temporary file, and leaves an existing target byte for byte
 // as it was.
+#include "CliSupport.h"
 #include "MifFixtures.h"
 #include "SxfFixture.h"
 #include "TestSupport.h"
@@ -24,8 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Cli() { return std::string("'") + SXFMIF_CLI_PATH + "'"; }
-std::string Q(const std::string& path) { return "'" + path + "'"; }
 
 // Every file and folder below dir with its bytes ("<dir>" for a folder).
 std::map<std::string, std::string> Snapshot(const fs::path& dir, const std::string& except = {}) {
@@ -74,9 +73,9 @@ struct CliCase {
     const char* name;
     // Puts inputs and existing targets into the folder; returns the
     // arguments after "sxfmif".
-    std::function<std::string(const TempDir&)> setup;
+    std::function<std::vector<std::string>(const TempDir&)> setup;
     std::string mention; // the error line names this file
-    std::string prefix;  // shell words before the command
+    std::string prefix;  // shell words before the program, which then runs as a process
 };
 
 // Runs each case and checks its outcome: exit code 1, one line on stderr
@@ -84,10 +83,11 @@ struct CliCase {
 void RunFailureCases(const std::vector<CliCase>& cases) {
     for (const auto& c : cases) {
         TempDir dir;
-        const std::string args = c.setup(dir);
+        const std::vector<std::string> args = c.setup(dir);
         const auto before = Snapshot(dir.Path());
         std::string out, err;
-        EXPECT_EQ(RunCommand(c.prefix + Cli() + " " + args, &out, &err), 1) << c.name << ": " << err;
+        const int code = c.prefix.empty() ? Cli(args, &out, &err) : CliProcess(args, &out, &err, c.prefix);
+        EXPECT_EQ(code, 1) << c.name << ": " << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
         EXPECT_NE(err.find(c.mention), std::string::npos) << c.name << ": " << err;
         EXPECT_EQ(out, "") << c.name;
@@ -95,8 +95,8 @@ void RunFailureCases(const std::vector<CliCase>& cases) {
     }
 }
 
-// A shell prefix that caps the size of every file the command writes; the
-// command must fail cleanly rather than die of the signal.
+// A shell prefix that caps the size of every file the program writes; it
+// must fail cleanly rather than die of the signal.
 const std::string kDiskFull = "ulimit -f 64 && exec ";
 
 } // namespace
@@ -110,7 +110,7 @@ TEST(Failure, Sxf2MifFailsCleanly) {
         else WriteText(dir.File("out/big.mif"), "OLD MIF\r\n");
         if (midIsFolder) fs::create_directory(dir.Path() / "out" / "big.mid");
         else WriteText(dir.File("out/big.mid"), "OLD MID\r\n");
-        return "sxf2mif " + Q(dir.File("big.sxf")) + " -o " + Q(dir.File("out"));
+        return std::vector<std::string>{"sxf2mif", dir.File("big.sxf"), "-o", dir.File("out")};
     };
     RunFailureCases({
         {"MID target is a folder", [&](const TempDir& d) { return prepared(d, false, true); }, "big.mid", ""},
@@ -120,7 +120,7 @@ TEST(Failure, Sxf2MifFailsCleanly) {
         {"input missing",
          [&](const TempDir& d) {
              prepared(d, false, false);
-             return "sxf2mif " + Q(d.File("gone.sxf")) + " -o " + Q(d.File("out"));
+             return std::vector<std::string>{"sxf2mif", d.File("gone.sxf"), "-o", d.File("out")};
          },
          "gone.sxf", ""},
         {"input cut inside its header",
@@ -129,7 +129,7 @@ TEST(Failure, Sxf2MifFailsCleanly) {
              auto bytes = BigSxf(1, 2);
              bytes.resize(300);
              WriteBytes(d.File("cut.sxf"), bytes);
-             return "sxf2mif " + Q(d.File("cut.sxf")) + " -o " + Q(d.File("out"));
+             return std::vector<std::string>{"sxf2mif", d.File("cut.sxf"), "-o", d.File("out")};
          },
          "cut.sxf", ""},
     });
@@ -137,37 +137,38 @@ TEST(Failure, Sxf2MifFailsCleanly) {
 
 TEST(Failure, Mif2SxfFailsCleanly) {
     // Every case converts a pair into out/big.sxf, which exists.
-    auto prepared = [](const TempDir& dir, const std::string& mif, const std::string& mid) {
+    // The arguments end with -o and the output given.
+    auto prepared = [](const TempDir& dir, const std::string& mif, const std::string& mid, const std::string& output) {
         WritePair(dir, mif, mid, "big");
         fs::create_directory(dir.Path() / "out");
         WriteText(dir.File("out/big.sxf"), "OLD SXF");
-        return "mif2sxf " + Q(dir.File("big.mif"));
+        return std::vector<std::string>{"mif2sxf", dir.File("big.mif"), "-o", output};
     };
     const std::string good = MifHeader({"n Char(5)"}) + BigMifBody(20000);
     RunFailureCases({
         {"output folder missing",
-         [&](const TempDir& d) { return prepared(d, good, "a\nb\n") + " -o " + Q(d.File("out/none/big.sxf")); },
+         [&](const TempDir& d) { return prepared(d, good, "a\nb\n", d.File("out/none/big.sxf")); },
          "none/big.sxf", ""},
         {"target is a folder",
          [&](const TempDir& d) {
              fs::create_directory(d.Path() / "folder.sxf");
-             return prepared(d, good, "a\nb\n") + " -o " + Q(d.File("folder.sxf"));
+             return prepared(d, good, "a\nb\n", d.File("folder.sxf"));
          },
          "folder.sxf", ""},
-        {"disk full", [&](const TempDir& d) { return prepared(d, good, "a\nb\n") + " -o " + Q(d.File("out/big.sxf")); },
+        {"disk full", [&](const TempDir& d) { return prepared(d, good, "a\nb\n", d.File("out/big.sxf")); },
          "File too large", kDiskFull},
         {"MIF file missing",
          [&](const TempDir& d) {
-             prepared(d, good, "a\nb\n");
-             return "mif2sxf " + Q(d.File("gone.mif")) + " -o " + Q(d.File("out/big.sxf"));
+             prepared(d, good, "a\nb\n", "");
+             return std::vector<std::string>{"mif2sxf", d.File("gone.mif"), "-o", d.File("out/big.sxf")};
          },
          "gone.mif", ""},
         {"MID file cut short",
-         [&](const TempDir& d) { return prepared(d, good, "a\n") + " -o " + Q(d.File("out/big.sxf")); }, "big.mid",
+         [&](const TempDir& d) { return prepared(d, good, "a\n", d.File("out/big.sxf")); }, "big.mid",
          ""},
         {"MIF file cut inside its header",
          [&](const TempDir& d) {
-             return prepared(d, "Version 300\nColumns 1\n  n Char(5)\n", "a\n") + " -o " + Q(d.File("out/big.sxf"));
+             return prepared(d, "Version 300\nColumns 1\n  n Char(5)\n", "a\n", d.File("out/big.sxf"));
          },
          "big.mif", ""},
     });

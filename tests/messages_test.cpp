@@ -1,6 +1,7 @@
 // The message catalogue: the language from the environment, the texts with
 // their arguments, and the core's English messages rewritten in Russian,
 // also by the command line when the environment is Russian.
+#include "CliSupport.h"
 #include "MifFixtures.h"
 
 #include "util/Messages.h"
@@ -84,22 +85,22 @@ TEST(Messages, CommandLineSpeaksRussianUnderARussianLocale) {
     TempDir dir;
     const std::string bad = WritePair(dir, MifHeader({}) + "Point 1 q\n", "", "bad");
     WriteText(dir.File("text.sxf"), "this is not an SXF file, though long enough to hold a header\n");
-    const std::string cli = std::string("'") + SXFMIF_CLI_PATH + "'";
-    const std::string commands[] = {
-        cli + " mif2sxf '" + bad + "'",
-        cli + " mif2sxf '" + dir.File("missing.mif") + "'",
-        cli + " sxf2mif '" + dir.File("text.sxf") + "'",
-        cli + " sxf2mif '" + dir.File("missing.sxf") + "'",
+    const std::vector<std::string> commands[] = {
+        {"mif2sxf", bad},
+        {"mif2sxf", dir.File("missing.mif")},
+        {"sxf2mif", dir.File("text.sxf")},
+        {"sxf2mif", dir.File("missing.sxf")},
     };
     const std::regex english("[A-Za-z]{4,}");
-    for (const std::string& command : commands) {
+    for (const auto& command : commands) {
         std::string err;
-        EXPECT_EQ(RunCommand("LC_ALL= LC_MESSAGES= LANG=ru_RU.UTF-8 " + command, nullptr, &err), 1) << command;
+        EXPECT_EQ(Cli(command, nullptr, &err, {{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "ru_RU.UTF-8"}}), 1)
+            << command.back();
         // Paths, the program's name and the format names may stay.
         const std::string rest = std::regex_replace(err, std::regex(R"(/[^\s:]+|sxfmif|SXF|MIF|MID)"), "");
         EXPECT_FALSE(std::regex_search(rest, english)) << err;
         std::string englishErr;
-        RunCommand("LC_ALL=C.UTF-8 " + command, nullptr, &englishErr);
+        Cli(command, nullptr, &englishErr, {{"LC_ALL", "C.UTF-8"}});
         EXPECT_TRUE(std::regex_search(englishErr, std::regex("cannot|not|expected"))) << englishErr;
     }
 }

@@ -1,7 +1,10 @@
 // The command line against its environment: interrupted runs, standard output
 // that cannot be written, inputs that are not files, targets that are
 // write-protected, linked or have long names, two runs saving one pair, and
-// batches of folders.
+// batches of folders. What only a process shows (signals, runs at once, a
+// shell's redirections, batches on threads) runs the built program; the rest
+// runs in this process.
+#include "CliSupport.h"
 #include "TestSupport.h"
 
 #include "util/FileSystem.h"
@@ -30,8 +33,6 @@ namespace {
 using namespace sxfmif::test;
 namespace fs = std::filesystem;
 
-std::string Cli(const std::string& args) { return std::string(SXFMIF_CLI_PATH) + " " + args; }
-std::string Q(const std::string& path) { return "'" + path + "'"; }
 
 // The program started in the background, its output going to files.
 pid_t Spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
@@ -126,11 +127,11 @@ TEST(CliPlatform, TwoRunsSavingOnePairNeverMixIt) {
 }
 
 TEST(CliPlatform, UnwritableStandardOutputIsAnError) {
-    const std::string sheet = Q(SharedSheet());
-    for (const std::string& command : {"dump " + sheet + " >/dev/full", "info " + sheet + " >/dev/full",
-                                       "dump " + sheet + " >&-", "info " + sheet + " >&-", std::string("--help >/dev/full")}) {
+    const std::string dump = CliCommand({"dump", SharedSheet()}), info = CliCommand({"info", SharedSheet()});
+    for (const std::string& command : {dump + " >/dev/full", info + " >/dev/full", dump + " >&-", info + " >&-",
+                                       CliCommand({"--help"}) + " >/dev/full"}) {
         TempDir dir;
-        const int status = std::system((Cli(command) + " 2>" + Q(dir.File("e"))).c_str());
+        const int status = std::system((command + " 2>" + ShellQuoted(dir.File("e"))).c_str());
         ASSERT_TRUE(WIFEXITED(status)) << command;
         EXPECT_EQ(WEXITSTATUS(status), 1) << command;
         const std::string err = ReadText(dir.File("e"));
@@ -144,12 +145,13 @@ TEST(CliPlatform, InputsThatAreNotFilesAreRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(dir.File("pipe.sxf").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo(dir.File("pipe.mif").c_str(), 0644), 0);
     fs::create_directory(dir.Path() / "folder.mif");
-    for (const std::string& args : {"info " + Q(dir.File("pipe.sxf")), "dump " + Q(dir.File("pipe.sxf")),
-                                    "sxf2mif " + Q(dir.File("pipe.sxf")), "mif2sxf " + Q(dir.File("pipe.mif")),
-                                    std::string("sxf2mif /dev/zero"), std::string("mif2sxf /dev/null")}) {
+    using TArgs = std::vector<std::string>;
+    for (const TArgs& args : {TArgs{"info", dir.File("pipe.sxf")}, TArgs{"dump", dir.File("pipe.sxf")},
+                              TArgs{"sxf2mif", dir.File("pipe.sxf")}, TArgs{"mif2sxf", dir.File("pipe.mif")},
+                              TArgs{"sxf2mif", "/dev/zero"}, TArgs{"mif2sxf", "/dev/null"}}) {
         std::string err;
-        EXPECT_EQ(RunCommand(Cli(args), nullptr, &err), 1) << args;
-        EXPECT_NE(err.find("not a regular file"), std::string::npos) << args << ": " << err;
+        EXPECT_EQ(Cli(args, nullptr, &err), 1) << args[1];
+        EXPECT_NE(err.find("not a regular file"), std::string::npos) << args[1] << ": " << err;
     }
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder.mif", "pipe.mif", "pipe.sxf"}));
 }
@@ -160,7 +162,7 @@ TEST(CliPlatform, WriteProtectedTargetIsRefusedWithTheReason) {
     ::chmod(dir.File("K37007.mif").c_str(), 0444);
     fs::copy_file(SharedSheet(), dir.File("K37007.SXF"));
     std::string err;
-    EXPECT_EQ(RunCommand(Cli("sxf2mif " + Q(dir.File("K37007.SXF"))), nullptr, &err), 1);
+    EXPECT_EQ(Cli({"sxf2mif", dir.File("K37007.SXF")}, nullptr, &err), 1);
     EXPECT_NE(err.find("K37007.mif: cannot replace: Permission denied"), std::string::npos) << err;
     EXPECT_EQ(ReadText(dir.File("K37007.mif")), "OLD");
     struct stat st {};
@@ -172,7 +174,7 @@ TEST(CliPlatform, WriteProtectedTargetIsRefusedWithTheReason) {
     WriteText(dir.File("t.mif"), "Version 300\nColumns 0\nData\nPoint 1 2\n");
     WriteText(dir.File("t.sxf"), "OLD");
     ::chmod(dir.File("t.sxf").c_str(), 0444);
-    EXPECT_EQ(RunCommand(Cli("mif2sxf " + Q(dir.File("t.mif"))), nullptr, &err), 1);
+    EXPECT_EQ(Cli({"mif2sxf", dir.File("t.mif")}, nullptr, &err), 1);
     EXPECT_NE(err.find("t.sxf: cannot replace: Permission denied"), std::string::npos) << err;
     EXPECT_EQ(ReadText(dir.File("t.sxf")), "OLD");
 }
@@ -187,7 +189,7 @@ TEST(CliPlatform, LinkedTargetsAreWrittenThroughTheLink) {
     fs::create_symlink("../real/a.mif", dir.File("out/K37007.mif"));
     fs::create_symlink(dir.File("real/a.mid"), dir.File("out/K37007.mid"));
     std::string err;
-    ASSERT_EQ(RunCommand(Cli("sxf2mif -q " + Q(SharedSheet()) + " -o " + Q(dir.File("out"))), nullptr, &err), 0) << err;
+    ASSERT_EQ(Cli({"sxf2mif", "-q", SharedSheet(), "-o", dir.File("out")}, nullptr, &err), 0) << err;
     EXPECT_TRUE(fs::is_symlink(dir.File("out/K37007.mif")));
     EXPECT_TRUE(fs::is_symlink(dir.File("out/K37007.mid")));
     EXPECT_EQ(ReadText(dir.File("real/a.mif")).rfind("Version", 0), 0u);
@@ -209,11 +211,9 @@ TEST(CliPlatform, TargetNamesUpTo255Bytes) {
         WriteText(dir.File(name + ".mif"), "OLD");
         WriteText(dir.File(name + ".mid"), "OLD");
         std::string err;
-        ASSERT_EQ(RunCommand(Cli("sxf2mif -q " + Q(dir.File(name + ".sxf"))), nullptr, &err), 0) << stem << ": " << err;
+        ASSERT_EQ(Cli({"sxf2mif", "-q", dir.File(name + ".sxf")}, nullptr, &err), 0) << stem << ": " << err;
         EXPECT_NE(ReadText(dir.File(name + ".mid")), "OLD");
-        ASSERT_EQ(RunCommand(Cli("mif2sxf -q " + Q(dir.File(name + ".mif")) + " -o " + Q(dir.File(name + ".sxf"))),
-                             nullptr, &err),
-                  0)
+        ASSERT_EQ(Cli({"mif2sxf", "-q", dir.File(name + ".mif"), "-o", dir.File(name + ".sxf")}, nullptr, &err), 0)
             << stem << ": " << err;
         EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{name + ".mid", name + ".mif", name + ".sxf"}));
     }
@@ -232,16 +232,13 @@ TEST(CliPlatform, FoldersConvertAsSingleRunsWouldAndMirrorTheTree) {
     TempDir dir;
     MakeTree(dir);
     std::string out, err;
-    ASSERT_EQ(RunCommand(Cli("sxf2mif -q " + Q(SharedSheet()) + " -o " + Q(dir.Path().string())), nullptr, &err), 0);
+    ASSERT_EQ(CliProcess({"sxf2mif", "-q", SharedSheet(), "-o", dir.Path().string()}, nullptr, &err), 0);
     const std::string mif = ReadText(dir.File("K37007.mif")), mid = ReadText(dir.File("K37007.mid"));
 
     for (const char* jobs : {"1", "2", "3"}) {
         fs::remove_all(dir.Path() / "out");
         fs::create_directory(dir.Path() / "out");
-        ASSERT_EQ(RunCommand(Cli("sxf2mif -r -j " + std::string(jobs) + " " + Q(dir.File("in")) + " -o " +
-                                 Q(dir.File("out"))),
-                             &out, &err),
-                  0)
+        ASSERT_EQ(CliProcess({"sxf2mif", "-r", "-j", jobs, dir.File("in"), "-o", dir.File("out")}, &out, &err), 0)
             << err;
         EXPECT_EQ(err, "");
         EXPECT_NE(out.find("3 files: 3 converted, 0 failed"), std::string::npos) << out;
@@ -259,17 +256,17 @@ TEST(CliPlatform, FoldersConvertAsSingleRunsWouldAndMirrorTheTree) {
     // Without -r only the folder's own files; back to SXF the same way.
     fs::remove_all(dir.Path() / "out");
     fs::create_directory(dir.Path() / "out");
-    ASSERT_EQ(RunCommand(Cli("sxf2mif -q " + Q(dir.File("in")) + " -o " + Q(dir.File("out"))), nullptr, &err), 0);
+    ASSERT_EQ(CliProcess({"sxf2mif", "-q", dir.File("in"), "-o", dir.File("out")}, nullptr, &err), 0);
     EXPECT_EQ(Names(dir.Path() / "out"), (std::vector<std::string>{"K.mid", "K.mif"}));
-    ASSERT_EQ(RunCommand(Cli("sxf2mif -q -r " + Q(dir.File("in")) + " -o " + Q(dir.File("mifs"))), nullptr, &err), 2)
+    ASSERT_EQ(CliProcess({"sxf2mif", "-q", "-r", dir.File("in"), "-o", dir.File("mifs")}, nullptr, &err), 2)
         << "the output folder of sxf2mif must exist";
-    ASSERT_EQ(RunCommand(Cli("sxf2mif -q -r " + Q(dir.File("in"))), nullptr, &err), 0) << err;
+    ASSERT_EQ(CliProcess({"sxf2mif", "-q", "-r", dir.File("in")}, nullptr, &err), 0) << err;
     for (const char* name : {"K", "b/c/L"})
-        ASSERT_EQ(RunCommand(Cli("mif2sxf -q " + Q(dir.File("in/" + std::string(name) + ".mif")) + " -o " +
-                                 Q(dir.File(fs::path(name).filename().string() + "-single.sxf"))),
+        ASSERT_EQ(CliProcess({"mif2sxf", "-q", dir.File("in/" + std::string(name) + ".mif"), "-o",
+                              dir.File(fs::path(name).filename().string() + "-single.sxf")},
                              nullptr, &err),
                   0);
-    ASSERT_EQ(RunCommand(Cli("mif2sxf -q -r -j 2 " + Q(dir.File("in")) + " -o " + Q(dir.File("sxf/"))), nullptr, &err), 0)
+    ASSERT_EQ(CliProcess({"mif2sxf", "-q", "-r", "-j", "2", dir.File("in"), "-o", dir.File("sxf/")}, nullptr, &err), 0)
         << err;
     const std::map<std::string, std::string> single{{"sxf/K.sxf", "K-single.sxf"}, {"sxf/b/K.sxf", "K-single.sxf"},
                                                     {"sxf/b/c/L.sxf", "L-single.sxf"}};
@@ -284,8 +281,8 @@ TEST(CliPlatform, InputsWritingOneOutputAreBothRefused) {
     std::string out, err;
     // in/b/K.sxf and in/b/K.SXF both make K.mif; in/K.sxf and in/b/K.sxf
     // given as files (not below a folder) both make out/K.mif.
-    EXPECT_EQ(RunCommand(Cli("sxf2mif -j 2 " + Q(dir.File("in/b")) + " " + Q(dir.File("in/K.sxf")) + " " +
-                             Q(dir.File("in/b/c/L.sxf")) + " -o " + Q(dir.File("out"))),
+    EXPECT_EQ(CliProcess({"sxf2mif", "-j", "2", dir.File("in/b"), dir.File("in/K.sxf"), dir.File("in/b/c/L.sxf"), "-o",
+                          dir.File("out")},
                          &out, &err),
               1);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
@@ -295,7 +292,7 @@ TEST(CliPlatform, InputsWritingOneOutputAreBothRefused) {
     EXPECT_NE(out.find("4 files: 1 converted, 3 failed"), std::string::npos) << out;
     EXPECT_EQ(Names(dir.Path() / "out"), (std::vector<std::string>{"L.mid", "L.mif"}));
     // The same file named twice is converted once.
-    EXPECT_EQ(RunCommand(Cli("sxf2mif " + Q(dir.File("in/K.sxf")) + " " + Q(dir.File("in/../in/K.sxf"))), &out, &err), 0);
+    EXPECT_EQ(CliProcess({"sxf2mif", dir.File("in/K.sxf"), dir.File("in/../in/K.sxf")}, &out, &err), 0);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
