@@ -219,7 +219,41 @@ TForm1::~TForm1() {
 TPreviewForm* TForm1::Preview() const { return FPreview.data(); }
 
 void TForm1::CreateControls() {
-    // The bottom strips: the panel with the start button, then the bar.
+    CreateBottomStrips();
+    _pc1 = new TPageControl(this);
+    _pc1->setGeometry(0, 0, 312, 209);
+    CreateSxfPage();
+    CreateMifPage();
+    for (TTagButton* b : {Button1, Button2, Button3, Button4, Button5})
+        connect(b, &QPushButton::clicked, this, [this, b] { OpenDlgClick(b); });
+    CreateDialogs();
+
+    // An empty output folder means the SXF file's folder: the field says so.
+    connect(_sxf, &QLineEdit::textChanged, this, [this] { UpdateOutPlaceholder(); });
+    // A double click on a file field shows that file.
+    for (QLineEdit* e : {_sxf, _mif, _ssxf}) e->installEventFilter(this);
+    FitScaleBox();
+}
+
+namespace {
+
+// A label of the designed form: the member that holds it, its caption and
+// its place on its parent.
+struct TLabelPlace {
+    QLabel* TForm1::*Label;
+    const char* Text;
+    int Left, Top, Width, Height;
+};
+
+void MakeLabels(TForm1& Form, QWidget* Parent, std::initializer_list<TLabelPlace> Places) {
+    for (const TLabelPlace& p : Places) Form.*p.Label = MakeLabel(Parent, p.Text, p.Left, p.Top, p.Width, p.Height);
+}
+
+} // namespace
+
+// The bottom strips: the panel with the start and preview buttons, the bar
+// and the status line.
+void TForm1::CreateBottomStrips() {
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setGeometry(0, 209, 312, PanelHeight);
@@ -244,14 +278,13 @@ void TForm1::CreateControls() {
     _status->setTextFormat(Qt::RichText);
     _status->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(_status, &QLabel::linkActivated, this, [this](const QString& Link) { StatusLinkClicked(Link); });
+}
 
-    _pc1 = new TPageControl(this);
-    _pc1->setGeometry(0, 0, 312, 209);
-
-    // Page 0: SXF to MIF/MID.
+// Page 0: SXF to MIF/MID.
+void TForm1::CreateSxfPage() {
     TabSheet1 = _pc1->AddPage(T(msg::TText::PageSxfToMif));
-    Label1 = MakeLabel(TabSheet1, "SXF файл", 0, 8, 91, 21);
-    Label3 = MakeLabel(TabSheet1, "Каталог MID/MIF", 0, 32, 91, 21);
+    MakeLabels(*this, TabSheet1,
+               {{&TForm1::Label1, "SXF файл", 0, 8, 91, 21}, {&TForm1::Label3, "Каталог MID/MIF", 0, 32, 91, 21}});
     _sxf = MakeEdit(TabSheet1, "", 91, 8, 188, 21);
     Button1 = new TTagButton(QStringLiteral("..."), 1, TabSheet1);
     Button1->setGeometry(283, 8, 21, 21);
@@ -265,14 +298,17 @@ void TForm1::CreateControls() {
     _bylayer = new QCheckBox(QString::fromUtf8("По слоям"), TabSheet1);
     _bylayer->setGeometry(91, 80, 188, 17);
     _bylayer->setChecked(false);
+}
 
-    // Page 1: MIF/MID to SXF.
+// Page 1: MIF/MID to SXF.
+void TForm1::CreateMifPage() {
     TabSheet2 = _pc1->AddPage(T(msg::TText::PageMifToSxf));
-    Label4 = MakeLabel(TabSheet2, "Сохранить в SXF", 0, 24, 90, 21);
-    Label5 = MakeLabel(TabSheet2, "Пара MID/MIF", 0, 0, 90, 21);
-    Label7 = MakeLabel(TabSheet2, "Масштаб", 0, 48, 90, 21);
-    Label9 = MakeLabel(TabSheet2, "Семантика с №", 171, 48, 89, 21);
-    Label2 = MakeLabel(TabSheet2, "Тип данных", 0, 72, 90, 21);
+    MakeLabels(*this, TabSheet2,
+               {{&TForm1::Label4, "Сохранить в SXF", 0, 24, 90, 21},
+                {&TForm1::Label5, "Пара MID/MIF", 0, 0, 90, 21},
+                {&TForm1::Label7, "Масштаб", 0, 48, 90, 21},
+                {&TForm1::Label9, "Семантика с №", 171, 48, 89, 21},
+                {&TForm1::Label2, "Тип данных", 0, 72, 90, 21}});
     _mif = MakeEdit(TabSheet2, "", 91, 0, 188, 21);
     _ssxf = MakeEdit(TabSheet2, "", 91, 24, 188, 21);
     Button3 = new TTagButton(QStringLiteral("..."), 3, TabSheet2);
@@ -299,12 +335,22 @@ void TForm1::CreateControls() {
     _datatype->setCurrentIndex(0);
     _datatype->setGeometry(91, 72, 212, 21);
 
+    CreateCodesGroup();
+
+    _keysave = new QCheckBox(QString::fromUtf8("Запомнить названия полей"), TabSheet2);
+    _keysave->setGeometry(88, 96, 217, 17);
+    _keysave->setChecked(false);
+}
+
+// The group of the object codes on the MIF page.
+void TForm1::CreateCodesGroup() {
     GroupBox1 = new QGroupBox(QString::fromUtf8(" Коды объектов "), TabSheet2);
     GroupBox1->setGeometry(0, 111, 304, 67);
-    Label6 = MakeLabel(GroupBox1, "Точечный", 5, 16, 67, 21);
-    Label8 = MakeLabel(GroupBox1, "Линейный", 5, 40, 67, 21);
-    Label10 = MakeLabel(GroupBox1, "Площадной", 156, 16, 70, 21);
-    Label11 = MakeLabel(GroupBox1, "Подпись", 156, 40, 70, 21);
+    MakeLabels(*this, GroupBox1,
+               {{&TForm1::Label6, "Точечный", 5, 16, 67, 21},
+                {&TForm1::Label8, "Линейный", 5, 40, 67, 21},
+                {&TForm1::Label10, "Площадной", 156, 16, 70, 21},
+                {&TForm1::Label11, "Подпись", 156, 40, 70, 21}});
     _pntcode = MakeEdit(GroupBox1, "1000000003", 73, 16, 73, 21);
     _sqrcode = MakeEdit(GroupBox1, "1000000002", 225, 16, 73, 21);
     _lncode = MakeEdit(GroupBox1, "1000000001", 73, 40, 73, 21);
@@ -314,14 +360,9 @@ void TForm1::CreateControls() {
     _codesfromtable->setGeometry(156, 0, 142, 16);
     _codesfromtable->setAutoFillBackground(true);
     _codesfromtable->setChecked(true);
+}
 
-    _keysave = new QCheckBox(QString::fromUtf8("Запомнить названия полей"), TabSheet2);
-    _keysave->setGeometry(88, 96, 217, 17);
-    _keysave->setChecked(false);
-
-    for (TTagButton* b : {Button1, Button2, Button3, Button4, Button5})
-        connect(b, &QPushButton::clicked, this, [this, b] { OpenDlgClick(b); });
-
+void TForm1::CreateDialogs() {
     OpenDLG = new QFileDialog(this);
     OpenDLG->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDLG->setFileMode(QFileDialog::ExistingFile);
@@ -335,14 +376,12 @@ void TForm1::CreateControls() {
     FolderDLG->setAcceptMode(QFileDialog::AcceptOpen);
     FolderDLG->setFileMode(QFileDialog::Directory);
     FolderDLG->setOption(QFileDialog::ShowDirsOnly, true);
+}
 
-    // An empty output folder means the SXF file's folder: the field says so.
-    connect(_sxf, &QLineEdit::textChanged, this, [this] { UpdateOutPlaceholder(); });
-    // A double click on a file field shows that file.
-    for (QLineEdit* e : {_sxf, _mif, _ssxf}) e->installEventFilter(this);
-
-    // The scale box grows until its longest item shows in full; the
-    // controls to its right and the window move over by as much.
+// The scale box grows until its longest item shows in full; the controls to
+// its right and the window move over by as much. Then the controls that
+// follow the width of their page are noted with their designed places.
+void TForm1::FitScaleBox() {
     FExtraWidth = ScaleBoxShortfall();
     if (FExtraWidth > 0) {
         _cbscale->resize(_cbscale->width() + FExtraWidth, _cbscale->height());
@@ -350,7 +389,6 @@ void TForm1::CreateControls() {
         _semmin->move(_semmin->x() + FExtraWidth, _semmin->y());
     }
 
-    // The controls that follow the width of their page.
     for (QWidget* w : std::initializer_list<QWidget*>{_sxf, _out, _mif, _ssxf, _semmin, _rsc})
         FAnchored.push_back({w, w->geometry(), true});
     // _semmin moved over with the scale box: at the designed page width it
@@ -499,20 +537,8 @@ bool TForm1::RunOnce() {
     if (FConverting) return false;
     const bool hadFocus = _run->hasFocus();
     BeginRun();
-
-    enum class TOutcome { Done, Failed, Cancelled } outcome = TOutcome::Done;
     QString message;
-    try {
-        RunConversion();
-    } catch (const TCancelled&) {
-        outcome = TOutcome::Cancelled;
-    } catch (const std::exception& e) {
-        outcome = TOutcome::Failed;
-        message = FromUtf8(msg::Translate(e.what(), FLanguage));
-    } catch (...) {
-        outcome = TOutcome::Failed;
-        message = T(msg::TText::UnexpectedError);
-    }
+    const TRunOutcome outcome = RunCaught(message);
     // Input that came while the conversion ran is dropped, also what is
     // still on its way from the window system now.
     QGuiApplication::sync();
@@ -527,19 +553,16 @@ bool TForm1::RunOnce() {
     }
     if (hadFocus || _run->hasFocus()) _run->setFocus();
 
-    const auto link = [](const QString& Target, const QString& Text) {
-        return QStringLiteral("<a href=\"%1\">%2</a>").arg(Target.toHtmlEscaped(), Text.toHtmlEscaped());
-    };
     QString warnings;
     if (!FLastWarnings.isEmpty())
-        warnings = QStringLiteral("; ") + link(QStringLiteral("warnings:"),
-                                               T(msg::TText::Warnings, {std::to_string(FLastWarnings.size())}));
+        warnings = QStringLiteral("; ") + StatusLink(QStringLiteral("warnings:"),
+                                                     T(msg::TText::Warnings, {std::to_string(FLastWarnings.size())}));
     switch (outcome) {
-    case TOutcome::Cancelled:
+    case TRunOutcome::Cancelled:
         PB1->setValue(0);
         ShowResult(T(msg::TText::Cancelled).toHtmlEscaped(), T(msg::TText::Cancelled));
         return false;
-    case TOutcome::Failed: {
+    case TRunOutcome::Failed: {
         // The status line holds the first line of the message; the box all of it.
         const QString first = message.section(QLatin1Char('\n'), 0, 0);
         const QString line = T(msg::TText::Failed, {first.toStdString()});
@@ -547,61 +570,87 @@ bool TForm1::RunOnce() {
         ErrorBoxHook(message);
         return false;
     }
-    case TOutcome::Done:
+    case TRunOutcome::Done:
         break;
     }
     PB1->setValue(100); // finished, whatever the last percentage reported
-    const auto fileLink = [&](const std::string& Path) {
-        const QString p = FromUtf8(Path);
-        const QFileInfo info(p);
-        return link(QStringLiteral("open:") + info.absolutePath(), info.fileName());
-    };
-    QString html;
-    QString plain;
-    if (_pc1->ActivePageIndex() == 0) {
-        const std::string& mif = FSxfStats.MifPath;
-        const std::string& mid = FSxfStats.MidPath;
-        FLastFolder = QFileInfo(FromUtf8(mif)).absolutePath();
-        const std::string objects = std::to_string(FSxfStats.Objects);
-        const std::string none = std::to_string(FSxfStats.NoneObjects);
-        const std::string damaged = std::to_string(FSxfStats.Damaged);
-        const std::string skipped = std::to_string(FSxfStats.Skipped);
-        // A sheet that lost records is no plain result: the warning form
-        // says how many are missing, the warnings list why.
-        FResultIsWarning = !FSxfStats.Loss.empty();
-        QStringList lost;
-        if (FSxfStats.MissingRecords > 0)
-            lost << T(msg::TText::LossMissing,
-                      {std::to_string(FSxfStats.MissingRecords), std::to_string(FSxfStats.StatedRecords)});
-        else if (FSxfStats.Skipped > 0)
-            lost << T(msg::TText::LossSkipped, {skipped});
-        if (FSxfStats.Damaged > 0) lost << T(msg::TText::LossDamaged, {damaged});
-        const std::string loss = lost.join(QStringLiteral(", ")).toStdString();
-        const auto text = [&](const std::string& Mif, const std::string& Mid) {
-            return FResultIsWarning ? T(msg::TText::SxfDoneWithLoss, {Mif, Mid, objects, loss})
-                                    : T(msg::TText::SxfDone, {Mif, Mid, objects, none, damaged, skipped});
-        };
-        // Placeholders stand for the file links until the text is escaped.
-        html = text("\x01", "\x02").toHtmlEscaped().replace(QChar(1), fileLink(mif)).replace(QChar(2), fileLink(mid));
-        plain = text(mif, mid);
-    } else {
-        const std::string sxf = _ssxf->text().toStdString();
-        FLastFolder = QFileInfo(FromUtf8(sxf)).absolutePath();
-        const std::string objects = std::to_string(FMifResult.Objects);
-        const std::string left = std::to_string(FMifResult.LeftOut);
-        FResultIsWarning = FMifResult.Lost > 0;
-        const msg::TText done = FResultIsWarning ? msg::TText::MifDoneWithLoss : msg::TText::MifDone;
-        html = T(done, {"\x01", objects, left}).toHtmlEscaped().replace(QChar(1), fileLink(sxf));
-        plain = T(done, {sxf, objects, left});
-    }
-    if (FResultIsWarning) {
-        html = QStringLiteral("<span style=\"color:#b34700\">\u26a0 ") + html + warnings + QStringLiteral("</span>");
-        plain = QStringLiteral("\u26a0 ") + plain;
-        ShowResult(html, plain);
-        return true;
-    }
-    ShowResult(html + warnings, plain);
+    ShowDone(warnings);
     return true;
+}
+
+TForm1::TRunOutcome TForm1::RunCaught(QString& Message) {
+    try {
+        RunConversion();
+    } catch (const TCancelled&) {
+        return TRunOutcome::Cancelled;
+    } catch (const std::exception& e) {
+        Message = FromUtf8(msg::Translate(e.what(), FLanguage));
+        return TRunOutcome::Failed;
+    } catch (...) {
+        Message = T(msg::TText::UnexpectedError);
+        return TRunOutcome::Failed;
+    }
+    return TRunOutcome::Done;
+}
+
+QString TForm1::StatusLink(const QString& Target, const QString& Text) {
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(Target.toHtmlEscaped(), Text.toHtmlEscaped());
+}
+
+// A link to a file's folder, named by the file's name.
+QString TForm1::FileLink(const std::string& Path) {
+    const QFileInfo info(FromUtf8(Path));
+    return StatusLink(QStringLiteral("open:") + info.absolutePath(), info.fileName());
+}
+
+// The status line of a conversion that finished: what was written, with
+// links to the files, and the warnings' link; in the warning form when the
+// conversion lost something.
+void TForm1::ShowDone(const QString& Warnings) {
+    const TResultText result = _pc1->ActivePageIndex() == 0 ? SxfDoneText() : MifDoneText();
+    if (FResultIsWarning) {
+        ShowResult(QStringLiteral("<span style=\"color:#b34700\">\u26a0 ") + result.Html + Warnings + QStringLiteral("</span>"),
+                   QStringLiteral("\u26a0 ") + result.Plain);
+        return;
+    }
+    ShowResult(result.Html + Warnings, result.Plain);
+}
+
+TForm1::TResultText TForm1::SxfDoneText() {
+    const std::string& mif = FSxfStats.MifPath;
+    const std::string& mid = FSxfStats.MidPath;
+    FLastFolder = QFileInfo(FromUtf8(mif)).absolutePath();
+    const std::string objects = std::to_string(FSxfStats.Objects);
+    const std::string none = std::to_string(FSxfStats.NoneObjects);
+    const std::string damaged = std::to_string(FSxfStats.Damaged);
+    const std::string skipped = std::to_string(FSxfStats.Skipped);
+    // A sheet that lost records is no plain result: the warning form says
+    // how many are missing, the warnings list why.
+    FResultIsWarning = !FSxfStats.Loss.empty();
+    QStringList lost;
+    if (FSxfStats.MissingRecords > 0)
+        lost << T(msg::TText::LossMissing, {std::to_string(FSxfStats.MissingRecords), std::to_string(FSxfStats.StatedRecords)});
+    else if (FSxfStats.Skipped > 0)
+        lost << T(msg::TText::LossSkipped, {skipped});
+    if (FSxfStats.Damaged > 0) lost << T(msg::TText::LossDamaged, {damaged});
+    const std::string loss = lost.join(QStringLiteral(", ")).toStdString();
+    const auto text = [&](const std::string& Mif, const std::string& Mid) {
+        return FResultIsWarning ? T(msg::TText::SxfDoneWithLoss, {Mif, Mid, objects, loss})
+                                : T(msg::TText::SxfDone, {Mif, Mid, objects, none, damaged, skipped});
+    };
+    // Placeholders stand for the file links until the text is escaped.
+    return {text("\x01", "\x02").toHtmlEscaped().replace(QChar(1), FileLink(mif)).replace(QChar(2), FileLink(mid)),
+            text(mif, mid)};
+}
+
+TForm1::TResultText TForm1::MifDoneText() {
+    const std::string sxf = _ssxf->text().toStdString();
+    FLastFolder = QFileInfo(FromUtf8(sxf)).absolutePath();
+    const std::string objects = std::to_string(FMifResult.Objects);
+    const std::string left = std::to_string(FMifResult.LeftOut);
+    FResultIsWarning = FMifResult.Lost > 0;
+    const msg::TText done = FResultIsWarning ? msg::TText::MifDoneWithLoss : msg::TText::MifDone;
+    return {T(done, {"\x01", objects, left}).toHtmlEscaped().replace(QChar(1), FileLink(sxf)), T(done, {sxf, objects, left})};
 }
 
 void TForm1::ShowResult(const QString& Html, const QString& Plain) {

@@ -190,6 +190,12 @@ protected:
 
 private:
     void CreateControls();
+    void CreateBottomStrips();
+    void CreateSxfPage();
+    void CreateMifPage();
+    void CreateCodesGroup();
+    void CreateDialogs();
+    void FitScaleBox();
     void SetTabOrder();
     int ScaleBoxShortfall() const;
     void Arrange();
@@ -197,6 +203,18 @@ private:
     void BeginRun();
     void EndRun();
     void ShowResult(const QString& Html, const QString& Plain);
+    enum class TRunOutcome { Done, Failed, Cancelled };
+    // Runs the conversion; a failure's message goes to Message.
+    TRunOutcome RunCaught(QString& Message);
+    static QString StatusLink(const QString& Target, const QString& Text);
+    static QString FileLink(const std::string& Path);
+    struct TResultText {
+        QString Html;
+        QString Plain;
+    };
+    void ShowDone(const QString& Warnings);
+    TResultText SxfDoneText();
+    TResultText MifDoneText();
     void StatusLinkClicked(const QString& Link);
     void UpdateOutPlaceholder();
     QString DialogFolder(std::initializer_list<QLineEdit*> Fields) const;
