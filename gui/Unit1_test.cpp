@@ -181,6 +181,166 @@ void ShowAndActivate(QWidget& Form) {
 
 } // namespace
 
+namespace {
+
+// The initial state of the window, check by check.
+
+// The fields' texts, the scale list and the data type list.
+void CheckInitialValues(TForm1& form) {
+    const std::vector<std::pair<QLineEdit*, const char*>> edits = {
+        {form._sxf, ""},   {form._out, ""},     {form._mif, ""},           {form._ssxf, ""},
+        {form._semmin, "1000"}, {form._pntcode, "1000000003"}, {form._sqrcode, "1000000002"},
+        {form._lncode, "1000000001"}, {form._mrkcode, "1000000004"}};
+    for (const auto& [edit, text] : edits) QCOMPARE(edit->text(), Q(text));
+
+    QStringList scales;
+    for (int i = 0; i < form._cbscale->count(); ++i) scales << form._cbscale->itemText(i);
+    QCOMPARE(scales, QStringList({"1:1", "1:1000", "1:2000", "1:5000", "1:10000", "1:25000", "1:50000",
+                                  "1:100000", "1:200000", "1:500000", "1:1000000", "1:2500000", "1:4000000"}));
+    QVERIFY(form._cbscale->isEditable());
+    QCOMPARE(form._cbscale->currentIndex(), 7);
+    QCOMPARE(form._cbscale->currentText(), Q("1:100000"));
+
+    QStringList types;
+    for (int i = 0; i < form._datatype->count(); ++i) types << form._datatype->itemText(i);
+    QCOMPARE(types, QStringList({Q("из MIF"), Q("в Гауса-Крюгерра метры"), Q("произвольная МСК в метрах"),
+                                 Q("в СК42 градусы"), Q("WGS84 градусы"), Q("в СК42 радианы"), Q("в WGS84 радианы"),
+                                 Q("в СК63")}));
+    QVERIFY(!form._datatype->isEditable());
+    QCOMPARE(form._datatype->currentIndex(), 0);
+}
+
+// The check box, the group, the pickers' tags and the file dialogs.
+void CheckInitialChecksAndDialogs(TForm1& form) {
+    QCOMPARE(form._keysave->text(), Q("Запомнить названия полей"));
+    QVERIFY(!form._keysave->isChecked());
+    QCOMPARE(form.GroupBox1->title(), Q(" Коды объектов "));
+    QCOMPARE(form.Button1->Tag, 1);
+    QCOMPARE(form.Button3->Tag, 3);
+    QCOMPARE(form.Button4->Tag, 4);
+    QCOMPARE(form.OpenDLG->nameFilters(), QStringList({Q("SXF файлы (*.sxf)"), Q("TXF файлы (*.txf)")}));
+    QCOMPARE(form.SD1->nameFilters(), form.OpenDLG->nameFilters());
+    QCOMPARE(form.OpenDLG->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(form.SD1->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(form.FolderDLG->fileMode(), QFileDialog::Directory);
+    QCOMPARE(form.Button2->Tag, 2);
+}
+
+void CheckDesignedGeometry(TForm1& form) {
+    const int x = form.ExtraWidth();
+    // Every control where the window's design puts it, relative to its
+    // parent, the anchored ones following the extra width; the added
+    // ones beside them.
+    const std::vector<std::pair<QWidget*, QRect>> geometry = {
+        {form.Panel1, {0, 209, 312 + x, 38}}, {form._run, {120, 7, 75, 25}},   {form.PB1, {0, 247, 312 + x, 16}},
+        {form._pc1, {0, 0, 312 + x, 209}},    {form.Label1, {0, 8, 91, 21}},   {form.Label3, {0, 32, 91, 21}},
+        {form._sxf, {91, 8, 188 + x, 21}},    {form.Button1, {283 + x, 8, 21, 21}}, {form._out, {91, 32, 188 + x, 21}},
+        {form.Label4, {0, 24, 90, 21}},       {form.Label5, {0, 0, 90, 21}},   {form.Label7, {0, 48, 90, 21}},
+        {form.Label9, {171 + x, 48, 89, 21}}, {form.Label2, {0, 72, 90, 21}},  {form._mif, {91, 0, 188 + x, 21}},
+        {form._ssxf, {91, 24, 188 + x, 21}},  {form.Button3, {283 + x, 0, 21, 21}}, {form.Button4, {283 + x, 24, 21, 21}},
+        {form._cbscale, {91, 48, 74 + x, 21}}, {form._semmin, {259 + x, 48, 43, 21}}, {form._datatype, {91, 72, 212, 21}},
+        {form.GroupBox1, {0, 111, 304 + x, 67}}, {form.Label6, {5, 16, 67, 21}}, {form.Label8, {5, 40, 67, 21}},
+        {form.Label10, {156, 16, 70, 21}},    {form.Label11, {156, 40, 70, 21}}, {form._pntcode, {73, 16, 73, 21}},
+        {form._sqrcode, {225, 16, 73, 21}},   {form._lncode, {73, 40, 73, 21}}, {form._mrkcode, {225, 40, 73, 21}},
+        {form._keysave, {88, 96, 217, 17}},   {form.Button2, {283 + x, 32, 21, 21}},
+        {form._status, {0, 263, 312 + x, TForm1::StatusHeight}}};
+    for (const auto& [w, rect] : geometry) {
+        if (w->geometry() != rect) qWarning() << w->objectName() << w->geometry() << rect;
+        QCOMPARE(w->geometry(), rect);
+    }
+    QCOMPARE(form.TabSheet1->size(), QSize(304 + x, 178));
+    QCOMPARE(form.TabSheet2->size(), QSize(304 + x, 178));
+    for (QLabel* l : {form.Label1, form.Label2, form.Label9, form.Label6})
+        QCOMPARE(l->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void CheckTabOrder(TForm1& form) {
+    // Tab order: the bottom panel, the page control, then the pages' controls.
+    const std::vector<QWidget*> expected = {
+        form._run,      form._preview, form._pc1->Tab(0), form._pc1->Tab(1), form._sxf,    form.Button1,
+        form._out,      form.Button2,  form._mif,         form._ssxf,         form.Button3, form.Button4,
+        form._cbscale,  form._semmin,  form._datatype,    form._pntcode,      form._sqrcode, form._lncode,
+        form._mrkcode,  form._keysave};
+    std::vector<QWidget*> chain;
+    QWidget* w = form._run;
+    do {
+        if (std::find(expected.begin(), expected.end(), w) != expected.end()) chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w != form._run && chain.size() <= expected.size());
+    QVERIFY(chain == expected);
+}
+
+// Changes one setting of the MIF/MID to SXF page through its widget and
+// notes it in the settings the conversion is expected to be given (the data
+// type from the MIF, which the window starts with, in the defaults it is
+// compared with instead).
+void ChangeMifSetting(TForm1& form, const QString& setting, TMifToSxfSettings& settings, TMifToSxfSettings& defaults,
+                      TCodesOwner& owner) {
+    const auto typeInto = [](QWidget* w, const char* text) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w, QString::fromLatin1(text));
+    };
+    const auto code = [&](QLineEdit* e, std::string& field) {
+        typeInto(e, "4242");
+        field = "4242";
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"scale typed",
+         [&] {
+             typeInto(form._cbscale->lineEdit(), "1:25000");
+             settings.ScaleText = "1:25000";
+         }},
+        {"scale chosen",
+         [&] {
+             form._cbscale->setFocus();
+             for (int i = 0; i < 4; ++i) QTest::keyClick(form._cbscale, Qt::Key_Up); // 1:100000 -> 1:5000
+             QCOMPARE(form._cbscale->currentText(), Q("1:5000"));
+             settings.ScaleText = "1:5000";
+         }},
+        {"first semantic code",
+         [&] {
+             typeInto(form._semmin, "2000");
+             settings.FirstSemCodeText = "2000";
+         }},
+        {"data type",
+         [&] {
+             form._datatype->setFocus();
+             for (int i = 0; i < 4; ++i) QTest::keyClick(form._datatype, Qt::Key_Down);
+             QCOMPARE(form._datatype->currentText(), Q("WGS84 градусы"));
+             settings.DataTypeFromMif = false;
+             settings.DataTypeIndex = 3;
+         }},
+        // left as it starts; compared with the plain default data type
+        {"data type from MIF", [&] { defaults.DataTypeFromMif = false; }},
+        {"field names",
+         [&] {
+             QTest::mouseClick(form._keysave, Qt::LeftButton);
+             QVERIFY(form._keysave->isChecked());
+             settings.KeepFieldNames = true;
+         }},
+        {"line code", [&] { code(form._lncode, owner.Codes.Line); }},
+        {"area code", [&] { code(form._sqrcode, owner.Codes.Area); }},
+        {"point code", [&] { code(form._pntcode, owner.Codes.Point); }},
+        {"label code", [&] { code(form._mrkcode, owner.Codes.Label); }},
+    };
+    for (const auto& [name, change] : changes)
+        if (setting == QLatin1String(name)) return change();
+    QFAIL("no such setting");
+}
+
+// A few facts of the settings named outright, besides the comparison of
+// whole files.
+void CheckNamedFacts(const QString& setting, const TSxfSummary& got) {
+    if (setting == QStringLiteral("scale typed")) QCOMPARE(got.Scale, 25000);
+    if (setting == QStringLiteral("scale chosen")) QCOMPARE(got.Scale, 5000);
+    if (setting == QStringLiteral("first semantic code")) QCOMPARE(std::get<2>(got.Records[0]), std::vector<int>({2001, 2002}));
+    if (setting == QStringLiteral("field names")) QVERIFY(got.NamesObject);
+    if (setting == QStringLiteral("point code")) QCOMPARE(std::get<1>(got.Records[0]), 4242);
+}
+
+} // namespace
+
 class TestForm1 : public QObject {
     Q_OBJECT
 
@@ -209,80 +369,10 @@ private slots:
             QCOMPARE(english._pc1->Tab(1)->text(), Q("MID/MIF to SXF"));
             QCOMPARE(english._run->text(), Q("Начать"));
         }
-
-        const std::vector<std::pair<QLineEdit*, const char*>> edits = {
-            {form._sxf, ""},   {form._out, ""},     {form._mif, ""},           {form._ssxf, ""},
-            {form._semmin, "1000"}, {form._pntcode, "1000000003"}, {form._sqrcode, "1000000002"},
-            {form._lncode, "1000000001"}, {form._mrkcode, "1000000004"}};
-        for (const auto& [edit, text] : edits) QCOMPARE(edit->text(), Q(text));
-
-        QStringList scales;
-        for (int i = 0; i < form._cbscale->count(); ++i) scales << form._cbscale->itemText(i);
-        QCOMPARE(scales, QStringList({"1:1", "1:1000", "1:2000", "1:5000", "1:10000", "1:25000", "1:50000",
-                                      "1:100000", "1:200000", "1:500000", "1:1000000", "1:2500000", "1:4000000"}));
-        QVERIFY(form._cbscale->isEditable());
-        QCOMPARE(form._cbscale->currentIndex(), 7);
-        QCOMPARE(form._cbscale->currentText(), Q("1:100000"));
-
-        QStringList types;
-        for (int i = 0; i < form._datatype->count(); ++i) types << form._datatype->itemText(i);
-        QCOMPARE(types, QStringList({Q("из MIF"), Q("в Гауса-Крюгерра метры"), Q("произвольная МСК в метрах"),
-                                     Q("в СК42 градусы"), Q("WGS84 градусы"), Q("в СК42 радианы"), Q("в WGS84 радианы"),
-                                     Q("в СК63")}));
-        QVERIFY(!form._datatype->isEditable());
-        QCOMPARE(form._datatype->currentIndex(), 0);
-
-        QCOMPARE(form._keysave->text(), Q("Запомнить названия полей"));
-        QVERIFY(!form._keysave->isChecked());
-        QCOMPARE(form.GroupBox1->title(), Q(" Коды объектов "));
-        QCOMPARE(form.Button1->Tag, 1);
-        QCOMPARE(form.Button3->Tag, 3);
-        QCOMPARE(form.Button4->Tag, 4);
-        QCOMPARE(form.OpenDLG->nameFilters(), QStringList({Q("SXF файлы (*.sxf)"), Q("TXF файлы (*.txf)")}));
-        QCOMPARE(form.SD1->nameFilters(), form.OpenDLG->nameFilters());
-        QCOMPARE(form.OpenDLG->acceptMode(), QFileDialog::AcceptOpen);
-        QCOMPARE(form.SD1->acceptMode(), QFileDialog::AcceptSave);
-        QCOMPARE(form.FolderDLG->fileMode(), QFileDialog::Directory);
-        QCOMPARE(form.Button2->Tag, 2);
-
-        // Every control where the window's design puts it, relative to its
-        // parent, the anchored ones following the extra width; the added
-        // ones beside them.
-        const std::vector<std::pair<QWidget*, QRect>> geometry = {
-            {form.Panel1, {0, 209, 312 + x, 38}}, {form._run, {120, 7, 75, 25}},   {form.PB1, {0, 247, 312 + x, 16}},
-            {form._pc1, {0, 0, 312 + x, 209}},    {form.Label1, {0, 8, 91, 21}},   {form.Label3, {0, 32, 91, 21}},
-            {form._sxf, {91, 8, 188 + x, 21}},    {form.Button1, {283 + x, 8, 21, 21}}, {form._out, {91, 32, 188 + x, 21}},
-            {form.Label4, {0, 24, 90, 21}},       {form.Label5, {0, 0, 90, 21}},   {form.Label7, {0, 48, 90, 21}},
-            {form.Label9, {171 + x, 48, 89, 21}}, {form.Label2, {0, 72, 90, 21}},  {form._mif, {91, 0, 188 + x, 21}},
-            {form._ssxf, {91, 24, 188 + x, 21}},  {form.Button3, {283 + x, 0, 21, 21}}, {form.Button4, {283 + x, 24, 21, 21}},
-            {form._cbscale, {91, 48, 74 + x, 21}}, {form._semmin, {259 + x, 48, 43, 21}}, {form._datatype, {91, 72, 212, 21}},
-            {form.GroupBox1, {0, 111, 304 + x, 67}}, {form.Label6, {5, 16, 67, 21}}, {form.Label8, {5, 40, 67, 21}},
-            {form.Label10, {156, 16, 70, 21}},    {form.Label11, {156, 40, 70, 21}}, {form._pntcode, {73, 16, 73, 21}},
-            {form._sqrcode, {225, 16, 73, 21}},   {form._lncode, {73, 40, 73, 21}}, {form._mrkcode, {225, 40, 73, 21}},
-            {form._keysave, {88, 96, 217, 17}},   {form.Button2, {283 + x, 32, 21, 21}},
-            {form._status, {0, 263, 312 + x, TForm1::StatusHeight}}};
-        for (const auto& [w, rect] : geometry) {
-            if (w->geometry() != rect) qWarning() << w->objectName() << w->geometry() << rect;
-            QCOMPARE(w->geometry(), rect);
-        }
-        QCOMPARE(form.TabSheet1->size(), QSize(304 + x, 178));
-        QCOMPARE(form.TabSheet2->size(), QSize(304 + x, 178));
-        for (QLabel* l : {form.Label1, form.Label2, form.Label9, form.Label6})
-            QCOMPARE(l->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
-
-        // Tab order: the bottom panel, the page control, then the pages' controls.
-        const std::vector<QWidget*> expected = {
-            form._run,      form._preview, form._pc1->Tab(0), form._pc1->Tab(1), form._sxf,    form.Button1,
-            form._out,      form.Button2,  form._mif,         form._ssxf,         form.Button3, form.Button4,
-            form._cbscale,  form._semmin,  form._datatype,    form._pntcode,      form._sqrcode, form._lncode,
-            form._mrkcode,  form._keysave};
-        std::vector<QWidget*> chain;
-        QWidget* w = form._run;
-        do {
-            if (std::find(expected.begin(), expected.end(), w) != expected.end()) chain.push_back(w);
-            w = w->nextInFocusChain();
-        } while (w != form._run && chain.size() <= expected.size());
-        QVERIFY(chain == expected);
+        CheckInitialValues(form);
+        CheckInitialChecksAndDialogs(form);
+        CheckDesignedGeometry(form);
+        CheckTabOrder(form);
     }
 
     // Every caption fits its control and every label keeps a gap to its
@@ -837,48 +927,8 @@ private slots:
         settings.DataTypeFromMif = true;
         TMifToSxfSettings defaults = settings;
         TCodesOwner owner;
-        const auto typeInto = [](QWidget* w, const char* text) {
-            w->setFocus();
-            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(w, QString::fromLatin1(text));
-        };
-        const auto code = [&](QLineEdit* e, std::string& field) {
-            typeInto(e, "4242");
-            field = "4242";
-        };
-        if (setting == QStringLiteral("scale typed")) {
-            typeInto(form._cbscale->lineEdit(), "1:25000");
-            settings.ScaleText = "1:25000";
-        } else if (setting == QStringLiteral("scale chosen")) {
-            form._cbscale->setFocus();
-            for (int i = 0; i < 4; ++i) QTest::keyClick(form._cbscale, Qt::Key_Up); // 1:100000 -> 1:5000
-            QCOMPARE(form._cbscale->currentText(), Q("1:5000"));
-            settings.ScaleText = "1:5000";
-        } else if (setting == QStringLiteral("first semantic code")) {
-            typeInto(form._semmin, "2000");
-            settings.FirstSemCodeText = "2000";
-        } else if (setting == QStringLiteral("data type")) {
-            form._datatype->setFocus();
-            for (int i = 0; i < 4; ++i) QTest::keyClick(form._datatype, Qt::Key_Down);
-            QCOMPARE(form._datatype->currentText(), Q("WGS84 градусы"));
-            settings.DataTypeFromMif = false;
-            settings.DataTypeIndex = 3;
-        } else if (setting == QStringLiteral("data type from MIF")) {
-            // left as it starts; compared with the plain default data type below
-            defaults.DataTypeFromMif = false;
-        } else if (setting == QStringLiteral("field names")) {
-            QTest::mouseClick(form._keysave, Qt::LeftButton);
-            QVERIFY(form._keysave->isChecked());
-            settings.KeepFieldNames = true;
-        } else if (setting == QStringLiteral("line code")) {
-            code(form._lncode, owner.Codes.Line);
-        } else if (setting == QStringLiteral("area code")) {
-            code(form._sqrcode, owner.Codes.Area);
-        } else if (setting == QStringLiteral("point code")) {
-            code(form._pntcode, owner.Codes.Point);
-        } else {
-            code(form._mrkcode, owner.Codes.Label);
-        }
+        ChangeMifSetting(form, setting, settings, defaults, owner);
+        if (QTest::currentTestFailed()) return;
         QTest::mouseClick(form._run, Qt::LeftButton);
         QCOMPARE(form.Errors, QStringList());
 
@@ -892,12 +942,7 @@ private slots:
         QCOMPARE(got.Records.size(), std::size_t(settings.KeepFieldNames ? 5 : 4));
         QVERIFY(got == ReadSummary(dir.File("expected.sxf")));
         QVERIFY(!(got == ReadSummary(dir.File("default.sxf"))));
-        // A few facts named outright as well.
-        if (setting == QStringLiteral("scale typed")) QCOMPARE(got.Scale, 25000);
-        if (setting == QStringLiteral("scale chosen")) QCOMPARE(got.Scale, 5000);
-        if (setting == QStringLiteral("first semantic code")) QCOMPARE(std::get<2>(got.Records[0]), std::vector<int>({2001, 2002}));
-        if (setting == QStringLiteral("field names")) QVERIFY(got.NamesObject);
-        if (setting == QStringLiteral("point code")) QCOMPARE(std::get<1>(got.Records[0]), 4242);
+        CheckNamedFacts(setting, got);
     }
 
     // A sheet cut short converts, but the run shows as a warning: the result
