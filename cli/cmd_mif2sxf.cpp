@@ -5,6 +5,7 @@
 #include "Commands.h"
 
 #include "convert/Convert.h"
+#include "records/uConvertTypes.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
 

@@ -33,9 +33,7 @@ namespace {
 class TMifDumper : public TMifObjectReceiver {
 public:
     TMifDumper(const TMifReader*& reader, std::ostream& out) : reader_(reader), out_(out) {}
-    void WMMifObject(std::int32_t, std::intptr_t LParam) override {
-        if (LParam == -1) return;
-        const auto& m = *reinterpret_cast<const TMifObject*>(LParam);
+    void MifObject(const TMifObject& m, int) override {
         nlohmann::ordered_json points = nlohmann::ordered_json::array();
         for (const auto& p : m.Points) points.push_back({p.Y, p.X, p.Part}); // as in the MIF text: x, y
         nlohmann::ordered_json values = nlohmann::ordered_json::object();

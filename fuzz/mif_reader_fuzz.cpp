@@ -8,6 +8,7 @@
 
 #include "convert/Convert.h"
 #include "mif/MifSummary.h"
+#include "records/uConvertTypes.h"
 #include "util/Error.h"
 
 #include <cstdint>

@@ -545,7 +545,7 @@ bool TForm1::RunOnce() {
     EndRun();
 
     FLastWarnings.clear();
-    for (const std::string& w : MifStats.Warnings) FLastWarnings << FromUtf8(msg::Translate(w, FLanguage));
+    for (const std::string& w : FWarnings) FLastWarnings << FromUtf8(msg::Translate(w, FLanguage));
     if (FClosing) {
         FClosing = false;
         close();
@@ -670,7 +670,7 @@ void TForm1::BeginRun() {
     FPercentAtEvents = -1;
     FSxfStats = {};
     FMifResult = {};
-    MifStats = {};
+    FWarnings.clear();
     FResultIsWarning = false;
     PB1->setValue(0);
     _run->setText(T(msg::TText::Cancel));

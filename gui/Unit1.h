@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -181,6 +182,7 @@ public:
     void SetProgress(int Percent) override;
     bool ProcessPendingEvents() override;
     TObjectCodeTexts CodeTexts() override;
+    void Warning(const std::string& Text) override { FWarnings.push_back(Text); }
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -240,6 +242,7 @@ private:
     QElapsedTimer FEventClock;
     TSxfToMifStats FSxfStats;
     TMifToSxfStats FMifResult;
+    std::vector<std::string> FWarnings; // of the running conversion
     QStringList FLastWarnings;
     bool FResultIsWarning = false;
     QString FLastFolder;

@@ -196,9 +196,7 @@ namespace {
 class TPreviewReceiver : public TMifObjectReceiver {
 public:
     explicit TPreviewReceiver(TMapData& Data) : FData(Data) {}
-    void WMMifObject(std::int32_t, std::intptr_t LParam) override {
-        if (LParam == -1) return;
-        const TMifObject& m = *reinterpret_cast<const TMifObject*>(LParam);
+    void MifObject(const TMifObject& m, int) override {
         FData.BeginObject(m.Kind, m.Row, 0);
         bool any = false;
         std::int32_t part = 0;
@@ -233,9 +231,7 @@ private:
 class TRowReceiver : public TMifObjectReceiver {
 public:
     explicit TRowReceiver(std::int64_t Row) : FRow(Row) {}
-    void WMMifObject(std::int32_t, std::intptr_t LParam) override {
-        if (LParam == -1) return;
-        const TMifObject& m = *reinterpret_cast<const TMifObject*>(LParam);
+    void MifObject(const TMifObject& m, int) override {
         if (m.Row != FRow) return;
         Found = m;
         throw TFound{};

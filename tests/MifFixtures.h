@@ -21,14 +21,18 @@ inline std::string MifHeader(const std::vector<std::string>& columns, const std:
 // Records every notification of a reader.
 struct MifRecorder : TMifObjectReceiver {
     std::vector<TMifObject> objects;
-    std::vector<std::int32_t> percents;       // WParam of every call
-    std::vector<bool> announcements;           // true for the LParam -1 call
+    std::vector<int> percents;                 // Percent of every call
+    std::vector<bool> announcements;           // true for the call before the first object
     std::vector<std::string> warnings;
     void MifWarning(const std::string& Text) override { warnings.push_back(Text); }
-    void WMMifObject(std::int32_t WParam, std::intptr_t LParam) override {
-        percents.push_back(WParam);
-        announcements.push_back(LParam == -1);
-        if (LParam != -1) objects.push_back(*reinterpret_cast<const TMifObject*>(LParam));
+    void MifObjectsBegin(int Percent) override {
+        percents.push_back(Percent);
+        announcements.push_back(true);
+    }
+    void MifObject(const TMifObject& Obj, int Percent) override {
+        percents.push_back(Percent);
+        announcements.push_back(false);
+        objects.push_back(Obj);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "OgrInfo.h"
 #include "SxfFixture.h"
 
+#include "WarningsOwner.h"
 #include "convert/Convert.h"
 #include "util/Charsets.h"
 #include "util/CodePage.h"
@@ -193,9 +194,9 @@ TEST(CharsetRoundTrip, EachFamilyComesBackAsItWas) {
         s.MifPath = WritePair(dir, mif, mid, "orig");
         s.SxfPath = dir.File("t.sxf");
         s.KeepFieldNames = true;
-        TConvertOwner owner;
+        test::TWarningsOwner owner;
         ConvertMifToSxf(s, owner);
-        EXPECT_TRUE(owner.MifStats.Warnings.empty()) << owner.MifStats.Warnings.front();
+        EXPECT_TRUE(owner.Warnings.empty()) << owner.Warnings.front();
 
         const auto objs = ReadObjects(s.SxfPath);
         ASSERT_EQ(objs.size(), 3u);
@@ -214,13 +215,13 @@ TEST(CharsetRoundTrip, EachFamilyComesBackAsItWas) {
         EXPECT_EQ(objs[2].Metric.at(0).Text, f.word);
 
         std::filesystem::create_directory(dir.File("back"));
-        TConvertOwner back;
+        test::TWarningsOwner back;
         const TSxfToMifStats stats = ConvertSxfToMif(s.SxfPath, dir.File("back"), back);
         EXPECT_EQ(stats.Charset, f.back);
         EXPECT_EQ(stats.UnwritableChars, 0);
-        ASSERT_EQ(back.MifStats.Warnings.size(), 1u);
-        EXPECT_NE(back.MifStats.Warnings[0].find("written with Charset \"" + std::string(f.back) + "\""), std::string::npos)
-            << back.MifStats.Warnings[0];
+        ASSERT_EQ(back.Warnings.size(), 1u);
+        EXPECT_NE(back.Warnings[0].find("written with Charset \"" + std::string(f.back) + "\""), std::string::npos)
+            << back.Warnings[0];
         EXPECT_NE(ReadText(stats.MifPath).find("Charset \"" + std::string(f.back) + "\"\r\n"), std::string::npos);
 
         std::vector<TSiteSem> columns;
@@ -361,10 +362,10 @@ TEST(CharsetMifToSxf, UnknownCharsetIsOneWarningAndReadsAs1251) {
     s.MifPath = WritePair(dir, MifHeader({"a Char(9)"}, "Delimiter \",\"", "Klingon") + "Point 1 2\nPoint 3 4\n",
                           "\"\xCC\xE8\xF0\"\n\"\xE5\"\n");
     s.SxfPath = dir.File("t.sxf");
-    TConvertOwner owner;
+    test::TWarningsOwner owner;
     ConvertMifToSxf(s, owner);
-    ASSERT_EQ(owner.MifStats.Warnings.size(), 1u);
-    EXPECT_NE(owner.MifStats.Warnings[0].find("the charset \"Klingon\" is unknown"), std::string::npos);
+    ASSERT_EQ(owner.Warnings.size(), 1u);
+    EXPECT_NE(owner.Warnings[0].find("the charset \"Klingon\" is unknown"), std::string::npos);
     const auto objs = ReadObjects(s.SxfPath);
     ASSERT_EQ(objs.size(), 2u);
     EXPECT_EQ(objs[0].Semantics.at(0).Kind, 126);
@@ -380,7 +381,7 @@ TEST(CharsetSxfToMif, ChosenCharsetCountsWhatItCannotWrite) {
     s.MifPath = WritePair(dir, MifHeader({"a Char(20)"}, "Delimiter \",\"", "UTF-8") + "Point 1 2\nPoint 3 4\n",
                           "\"Мир å\"\n\"ё\"\n");
     s.SxfPath = dir.File("t.sxf");
-    TConvertOwner owner;
+    test::TWarningsOwner owner;
     ConvertMifToSxf(s, owner);
 
     struct Case {
@@ -402,19 +403,19 @@ TEST(CharsetSxfToMif, ChosenCharsetCountsWhatItCannotWrite) {
         TSxfToMifSettings settings;
         settings.Plain = true;
         settings.Charset = c.charset;
-        TConvertOwner back;
+        test::TWarningsOwner back;
         const auto stats = ConvertSxfToMif(s.SxfPath, folder, back, settings);
         EXPECT_EQ(stats.Charset, c.written);
         EXPECT_EQ(stats.UnwritableChars, c.unwritable);
         const std::string mid = ReadText(stats.MidPath);
         EXPECT_EQ(mid.substr(0, mid.find("\r\n")), "2," + c.row1);
-        EXPECT_EQ(AnyContains(back.MifStats.Warnings, "written as \"?\""), c.unwritable > 0);
+        EXPECT_EQ(AnyContains(back.Warnings, "written as \"?\""), c.unwritable > 0);
         if (c.unwritable > 0) {
-            EXPECT_TRUE(AnyContains(back.MifStats.Warnings, std::to_string(c.unwritable) +
+            EXPECT_TRUE(AnyContains(back.Warnings, std::to_string(c.unwritable) +
                                                                 (c.unwritable == 1 ? " character" : " characters") +
                                                                 " that Charset \"" + c.written + "\" lacks"));
         }
-        EXPECT_EQ(AnyContains(back.MifStats.Warnings, "are written with Charset"), c.charset[0] == 0);
+        EXPECT_EQ(AnyContains(back.Warnings, "are written with Charset"), c.charset[0] == 0);
     }
     // A charset that cannot be written is refused before anything is made.
     TSxfToMifSettings neutral;
@@ -445,7 +446,7 @@ TEST(CharsetGdal, Utf16TextsOpenInGdal) {
                           "\"Ule\xE5" "borg\",\"after\"\n\"\xC1GUA RASA\",\"z\"\n");
     s.SxfPath = dir.File("t.sxf");
     s.DataTypeIndex = 1;
-    TConvertOwner owner;
+    test::TWarningsOwner owner;
     ConvertMifToSxf(s, owner);
     for (const std::string& options : std::vector<std::string>{"", " -oo SXF_RSC_FILENAME='" + DefaultRsc() + "'"}) {
         SCOPED_TRACE(options);

@@ -4,6 +4,7 @@
 #include "MifFixtures.h"
 #include "SxfFixture.h"
 
+#include "WarningsOwner.h"
 #include "convert/Convert.h"
 #include "crs/CoordSys.h"
 #include "crs/Geodesy.h"
@@ -396,7 +397,7 @@ TEST(SheetSystems, SxfToMifWritesTheCoordSysGdalPlacesRight) {
         SCOPED_TRACE(s.name);
         TempDir dir;
         WriteBytes(dir.File("in.sxf"), SheetOf(s));
-        TConvertOwner owner;
+        test::TWarningsOwner owner;
         const TSxfToMifStats stats = ConvertSxfToMif(dir.File("in.sxf"), dir.Path().string(), owner);
         const std::string mif = ReadText(stats.MifPath);
         EXPECT_NE(mif.find("\r\nCoordSys " + s.coordSys + (Geographic(s) ? "\r\n" : "  Bounds (")), std::string::npos)
@@ -418,7 +419,7 @@ TEST(SheetSystems, MifToSxfKeepsTheCoordSysGdalPlacesRight) {
         settings.SxfPath = dir.File("out.sxf");
         settings.DataTypeFromMif = true;
         settings.DataTypeIndex = 3; // ignored: the CoordSys decides
-        TConvertOwner owner;
+        test::TWarningsOwner owner;
         const TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
         EXPECT_TRUE(stats.Warnings.empty());
 
@@ -468,7 +469,7 @@ TEST(SheetSystems, GaussKrugerDataTypeGetsItsZone) {
         settings.MifPath = WritePair(dir, MifOf(s), MidOf(s));
         settings.SxfPath = dir.File("out.sxf");
         settings.DataTypeIndex = 0;
-        TConvertOwner owner;
+        test::TWarningsOwner owner;
         ConvertMifToSxf(settings, owner);
         TSxfReader sheet;
         ASSERT_TRUE(sheet.OpenSxf(settings.SxfPath));
@@ -507,7 +508,7 @@ TEST(SheetSystems, FromTheMifFallsBackToTheDefaultDataType) {
         fromMif.SxfPath = dir.File("from.sxf");
         fromMif.DataTypeFromMif = true;
         fromMif.DataTypeIndex = 0; // ignored
-        TConvertOwner owner;
+        test::TWarningsOwner owner;
         const TMifToSxfStats stats = ConvertMifToSxf(fromMif, owner);
         ASSERT_EQ(stats.Warnings.size(), c.warned ? 1u : 0u);
         if (c.warned) {
@@ -635,13 +636,13 @@ TEST(SheetSystems, FramesDecideTheZoneAndGdalFindsThePointsThere) {
         SCOPED_TRACE(std::string(s.name) + ", version " + std::to_string(s.version));
         TempDir dir;
         WriteBytes(dir.File("in.sxf"), FramedSheetBytes(s));
-        TConvertOwner owner;
+        test::TWarningsOwner owner;
         const TSxfToMifStats stats = ConvertSxfToMif(dir.File("in.sxf"), dir.Path().string(), owner);
         const std::string mif = ReadText(stats.MifPath);
         EXPECT_NE(mif.find(std::string("\r\nCoordSys ") + s.coordSys + "  Bounds ("), std::string::npos) << mif;
         std::vector<std::string> expected;
         if (*s.warning) expected.push_back(dir.File("in.sxf") + ": " + s.warning);
-        EXPECT_EQ(owner.MifStats.Warnings, expected);
+        EXPECT_EQ(owner.Warnings, expected);
         if (!HaveGdal()) continue;
         // Where GDAL puts the MIF's points on the 1942 datum: where they were drawn.
         const auto got = GdalPoints(stats.MifPath, "EPSG:4284", dir);
@@ -659,11 +660,11 @@ TEST(SheetSystems, FramesDecideTheZoneAndGdalFindsThePointsThere) {
 // is placed in zone 7, where GDAL reads the SXF too, and info says why.
 TEST(SheetSystems, RealSheetWithAnotherMeridianLandsInItsZone) {
     TempDir dir;
-    TConvertOwner owner;
+    test::TWarningsOwner owner;
     const TSxfToMifStats stats = ConvertSxfToMif(TestData("L37141w.SXF"), dir.Path().string(), owner);
     EXPECT_EQ(stats.CoordSys, "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
-    ASSERT_EQ(owner.MifStats.Warnings.size(), 1u);
-    EXPECT_NE(owner.MifStats.Warnings[0].find("central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does"),
+    ASSERT_EQ(owner.Warnings.size(), 1u);
+    EXPECT_NE(owner.Warnings[0].find("central meridian 40.1 does not fit the sheet's frames; zone 7 (39) does"),
               std::string::npos);
     TSxfReader sheet;
     ASSERT_TRUE(sheet.OpenSxf(TestData("L37141w.SXF")));
@@ -702,7 +703,7 @@ TEST(SheetSystems, CoordSysOverSeveralLinesIsReadWhole) {
 // The real sheet's math basis survives SXF -> MIF/MID -> SXF.
 TEST(SheetSystems, RealSheetKeepsItsMathBasisThroughMif) {
     TempDir dir;
-    TConvertOwner owner;
+    test::TWarningsOwner owner;
     const TSxfToMifStats toMif = ConvertSxfToMif(SharedSheet(), dir.Path().string(), owner);
     EXPECT_EQ(toMif.CoordSys, "Pulkovo 1942 / Gauss-Kruger zone 7 (EPSG:28407)");
     EXPECT_EQ(toMif.Nomenclature, "0.K-37-007");

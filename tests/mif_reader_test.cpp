@@ -315,6 +315,16 @@ TEST(MifReader, NotificationsAndProgress) {
     EXPECT_EQ(rec.percents[0], rec.percents[1]);
     EXPECT_LT(rec.percents[1], 100);
     EXPECT_EQ(rec.percents[2], 100);
+
+    // The message entry reaches the same calls: no object stands for the
+    // call before the first one.
+    MifRecorder direct;
+    direct.WMMifObject(40, nullptr);
+    direct.WMMifObject(60, &rec.objects[1]);
+    EXPECT_EQ(direct.announcements, (std::vector<bool>{true, false}));
+    EXPECT_EQ(direct.percents, (std::vector<int>{40, 60}));
+    ASSERT_EQ(direct.objects.size(), 1u);
+    EXPECT_EQ(direct.objects[0].Points.at(0).Y, 3);
 }
 
 // A region that announces more polygons than the text holds keeps the points

@@ -56,11 +56,9 @@ public:
     TObjectCodeTexts codes;
     int stopAfter = -1;
     int objects = 0;
-    bool writerSeen = true;
     void SetProgress(int p) override { progress.push_back(p); }
     TObjectCodeTexts CodeTexts() override { return codes; }
     bool ProcessPendingEvents() override {
-        writerSeen = writerSeen && FSxfParser != nullptr;
         return ++objects != stopAfter;
     }
 };
@@ -79,8 +77,6 @@ Converted Convert(const std::string& mif, const std::string& mid, TMifToSxfSetti
     TestOwner& o = owner ? *owner : local;
     Converted c;
     c.stats = ConvertMifToSxf(settings, o);
-    EXPECT_EQ(o.FSxfParser, nullptr);
-    EXPECT_EQ(o.FMidParser, nullptr);
     c.sxf = ReadSxf(settings.SxfPath);
     return c;
 }
@@ -181,8 +177,8 @@ TEST(MifToSxf, SettingsReachTheHeaderAndTheCodes) {
         if (c.wantColumnCode == 0) {
             // 65535 + 1 does not fit a semantic code: left out, with a warning.
             EXPECT_TRUE(r.sxf.objects[0].Semantics.empty());
-            ASSERT_EQ(owner.MifStats.Warnings.size(), 1u);
-            EXPECT_NE(owner.MifStats.Warnings[0].find("65536"), std::string::npos);
+            ASSERT_EQ(r.stats.Warnings.size(), 1u);
+            EXPECT_NE(r.stats.Warnings[0].find("65536"), std::string::npos);
         } else {
             EXPECT_EQ(Texts(r.sxf.objects[0]), std::vector<std::string>{std::to_string(c.wantColumnCode) + "=v"});
         }
@@ -230,7 +226,6 @@ TEST(MifToSxf, CodeTextsAreReadForEachObject) {
     ASSERT_EQ(b.sxf.objects.size(), 2u);
     EXPECT_EQ(b.sxf.objects[0].Code, 16);
     EXPECT_EQ(b.sxf.objects[1].Code, 77);
-    EXPECT_TRUE(switching.writerSeen);
 }
 
 TEST(MifToSxf, ObjectsThatCannotBeStoredAreLeftOutWithAWarning) {
@@ -302,8 +297,6 @@ TEST(MifToSxf, FailuresLeaveTheTargetAsItWas) {
         TestOwner owner;
         owner.stopAfter = c.stopAfter;
         EXPECT_THROW(ConvertMifToSxf(s, owner), Error) << c.name;
-        EXPECT_EQ(owner.FSxfParser, nullptr);
-        EXPECT_EQ(owner.FMidParser, nullptr);
         EXPECT_EQ(ReadText(s.SxfPath), "old") << c.name;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3) << c.name;
     }
@@ -353,8 +346,6 @@ TEST(MifToSxf, NestedConversionKeepsTheOuterWriter) {
     outer.MifPath = WritePair(dir, MifHeader({}) + "Point 1 2\nPoint 3 4\nPoint 5 6\n", "", "outer");
     outer.SxfPath = dir.File("outer.sxf");
     ConvertMifToSxf(outer, owner);
-    EXPECT_EQ(owner.FSxfParser, nullptr);
     EXPECT_EQ(ReadSxf(outer.SxfPath).objects.size(), 3u);
     EXPECT_EQ(ReadSxf(owner.inner.SxfPath).objects.size(), 1u);
-    EXPECT_TRUE(owner.writerSeen);
 }

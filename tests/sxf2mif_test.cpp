@@ -22,13 +22,11 @@ namespace fs = std::filesystem;
 // Records what the conversion tells its owner; may stop it.
 class TRecordingOwner : public TConvertOwner {
 public:
-    void SetProgress(int Percent) override {
-        Progress.push_back(Percent);
-        SawParsers = SawParsers && FSxfParser != nullptr && FMidParser != nullptr;
-    }
+    void SetProgress(int Percent) override { Progress.push_back(Percent); }
     bool ProcessPendingEvents() override { return ++Events != StopAt; }
+    void Warning(const std::string& Text) override { Warnings.push_back(Text); }
     std::vector<int> Progress;
-    bool SawParsers = true;
+    std::vector<std::string> Warnings;
     int Events = 0;
     int StopAt = -1;
 };
@@ -103,9 +101,6 @@ TEST(SxfToMif, ConvertsEveryRecordInPlace) {
     EXPECT_EQ(c.Stats.Objects, 4);
     EXPECT_EQ(c.Stats.NoneObjects, 0);
     EXPECT_EQ(owner.Progress, (std::vector<int>{0, 25, 50, 75, 100}));
-    EXPECT_TRUE(owner.SawParsers);
-    EXPECT_EQ(owner.FSxfParser, nullptr);
-    EXPECT_EQ(owner.FMidParser, nullptr);
 }
 
 TEST(SxfToMif, LeadingFieldNamesObjectNamesTheColumnsAndIsLeftOut) {
@@ -144,8 +139,8 @@ TEST(SxfToMif, TemplatesWithoutTextArePointsWithAWarning) {
     EXPECT_EQ(c.Stats.TemplatesWithoutText, 1);
     EXPECT_NE(c.Mif.find("Data\r\nPoint 7511000.00 4851000.00\r\n"), std::string::npos) << c.Mif;
     EXPECT_NE(c.Mif.find("Text \"Sochi\""), std::string::npos) << c.Mif;
-    ASSERT_EQ(owner.MifStats.Warnings.size(), 1u);
-    EXPECT_NE(owner.MifStats.Warnings[0].find(": 1 label templates without text"), std::string::npos);
+    ASSERT_EQ(owner.Warnings.size(), 1u);
+    EXPECT_NE(owner.Warnings[0].find(": 1 label templates without text"), std::string::npos);
 }
 
 TEST(SxfToMif, DeviceUnitsAreWrittenAsRealCoordinates) {
@@ -247,7 +242,7 @@ TEST(SxfToMif, WhatASheetLostIsSaid) {
         EXPECT_EQ(got.Stats.StatedRecords, 4) << c.name;
         EXPECT_EQ(got.Stats.MissingRecords, c.missing) << c.name;
         EXPECT_EQ(got.Stats.Loss, c.loss) << c.name;
-        const auto& warnings = owner.MifStats.Warnings;
+        const auto& warnings = owner.Warnings;
         EXPECT_EQ(std::count(warnings.begin(), warnings.end(), c.loss), c.loss.empty() ? 0 : 1) << c.name;
     }
 }
@@ -305,8 +300,6 @@ TEST(SxfToMif, FailuresAreReportedAndLeaveTargetsUntouched) {
         }
         EXPECT_EQ(ReadText(dir.File("out/in.mif")), "OLD") << c.what;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "out"), fs::directory_iterator()), 1) << c.what;
-        EXPECT_EQ(owner.FSxfParser, nullptr);
-        EXPECT_EQ(owner.FMidParser, nullptr);
     }
     // No file named at all (an empty field of the window) says so.
     TRecordingOwner noName;
@@ -340,8 +333,6 @@ TEST(SxfToMif, CancelledConversionLeavesNothing) {
     WriteBytes(dir.File("in.sxf"), FixtureFile({}, r));
     EXPECT_THROW(ConvertSxfToMif(dir.File("in.sxf"), "", owner), TCancelled);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
-    EXPECT_EQ(owner.FSxfParser, nullptr);
-    EXPECT_EQ(owner.FMidParser, nullptr);
 }
 
 // ---- GDAL reads what we write ----

@@ -2,7 +2,6 @@
 // The two conversions, callable from the command line, the window and the
 // tests alike. Both throw sxfmif::Error (or a subclass) on any failure; their
 // outputs appear only when complete.
-#include "mif/MifReader.h"
 #include "util/Error.h"
 
 #include <cstdint>
@@ -14,12 +13,7 @@
 
 namespace sxfmif {
 
-namespace detail {
-struct TTableCodes;
-}
-class TSxfParser;
 class TSxfReader;
-class TMidParser;
 
 // The owner stopped a running conversion (for instance, its window closed).
 class TCancelled : public Error {
@@ -123,21 +117,16 @@ struct TMifToSxfStats {
     // Of those, the objects that held geometry the SXF file lacks (every
     // reason but no geometry and no points: coordinates not numbers, too large).
     std::int64_t Lost = 0;
-    std::vector<std::string> Warnings;
+    std::vector<std::string> Warnings; // every warning the owner was given
     std::string CoordSys; // the coordinate system the passport names, as a short name
 };
 
-// The owner of a running conversion: the window or the command line. It
-// holds the two parsers while the conversion runs and receives the reader's
-// per-object notification.
-class TConvertOwner : public TMifObjectReceiver {
+// The owner of a running conversion: the window or the command line. The
+// conversion tells it how far it got and what it met, and asks it whether to
+// go on and which codes new objects take.
+class TConvertOwner {
 public:
-    TSxfParser* FSxfParser = nullptr;
-    TMidParser* FMidParser = nullptr;
-    TMifToSxfStats MifStats;
-    // What the columns of the MIF being read stand for, while a conversion
-    // with codes from the table runs; nullptr otherwise.
-    const detail::TTableCodes* FTableCodes = nullptr;
+    virtual ~TConvertOwner() = default;
 
     // The running percentage, 0..100.
     virtual void SetProgress(int Percent) { (void)Percent; }
@@ -145,16 +134,11 @@ public:
     virtual bool ProcessPendingEvents() { return true; }
     // Read each time an object is built.
     virtual TObjectCodeTexts CodeTexts() { return {}; }
-    virtual void Warning(const std::string& Text) { MifStats.Warnings.push_back(Text); }
+    // Something was read with a guess or left out; the conversion goes on.
+    virtual void Warning(const std::string& Text) { (void)Text; }
     // Called once, when the conversion has computed its outputs and is left
     // to wait for them to reach the disk (a batch starts the next file then).
     virtual void Syncing() {}
-
-    // The per-object handler of MIF/MID to SXF: builds one SXF record from
-    // the notified object and has FSxfParser write it.
-    void WMMifObject(std::int32_t WParam, std::intptr_t LParam) override;
-    // The reader's warnings go to Warning.
-    void MifWarning(const std::string& Text) override;
 };
 
 TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner,

@@ -1,14 +1,13 @@
-// MIF/MID to SXF: the conversion procedure and the handler that turns each
-// MIF object the reader delivers into one SXF record.
+// MIF/MID to SXF: the conversion procedure. The reader hands each MIF object
+// to the conversion's handler, which turns it into one SXF record.
 #include "convert/Convert.h"
-#include "convert/detail/MifObjectBuilder.h"
-#include "convert/detail/ParserScope.h"
+#include "convert/detail/MifToSxfHandler.h"
 #include "convert/detail/SheetCrs.h"
 #include "convert/detail/TableCodes.h"
 
-#include "mif/uMidParser.h"
+#include "mif/MifReader.h"
 #include "rsc/uRscClassifier.h"
-#include "sxf/uSxfParser.h"
+#include "sxf/SxfWriter.h"
 
 #include "util/CodePage.h"
 #include "util/FileSystem.h"
@@ -76,13 +75,13 @@ void ApplyBasis(TUserHeader& h, const crs::TMathBasis& b) {
 // "from the MIF", else when the data type chosen is of the same kind and
 // ellipsoid (a data type of another kind was chosen on purpose: it stands).
 // Puts the codes and projection values it gives into the new passport.
-std::optional<crs::TCrs> SystemFromMif(const TMifReader& reader, bool fromMif, TConvertOwner& owner,
+std::optional<crs::TCrs> SystemFromMif(const TMifReader& reader, bool fromMif, detail::TMifToSxfHandler& handler,
                                        TUserHeader& header, std::array<double, 6>& projection) {
     if (reader.HeaderCoordSys.empty()) return std::nullopt;
     const std::optional<crs::TCrs> mif = crs::ParseCoordSys(reader.HeaderCoordSys);
     if (!mif) {
         if (fromMif)
-            owner.Warning("line " + FormatInt(reader.HeaderCoordSysLine) + ": the CoordSys \"" +
+            handler.Warn("line " + FormatInt(reader.HeaderCoordSysLine) + ": the CoordSys \"" +
                           Cp1251ToUtf8(reader.HeaderCoordSys) + "\" is not a system this converter knows; " +
                           "the passport is filled from the data type");
         return std::nullopt;
@@ -122,21 +121,64 @@ void PlaceSheet(TSxfHeader& h, const crs::TCrs& c, const TBounds& bounds, bool h
     }
     for (std::size_t i = 0; i < 8; ++i) HeaderSet<double>(h, sxfoff::GeoFrame + 8 * i, geo[i]);
 }
-// The owner sees the column roles exactly while the conversion runs.
-class TTableCodesScope {
-public:
-    TTableCodesScope(TConvertOwner& owner, const detail::TTableCodes* table)
-        : owner_(owner), previous_(owner.FTableCodes) {
-        owner_.FTableCodes = table;
-    }
-    ~TTableCodesScope() { owner_.FTableCodes = previous_; }
-    TTableCodesScope(const TTableCodesScope&) = delete;
-    TTableCodesScope& operator=(const TTableCodesScope&) = delete;
+// The passport of the new sheet from the settings: the data type, the
+// sheet's names and its scale ("1:N" or N; anything else, or a scale that is
+// not positive, gives the default).
+TUserHeader PassportOf(const TMifToSxfSettings& settings) {
+    const int dataType = settings.DataTypeFromMif ? kDefaultDataTypeIndex : settings.DataTypeIndex;
+    TUserHeader header = DataTypeHeader(dataType);
+    const std::string& path = settings.MifPath;
+    const std::size_t slash = path.find_last_of("/\\:");
+    header.Name = settings.SheetName.empty()
+                      ? Utf8ToCp1251(slash == std::string::npos ? path : path.substr(slash + 1)) + "/mid"
+                      : Utf8ToCp1251(settings.SheetName);
+    header.Nomenclature = Utf8ToCp1251(settings.SheetNomenclature);
+    std::string scaleText = settings.ScaleText;
+    if (const auto colon = scaleText.find(':'); colon != std::string::npos) scaleText = scaleText.substr(colon + 1);
+    const auto scale = ParseSettingInt(scaleText);
+    header.Scale = scale && *scale > 0 ? *scale : kDefaultScale;
+    return header;
+}
 
-private:
-    TConvertOwner& owner_;
-    const detail::TTableCodes* previous_;
-};
+// What the columns of the MIF stand for (the classifier, when given, is to
+// outlive the plan); the semantic codes of the reader's columns follow it (0
+// for a column that is no semantic).
+detail::TTableCodes PlanTable(TMifReader& reader, const TRscClassifier* rsc) {
+    std::vector<std::string> typeTexts;
+    for (const auto& t : reader.ColumnTypes) typeTexts.push_back(t.TypeText);
+    detail::TTableCodes table = detail::PlanColumns(reader.Columns, typeTexts, rsc);
+    for (std::size_t i = 0; i < table.Columns.size(); ++i) {
+        const auto& role = table.Columns[i];
+        const bool semantic = role.Kind == detail::TColumnRole::Semantic || role.Kind == detail::TColumnRole::Other;
+        reader.Columns[i].Code = semantic ? role.SemCode : 0;
+    }
+    return table;
+}
+
+// The columns the field-names object names: the semantic ones, when the
+// names are kept. A code beyond 65535 is warned about and left out.
+TSemanticTable NamedColumns(const TSemanticTable& readColumns, bool keepNames, detail::TMifToSxfHandler& handler) {
+    TSemanticTable columns = readColumns;
+    std::erase_if(columns, [](const TSiteSem& c) { return c.Code == 0; });
+    for (const auto& c : columns)
+        if (c.Code > 0xFFFF)
+            handler.Warn("column " + TextToUtf8(c.Name, c.Utf8) + " would take the semantic code " + FormatInt(c.Code) +
+                         ", beyond 65535: its values are left out");
+    if (!keepNames) columns.clear();
+    std::erase_if(columns, [](const TSiteSem& c) { return c.Code > 0xFFFF; });
+    return columns;
+}
+
+// Places the written sheet by its system (the MIF's, else the one its
+// passport and points give) and finishes it; the system's short name.
+std::string FinishSheet(TSxfWriter& writer, const std::optional<crs::TCrs>& mifCrs, TConvertOwner& owner) {
+    const bool hasPoints = writer.Bounds.MinX <= writer.Bounds.MaxX;
+    const crs::TCrs placed = mifCrs ? *mifCrs : detail::SheetCrs(writer);
+    if (placed.Known()) PlaceSheet(writer.Header, placed, writer.Bounds, hasPoints);
+    owner.Syncing();
+    writer.WriteFrame();
+    return crs::Describe(placed);
+}
 
 } // namespace
 
@@ -175,117 +217,36 @@ std::optional<std::int32_t> ParseSettingInt(const std::string& Text) {
     return static_cast<std::int32_t>(value);
 }
 
-void TConvertOwner::WMMifObject(std::int32_t WParam, std::intptr_t LParam) {
-    SetProgress(std::clamp(WParam, 0, 100));
-    if (LParam == -1) {
-        // Objects follow: the field-names object goes first (nothing is
-        // written when no column table was given).
-        if (FSxfParser) FSxfParser->WriteObject(FSxfParser->Writer().NamesObject);
-        return;
-    }
-    const TMifObject& m = *reinterpret_cast<const TMifObject*>(LParam);
-    detail::TBuiltSxfObject built = detail::BuildSxfObject(m, CodeTexts(), FTableCodes);
-    if (m.Kind >= 0 && !m.NotNumbers) {
-        if (!built.CodeFromTable) ++MifStats.CodeChanged;
-        if (built.LostSemantic) ++MifStats.LostSemantics;
-    }
-    for (const auto& w : built.Warnings) Warning(w);
-    if (built.LeftOutWhy.empty() && FSxfParser) {
-        if (FSxfParser->WriteObject(built.Obj)) {
-            ++MifStats.Objects;
-            ++MifStats.PerClause[m.Clause];
-        } else {
-            built.LeftOutKind = "too large";
-            built.LeftOutWhy = "it does not fit an SXF record";
-        }
-    }
-    if (!built.LeftOutWhy.empty()) {
-        ++MifStats.LeftOut;
-        ++MifStats.LeftOutWhy[built.LeftOutKind];
-        if (built.LeftOutKind != "no geometry" && built.LeftOutKind != "no points") ++MifStats.Lost;
-        // Objects without geometry are only counted: a pair may hold many.
-        if (m.Kind >= 0 || m.NotNumbers) Warning(detail::DescribeMifObject(m) + " is left out: " + built.LeftOutWhy);
-    }
-    if (!ProcessPendingEvents()) throw TCancelled();
-}
-
-void TConvertOwner::MifWarning(const std::string& Text) { Warning(Text); }
-
 TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner& Owner) {
     if (Settings.MifPath.empty()) throw FileError("(empty name)", "no MIF file given");
     if (SameFile(Settings.MifPath, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MIF file it is made from");
 
-    TMidParser readerFront(&Owner);
-    TSxfParser writerFront;
-    TMifReader& reader = readerFront.Reader();
-    TSxfWriter& writer = writerFront.Writer();
-    detail::TParserScope scope(Owner, writerFront, readerFront);
-    Owner.MifStats = TMifToSxfStats{};
-
-    const int dataType = Settings.DataTypeFromMif ? kDefaultDataTypeIndex : Settings.DataTypeIndex;
-    TUserHeader header = DataTypeHeader(dataType);
+    TMifToSxfStats stats;
+    TSxfWriter writer;
+    detail::TTableCodes table;
+    detail::TMifToSxfHandler handler(Owner, writer, Settings.CodesFromTable ? &table : nullptr, stats);
+    TMifReader reader(&handler);
+    TUserHeader header = PassportOf(Settings);
     std::array<double, 6> projection{};
-
-    const std::string& path = Settings.MifPath;
-    const std::size_t slash = path.find_last_of("/\\:");
-    header.Name = Settings.SheetName.empty()
-                      ? Utf8ToCp1251(slash == std::string::npos ? path : path.substr(slash + 1)) + "/mid"
-                      : Utf8ToCp1251(Settings.SheetName);
-    header.Nomenclature = Utf8ToCp1251(Settings.SheetNomenclature);
-
-    // "1:N" or N; anything else, or a scale that is not positive, gives the default.
-    std::string scaleText = Settings.ScaleText;
-    if (const auto colon = scaleText.find(':'); colon != std::string::npos) scaleText = scaleText.substr(colon + 1);
-    const auto scale = ParseSettingInt(scaleText);
-    header.Scale = scale && *scale > 0 ? *scale : kDefaultScale;
-
     const auto first = ParseSettingInt(std::string(TrimControls(Settings.FirstSemCodeText)));
     reader.FirstSemCode = static_cast<std::uint16_t>(static_cast<std::uint32_t>(first.value_or(kDefaultFirstSemCode)) & 0xFFFF);
 
     // The header is read first for its column table and CoordSys (and so
     // that a missing or broken pair is reported before anything is created).
     reader.ReadMifHeader(Settings.MifPath);
-
-    const std::optional<crs::TCrs> mifCrs = SystemFromMif(reader, Settings.DataTypeFromMif, Owner, header, projection);
+    const std::optional<crs::TCrs> mifCrs = SystemFromMif(reader, Settings.DataTypeFromMif, handler, header, projection);
     reader.ToRadians = header.PlaneUnit == crs::code::UnitRadian;
     if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MID file it is made from");
     std::unique_ptr<TRscClassifier> rsc;
     if (Settings.CodesFromTable && !Settings.RscPath.empty())
         rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(Settings.RscPath));
-    detail::TTableCodes table;
-    if (Settings.CodesFromTable) {
-        std::vector<std::string> typeTexts;
-        for (const auto& t : reader.ColumnTypes) typeTexts.push_back(t.TypeText);
-        table = detail::PlanColumns(reader.Columns, typeTexts, rsc.get());
-        for (std::size_t i = 0; i < table.Columns.size(); ++i) {
-            const auto& role = table.Columns[i];
-            auto& column = reader.Columns[i];
-            const bool semantic = role.Kind == detail::TColumnRole::Semantic || role.Kind == detail::TColumnRole::Other;
-            column.Code = semantic ? role.SemCode : 0;
-        }
-    }
-    TTableCodesScope tableScope(Owner, Settings.CodesFromTable ? &table : nullptr);
-    TSemanticTable columns = reader.Columns;
-    std::erase_if(columns, [](const TSiteSem& c) { return c.Code == 0; });
-    for (const auto& c : columns)
-        if (c.Code > 0xFFFF)
-            Owner.Warning("column " + TextToUtf8(c.Name, c.Utf8) + " would take the semantic code " + FormatInt(c.Code) +
-                          ", beyond 65535: its values are left out");
-    if (!Settings.KeepFieldNames) columns.clear();
-    columns.erase(std::remove_if(columns.begin(), columns.end(), [](const TSiteSem& c) { return c.Code > 0xFFFF; }),
-                  columns.end());
-
-    writer.CreateSxf(Settings.SxfPath, header, projection, columns);
+    if (Settings.CodesFromTable) table = PlanTable(reader, rsc.get());
+    writer.CreateSxf(Settings.SxfPath, header, projection, NamedColumns(reader.Columns, Settings.KeepFieldNames, handler));
     reader.ReadMif(Settings.MifPath);
-    const bool hasPoints = writer.Bounds.MinX <= writer.Bounds.MaxX;
-    const crs::TCrs placed = mifCrs ? *mifCrs : detail::SheetCrs(writer);
-    if (placed.Known()) PlaceSheet(writer.Header, placed, writer.Bounds, hasPoints);
-    Owner.Syncing();
-    writer.WriteFrame();
-    Owner.MifStats.CoordSys = crs::Describe(placed);
-    return Owner.MifStats;
+    stats.CoordSys = FinishSheet(writer, mifCrs, Owner);
+    return stats;
 }
 
 } // namespace sxfmif

@@ -2,13 +2,12 @@
 // the extent, then one pass that writes every record as a MIF object and a
 // MID row.
 #include "convert/Convert.h"
-#include "convert/detail/ParserScope.h"
 #include "convert/Styles.h"
 #include "convert/detail/SheetCrs.h"
 
-#include "mif/uMidParser.h"
+#include "mif/MifWriter.h"
 #include "rsc/uRscClassifier.h"
-#include "sxf/uSxfParser.h"
+#include "sxf/SxfReader.h"
 #include "util/Charsets.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
@@ -352,11 +351,8 @@ std::string SheetCoordSysName(const TSxfReader& Reader, std::string* Warning) {
 
 TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& OutputFolder, TConvertOwner& Owner,
                                const TSxfToMifSettings& Settings) {
-    TSxfParser readerFront;
-    TMidParser writerFront(&Owner);
-    TSxfReader& reader = readerFront.Reader();
-    TMifWriter& writer = writerFront.Writer();
-    detail::TParserScope attached(Owner, readerFront, writerFront);
+    TSxfReader reader;
+    TMifWriter writer;
 
     if (!reader.OpenSxf(SxfPath)) throw Error(reader.FailReason);
     const std::unique_ptr<TRscClassifier> rsc = Settings.Plain && !Settings.ByLayer ? nullptr : OpenClassifier(SxfPath, Settings);

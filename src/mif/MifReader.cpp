@@ -375,16 +375,14 @@ void TMifReader::ReadRow(TMifObject& Obj, std::int64_t Row) {
     }
 }
 
-void TMifReader::Deliver(TMifObject& Obj, TObjectSink& Sink) {
+void TMifReader::Deliver(const TMifObject& Obj, TObjectSink& Sink) {
+    if (!receiver_) return;
     const std::uint64_t size = mifIn_->Size();
     const std::uint64_t done = std::min(mifIn_->Consumed(), size);
-    const auto percent = static_cast<std::int32_t>(size == 0 ? 100 : (done * 100 + size / 2) / size);
-    current_ = std::move(Obj);
-    if (receiver_) {
-        if (!Sink.Announced) receiver_->WMMifObject(percent, -1);
-        Sink.Announced = true;
-        receiver_->WMMifObject(percent, reinterpret_cast<std::intptr_t>(&current_));
-    }
+    const auto percent = static_cast<int>(size == 0 ? 100 : (done * 100 + size / 2) / size);
+    if (!Sink.Announced) receiver_->MifObjectsBegin(percent);
+    Sink.Announced = true;
+    receiver_->MifObject(Obj, percent);
 }
 
 // The warnings that sum up the whole pair, once each.

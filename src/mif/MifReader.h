@@ -13,17 +13,24 @@ namespace sxfmif {
 
 struct TCharset;
 
-// The receiver of the reader's per-object notification. WParam is the
-// percentage of the MIF text read (0..100); LParam is -1 once before the
-// first object, otherwise the address of the reader's current TMifObject,
-// valid only until the call returns.
+// The receiver of the reader's objects. Percent is the percentage of the MIF
+// text read (0..100).
 class TMifObjectReceiver {
 public:
     virtual ~TMifObjectReceiver() = default;
-    virtual void WMMifObject(std::int32_t WParam, std::intptr_t LParam) = 0;
+    // Once, before the first object.
+    virtual void MifObjectsBegin(int Percent) { (void)Percent; }
+    // Every object with the values of its MID row; valid only until the
+    // call returns.
+    virtual void MifObject(const TMifObject& Obj, int Percent) = 0;
     // Something in the pair was read with a guess or left out; the reading
     // goes on.
     virtual void MifWarning(const std::string& Text) { (void)Text; }
+    // The reader's notification as a message: WParam the percentage, LParam
+    // none before the first object, else the object.
+    void WMMifObject(std::int32_t WParam, const TMifObject* LParam) {
+        LParam ? MifObject(*LParam, WParam) : MifObjectsBegin(WParam);
+    }
 };
 
 namespace detail {
@@ -113,7 +120,7 @@ private:
     void ReadObject(const std::string& FileName, const std::string& Word, TObjectSink& Sink);
     void ReadRow(TMifObject& Obj, std::int64_t Row);
     void FlushTexts(TObjectSink& Sink);
-    void Deliver(TMifObject& Obj, TObjectSink& Sink);
+    void Deliver(const TMifObject& Obj, TObjectSink& Sink);
     // A Text object read with its box and angle becomes its baseline: the
     // start of the text and the end of its box along the angle.
     void PlaceText(TMifObject& Obj) const;
@@ -122,7 +129,6 @@ private:
     std::string ToText(std::string_view Raw, bool& Utf8);
 
     TMifObjectReceiver* receiver_ = nullptr;
-    TMifObject current_;
     std::unique_ptr<detail::TMifTokenizer> mifIn_;
     std::unique_ptr<detail::TMidRowReader> midIn_;
     const TCharset* charset_ = nullptr; // nullptr: Neutral, or an unknown name

@@ -19,9 +19,7 @@ public:
     std::int64_t Objects = 0;
     std::int64_t WithoutGeometry = 0;
     std::int64_t NotNumbers = 0;
-    void WMMifObject(std::int32_t, std::intptr_t LParam) override {
-        if (LParam == -1) return;
-        const auto& m = *reinterpret_cast<const TMifObject*>(LParam);
+    void MifObject(const TMifObject& m, int) override {
         ++Objects;
         ++PerClause[m.Clause];
         if (m.NotNumbers) ++NotNumbers;

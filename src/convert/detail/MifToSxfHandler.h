@@ -1,0 +1,43 @@
+#pragma once
+// The per-object handler of MIF/MID to SXF: builds one SXF record from each
+// object the MIF reader delivers and has the SXF writer write it, counting
+// what the conversion's result reports.
+#include "convert/Convert.h"
+#include "mif/MifReader.h"
+
+#include <string>
+
+namespace sxfmif {
+class TSxfWriter;
+}
+
+namespace sxfmif::detail {
+
+struct TTableCodes;
+struct TBuiltSxfObject;
+
+class TMifToSxfHandler final : public TMifObjectReceiver {
+public:
+    // Table: the roles of the columns when codes come from the table,
+    // nullptr otherwise. Stats receives the counts and every warning.
+    TMifToSxfHandler(TConvertOwner& Owner, TSxfWriter& Writer, const TTableCodes* Table, TMifToSxfStats& Stats)
+        : owner_(Owner), writer_(Writer), table_(Table), stats_(Stats) {}
+
+    // Objects follow: the field-names object goes first.
+    void MifObjectsBegin(int Percent) override;
+    void MifObject(const TMifObject& Obj, int Percent) override;
+    void MifWarning(const std::string& Text) override { Warn(Text); }
+
+    // A warning for the owner, kept in the result as well.
+    void Warn(const std::string& Text);
+
+private:
+    void Count(const TMifObject& Obj, TBuiltSxfObject& Built);
+
+    TConvertOwner& owner_;
+    TSxfWriter& writer_;
+    const TTableCodes* table_;
+    TMifToSxfStats& stats_;
+};
+
+} // namespace sxfmif::detail
