@@ -341,6 +341,143 @@ std::string LossText(const TSxfToMifStats& s, bool endsInRecord) {
     return text;
 }
 
+// CODE holds any unsigned 32-bit code exactly; LOCAL the localization;
+// with a classifier, NAME and LAYER its names for them. None when plain.
+std::vector<std::pair<std::string, std::string>> LeadColumns(bool plain, bool classifier) {
+    std::vector<std::pair<std::string, std::string>> lead;
+    if (plain) return lead;
+    lead = {{"CODE", "Decimal(10,0)"}, {"LOCAL", "Smallint"}};
+    if (classifier) lead.insert(lead.end(), {{"NAME", "Char(32)"}, {"LAYER", "Char(32)"}});
+    return lead;
+}
+
+// The progress of the conversion pass: the record count the header states;
+// without one, the position in the file. Events are processed when the
+// percentage moves and every kEventInterval records.
+class TProgress {
+public:
+    TProgress(TConvertOwner& owner, const std::string& sxfPath, std::int64_t stated) : owner_(owner), stated_(stated) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(PathFromUtf8(sxfPath), ec);
+        fileSize_ = ec ? 0 : static_cast<std::int64_t>(size);
+    }
+    // After the k-th record, which ends at byte `end`.
+    void After(std::int64_t k, std::int64_t end) {
+        const int percent = stated_ > 0 ? Percent(k, stated_) : (fileSize_ <= 0 ? 0 : Percent(end, fileSize_));
+        const bool moved = percent != shown_;
+        if (moved) {
+            shown_ = percent;
+            owner_.SetProgress(percent);
+        }
+        if ((moved || k % kEventInterval == 0) && !owner_.ProcessPendingEvents()) throw TCancelled();
+    }
+    void Finish() {
+        if (shown_ != 100) owner_.SetProgress(100);
+    }
+
+private:
+    TConvertOwner& owner_;
+    std::int64_t stated_;
+    std::int64_t fileSize_ = 0;
+    int shown_ = 0;
+};
+
+// Writes each record as a MIF object and a MID row: the lead cells from its
+// code and the classifier, the pair it belongs to, its coded values as names
+// where asked.
+class TRecordPass {
+public:
+    TRecordPass(const TSxfToMifSettings& settings, const TRscClassifier* rsc, const TSxfSemanticArray& catalogue,
+                TPairs& pairs, TMifWriter& single, std::string mifPath, TSxfToMifStats& stats)
+        : settings_(settings), rsc_(rsc), catalogue_(catalogue), pairs_(pairs), single_(single),
+          mifPath_(std::move(mifPath)), stats_(stats),
+          codedAsNames_(rsc && !settings.Plain && !settings.CodedAsNumbers) {}
+
+    void Write(const TSxfObj& obj, std::int32_t id) {
+        const auto code = static_cast<std::uint32_t>(obj.Code);
+        const std::uint8_t local = obj.Local & 15;
+        const TRscObject* known = rsc_ ? rsc_->FindObject(code, local) : nullptr;
+        const TRscLayer* layer = known ? rsc_->LayerOf(*known) : nullptr;
+        if (rsc_ && !known) ++stats_.UnknownCodes;
+        LeadCells(code, local, known, layer);
+        TMifWriter& w = WriterFor(layer);
+        w.LeadCells = cells_;
+        if (LosesSemantic(obj)) ++stats_.LostSemantics;
+        w.WriteMifObject(id, codedAsNames_ ? WithCodedNames(obj, *rsc_, scratch_) : obj, catalogue_);
+    }
+
+private:
+    void LeadCells(std::uint32_t code, std::uint8_t local, const TRscObject* known, const TRscLayer* layer) {
+        cells_.clear();
+        if (settings_.Plain) {
+            ++stats_.CodeChanged;
+            return;
+        }
+        cells_.push_back(FormatInt(static_cast<std::int64_t>(code)));
+        cells_.push_back(FormatInt(local));
+        if (!rsc_) return;
+        cells_.push_back(TMifWriter::QuoteMidString(known ? known->Name : std::string()));
+        cells_.push_back(TMifWriter::QuoteMidString(layer ? layer->ShortName : std::string()));
+    }
+
+    // The single pair, or the pair of the record's layer (that of unknown
+    // codes when it has none).
+    TMifWriter& WriterFor(const TRscLayer* layer) {
+        if (!settings_.ByLayer) return single_;
+        if (!layer) return pairs_.ForLayer(-1, "unknown", mifPath_);
+        const std::string part = layer->ShortName.empty() ? "layer" + FormatInt(layer->Number) : layer->ShortName;
+        return pairs_.ForLayer(layer->Number, SafeFilePart(part), mifPath_);
+    }
+
+    const TSxfToMifSettings& settings_;
+    const TRscClassifier* rsc_;
+    const TSxfSemanticArray& catalogue_;
+    TPairs& pairs_;
+    TMifWriter& single_;
+    std::string mifPath_;
+    TSxfToMifStats& stats_;
+    bool codedAsNames_;
+    TSxfObj scratch_;
+    std::vector<std::string> cells_;
+};
+
+// The conversion pass over every record; what it read goes into stats.
+void WriteRecords(TSxfReader& reader, TRecordPass& pass, TProgress& progress, TSxfToMifStats& stats) {
+    std::int64_t k = 0;
+    for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
+        ++k;
+        if (reader.RecordDamaged) ++stats.Damaged;
+        // A field-names object leads the file only to name the columns.
+        if (k > 1 || !reader.HasNamesObject()) {
+            if (k >= std::numeric_limits<std::int32_t>::max())
+                throw SxfFormatError(reader.FileName(), reader.RecordOffset, k, "too many records for the ID column");
+            pass.Write(reader.Current, static_cast<std::int32_t>(k + 1));
+        }
+        progress.After(k, reader.RecordOffset + reader.Current.Length);
+    }
+    const std::int64_t stated = reader.RecordCount();
+    stats.Records = k;
+    stats.Skipped = reader.SkippedRecords;
+    stats.StatedRecords = stated;
+    stats.MissingRecords = stated > k ? stated - k : 0;
+    stats.Loss = LossText(stats, reader.EndsInRecord);
+}
+
+// The warnings about the pairs written: characters the charset lacks,
+// templates written as points, what the pairs lack of the sheet.
+void WarnAboutPairs(const std::string& sxfPath, const TSxfToMifStats& stats, const std::pair<std::int64_t, char32_t>& unwritable,
+                    TConvertOwner& owner) {
+    const auto [count, first] = unwritable;
+    if (count > 0)
+        owner.Warning(sxfPath + ": " + FormatInt(count) + (count == 1 ? " character" : " characters") + " that Charset \"" +
+                      stats.Charset + "\" lacks " + (count == 1 ? "is" : "are") + " written as \"?\" (the first: " +
+                      DescribeChar(first) + ")");
+    if (stats.TemplatesWithoutText > 0)
+        owner.Warning(sxfPath + ": " + FormatInt(stats.TemplatesWithoutText) +
+                      " label templates without text of their own or a text semantic are written as points");
+    if (!stats.Loss.empty()) owner.Warning(stats.Loss);
+}
+
 } // namespace
 
 std::string SheetCoordSysName(const TSxfReader& Reader, std::string* Warning) {
@@ -358,116 +495,42 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     const std::unique_ptr<TRscClassifier> rsc = Settings.Plain && !Settings.ByLayer ? nullptr : OpenClassifier(SxfPath, Settings);
     if (Settings.ByLayer && !rsc)
         throw Error(SxfPath + ": one pair per layer needs a classifier, and none was given or found beside the file");
-    int shown = 0;
     Owner.SetProgress(0);
     if (!Owner.ProcessPendingEvents()) throw TCancelled();
 
     TSxfSemanticArray catalogue;
     reader.CollectSemantics(catalogue);
     if (!Owner.ProcessPendingEvents()) throw TCancelled();
-    const bool codedAsNames = rsc && !Settings.Plain && !Settings.CodedAsNumbers;
-    if (rsc && !Settings.Plain) NameCatalogue(catalogue, *rsc, codedAsNames);
+    if (rsc && !Settings.Plain) NameCatalogue(catalogue, *rsc, !Settings.CodedAsNumbers);
 
-    // CODE holds any unsigned 32-bit code exactly; LOCAL the localization;
-    // with a classifier, NAME and LAYER its names for them.
-    std::vector<std::pair<std::string, std::string>> lead;
-    if (!Settings.Plain) {
-        lead = {{"CODE", "Decimal(10,0)"}, {"LOCAL", "Smallint"}};
-        if (rsc) lead.insert(lead.end(), {{"NAME", "Char(32)"}, {"LAYER", "Char(32)"}});
-    }
-
-    TPairs pairs(Owner, writer, reader, catalogue, lead);
+    TPairs pairs(Owner, writer, reader, catalogue, LeadColumns(Settings.Plain, rsc != nullptr));
     const std::string mifPath = MifPathFor(SxfPath, OutputFolder);
     const crs::TSheetCrs judged = detail::JudgedSheetCrs(reader);
-    const crs::TCrs& sheetCrs = judged.Crs;
     if (!judged.Warning.empty()) Owner.Warning(SxfPath + ": " + judged.Warning);
-    pairs.Crs = sheetCrs;
+    pairs.Crs = judged.Crs;
     pairs.StyleClassifier = rsc.get();
     pairs.Charset = &PairCharset(SxfPath, Settings, reader, rsc.get(), Owner);
     if (!Settings.ByLayer) pairs.Single(mifPath);
 
-    // The progress follows the record count the header states; without one,
-    // the position in the file.
-    const std::int64_t stated = reader.RecordCount();
-    std::error_code ec;
-    const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(PathFromUtf8(SxfPath), ec));
-
     TSxfToMifStats stats;
     stats.Nomenclature = PassportText(reader.Header, sxfoff::Nomenclature, 32);
     stats.SheetName = PassportText(reader.Header, sxfoff::SheetName, 32);
-    stats.CoordSys = crs::Describe(sheetCrs);
+    stats.CoordSys = crs::Describe(judged.Crs);
     if (rsc) stats.RscPath = rsc->FileName();
-    TSxfObj scratch;
-    std::vector<std::string> cells;
-    std::int64_t k = 0;
-    for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
-        ++k;
-        if (reader.RecordDamaged) ++stats.Damaged;
-        // A field-names object leads the file only to name the columns.
-        if (k > 1 || !reader.HasNamesObject()) {
-            if (k >= std::numeric_limits<std::int32_t>::max())
-                throw SxfFormatError(SxfPath, reader.RecordOffset, k, "too many records for the ID column");
-            const TSxfObj& obj = reader.Current;
-            const auto code = static_cast<std::uint32_t>(obj.Code);
-            const std::uint8_t local = obj.Local & 15;
-            const TRscObject* known = rsc ? rsc->FindObject(code, local) : nullptr;
-            const TRscLayer* layer = known ? rsc->LayerOf(*known) : nullptr;
-            if (rsc && !known) ++stats.UnknownCodes;
-            cells.clear();
-            if (!Settings.Plain) {
-                cells.push_back(FormatInt(static_cast<std::int64_t>(code)));
-                cells.push_back(FormatInt(local));
-                if (rsc) {
-                    cells.push_back(TMifWriter::QuoteMidString(known ? known->Name : std::string()));
-                    cells.push_back(TMifWriter::QuoteMidString(layer ? layer->ShortName : std::string()));
-                }
-            } else {
-                ++stats.CodeChanged;
-            }
-            TMifWriter& w = !Settings.ByLayer
-                                ? writer
-                                : layer ? pairs.ForLayer(layer->Number,
-                                                         SafeFilePart(layer->ShortName.empty() ? "layer" + FormatInt(layer->Number)
-                                                                                               : layer->ShortName),
-                                                         mifPath)
-                                        : pairs.ForLayer(-1, "unknown", mifPath);
-            w.LeadCells = cells;
-            if (LosesSemantic(obj)) ++stats.LostSemantics;
-            w.WriteMifObject(static_cast<std::int32_t>(k + 1), codedAsNames ? WithCodedNames(obj, *rsc, scratch) : obj,
-                             catalogue);
-        }
-        const int percent = stated > 0 ? Percent(k, stated)
-                                       : (ec || fileSize <= 0 ? 0 : Percent(reader.RecordOffset + reader.Current.Length, fileSize));
-        const bool moved = percent != shown;
-        if (moved) {
-            shown = percent;
-            Owner.SetProgress(percent);
-        }
-        if ((moved || k % kEventInterval == 0) && !Owner.ProcessPendingEvents()) throw TCancelled();
-    }
-    stats.Records = k;
-    stats.Skipped = reader.SkippedRecords;
-    stats.StatedRecords = stated;
-    stats.MissingRecords = stated > k ? stated - k : 0;
-    stats.Loss = LossText(stats, reader.EndsInRecord);
+    TProgress progress(Owner, SxfPath, reader.RecordCount());
+    TRecordPass pass(Settings, rsc.get(), catalogue, pairs, writer, mifPath, stats);
+    WriteRecords(reader, pass, progress, stats);
 
     // A sheet with no objects still gives its pair (the unknown-codes pair
     // when split by layer).
     if (Settings.ByLayer && pairs.Empty()) pairs.ForLayer(-1, "unknown", mifPath);
     pairs.SaveAll(stats);
     stats.Charset = pairs.Charset->Name;
-    const auto [unwritable, first] = pairs.Unwritable();
-    stats.UnwritableChars = unwritable;
-    if (unwritable > 0)
-        Owner.Warning(SxfPath + ": " + FormatInt(unwritable) + (unwritable == 1 ? " character" : " characters") +
-                      " that Charset \"" + pairs.Charset->Name + "\" lacks " + (unwritable == 1 ? "is" : "are") +
-                      " written as \"?\" (the first: " + DescribeChar(first) + ")");
-    if (stats.TemplatesWithoutText > 0)
-        Owner.Warning(SxfPath + ": " + FormatInt(stats.TemplatesWithoutText) +
-                      " label templates without text of their own or a text semantic are written as points");
-    if (!stats.Loss.empty()) Owner.Warning(stats.Loss);
+    const auto unwritable = pairs.Unwritable();
+    stats.UnwritableChars = unwritable.first;
+    WarnAboutPairs(SxfPath, stats, unwritable, Owner);
     reader.CloseSxf();
-    if (shown != 100) Owner.SetProgress(100);
+    progress.Finish();
     return stats;
 }
 

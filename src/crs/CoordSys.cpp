@@ -152,102 +152,128 @@ std::string Rounded(double v, double step) { return FormatGeneral(std::round(v /
 // checked so (no frames, or frames nothing fits) takes the zone from the
 // same sources, the false easting from its eastings, and keeps a false
 // origin of its own (a local system) as the passport gives it.
-TCrs TransverseMercatorOfBasis(const TMathBasis& b, const TExtent& extent, bool utm, std::string& warning) {
-    const TDatum datum = utm ? TDatum::Wgs84 : DatumOfBasis(b);
-    const double cm = b.CentralMeridian / kDeg;
-    const bool cmSet = b.CentralMeridian != 0 && std::isfinite(cm) && std::abs(cm) <= 360;
-    const bool feSet = b.FalseEasting != 0 && std::isfinite(b.FalseEasting);
-    const bool fnSet = b.FalseNorthing != 0 && std::isfinite(b.FalseNorthing);
-    const double lat0 = std::isfinite(b.OriginLatitude) ? b.OriginLatitude / kDeg : 0.0;
-    double lat = 0, lon = 0;
-    const bool centre = GeoFrameCentre(b, lat, lon);
-    const bool south = utm && (Near(b.FalseNorthing, 1e7, 1e-3) || (!fnSet && centre && lat < 0));
-    const double zoneOffset = utm ? 180.0 : 0.0;
+class TTransverseMercatorJudge {
+public:
+    TTransverseMercatorJudge(const TMathBasis& b, const TExtent& extent, bool utm, std::string& warning)
+        : b_(b), utm_(utm), warning_(warning) {
+        datum_ = utm ? TDatum::Wgs84 : DatumOfBasis(b);
+        cm_ = b.CentralMeridian / kDeg;
+        cmSet_ = b.CentralMeridian != 0 && std::isfinite(cm_) && std::abs(cm_) <= 360;
+        feSet_ = b.FalseEasting != 0 && std::isfinite(b.FalseEasting);
+        fnSet_ = b.FalseNorthing != 0 && std::isfinite(b.FalseNorthing);
+        lat0_ = std::isfinite(b.OriginLatitude) ? b.OriginLatitude / kDeg : 0.0;
+        centre_ = GeoFrameCentre(b, lat_, lon_);
+        south_ = utm && (Near(b.FalseNorthing, 1e7, 1e-3) || (!fnSet_ && centre_ && lat_ < 0));
+        zoneOffset_ = utm ? 180.0 : 0.0;
+        // A false easting of a zone's form: N 500 000 (the zone in front) or
+        // the bare 500 000.
+        feZone_ = feSet_ ? std::floor(b.FalseEasting / 1e6) : 0;
+        feZoneForm_ = feSet_ && Near(b.FalseEasting - feZone_ * 1e6, 500000.0, 1e-3) && feZone_ >= 0 && feZone_ <= 60;
+        ownOrigin_ = (feSet_ && (!feZoneForm_ || (utm && feZone_ != 0))) || (fnSet_ && !south_) || lat0_ != 0;
+        // Whether the points' eastings (else the frame's, else the false
+        // easting) carry the zone number.
+        rectFrame_ = Usable(b.RectFrame);
+        const TExtent frameExtent = rectFrame_ ? ExtentOfFrame(b.RectFrame) : TExtent{};
+        frameCarries_ = EastingsCarryZone(frameExtent);
+        TCarry pointsCarry = EastingsCarryZone(extent);
+        if (pointsCarry == TCarry::Unknown) pointsCarry = frameCarries_;
+        carries_ = !utm && (pointsCarry == TCarry::Unknown ? (!feSet_ || feZone_ >= 1) : pointsCarry == TCarry::Yes);
+        // The zones to try, in order.
+        if (!utm && feZoneForm_) AddZone(static_cast<int>(feZone_));
+        if (!utm) AddZone(ZoneOfEastings(Finite(extent) ? extent : frameExtent));
+        if (centre_) AddZone(ZoneOfLongitude(lon_, zoneOffset_));
+        if (cmSet_) AddZone(ZoneOfLongitude(cm_, zoneOffset_));
+    }
 
-    // A false easting of a zone's form: N 500 000 (the zone in front) or the
-    // bare 500 000.
-    const double feZone = feSet ? std::floor(b.FalseEasting / 1e6) : 0;
-    const bool feZoneForm = feSet && Near(b.FalseEasting - feZone * 1e6, 500000.0, 1e-3) && feZone >= 0 && feZone <= 60;
-    const bool ownOrigin = (feSet && (!feZoneForm || (utm && feZone != 0))) || (fnSet && !south) || lat0 != 0;
+    TCrs Judge() const {
+        if (rectFrame_ && Usable(b_.GeoFrame))
+            if (const auto fitting = ByFrames()) return *fitting;
+        if (zones_.empty()) return {};
+        TCrs crs = ZoneForm(zones_.front(), carries_);
+        if (ownOrigin_) {
+            if (cmSet_) crs.Lon0 = cm_;
+            crs.Lat0 = lat0_;
+            if (feSet_) crs.FalseEasting = b_.FalseEasting;
+            if (fnSet_) crs.FalseNorthing = b_.FalseNorthing;
+            return crs;
+        }
+        Overruled(crs, false);
+        return crs;
+    }
 
-    // Whether the points' eastings (else the frame's, else the false
-    // easting) carry the zone number.
-    const bool rectFrame = Usable(b.RectFrame);
-    const TExtent frameExtent = rectFrame ? ExtentOfFrame(b.RectFrame) : TExtent{};
-    const TCarry frameCarries = EastingsCarryZone(frameExtent);
-    TCarry pointsCarry = EastingsCarryZone(extent);
-    if (pointsCarry == TCarry::Unknown) pointsCarry = frameCarries;
-    const bool carries =
-        !utm && (pointsCarry == TCarry::Unknown ? (!feSet || feZone >= 1) : pointsCarry == TCarry::Yes);
+private:
+    void AddZone(int z) {
+        if (z >= 1 && z <= 60 && std::find(zones_.begin(), zones_.end(), z) == zones_.end()) zones_.push_back(z);
+    }
 
-    auto zoneForm = [&](int zone, bool prefixed) {
-        TCrs c = utm ? Utm(zone, south) : GaussKruger(datum, zone);
+    TCrs ZoneForm(int zone, bool prefixed) const {
+        TCrs c = utm_ ? Utm(zone, south_) : GaussKruger(datum_, zone);
         if (!prefixed) c.FalseEasting = 500000.0;
         return c;
-    };
-    // The zones to try, in order, without repeats.
-    std::vector<int> zones;
-    auto addZone = [&](int z) {
-        if (z >= 1 && z <= 60 && std::find(zones.begin(), zones.end(), z) == zones.end()) zones.push_back(z);
-    };
-    if (!utm && feZoneForm) addZone(static_cast<int>(feZone));
-    if (!utm) addZone(ZoneOfEastings(Finite(extent) ? extent : frameExtent));
-    if (centre) addZone(ZoneOfLongitude(lon, zoneOffset));
-    if (cmSet) addZone(ZoneOfLongitude(cm, zoneOffset));
+    }
+
+    // The passport's own meridian and origin (a zone's meridian stored in
+    // radians x 10^8, version 3, or rounded on its way to radians stays the
+    // zone's).
+    TCrs OwnForm(bool prefixed) const {
+        const double zoneMeridian = 6.0 * ZoneOfLongitude(cm_, zoneOffset_) - 3.0 - zoneOffset_;
+        TCrs own;
+        own.Kind = TKind::TransverseMercator;
+        own.Datum = datum_;
+        own.Lon0 = Near(cm_, zoneMeridian, 1e-6) ? zoneMeridian : cm_;
+        own.Lat0 = lat0_;
+        own.Scale = utm_ ? 0.9996 : 1.0;
+        own.FalseEasting =
+            feSet_ ? b_.FalseEasting : (!utm_ && prefixed ? ZoneOfLongitude(cm_, 0) * 1e6 + 500000.0 : 500000.0);
+        own.FalseNorthing = fnSet_ ? b_.FalseNorthing : (south_ ? 1e7 : 0.0);
+        return own;
+    }
+
+    // The system whose projection puts the geodetic frame on the rectangular
+    // one: the passport's own, else a zone's; none when nothing fits.
+    std::optional<TCrs> ByFrames() const {
+        const bool fitPrefixed = frameCarries_ == TCarry::Unknown ? carries_ : frameCarries_ == TCarry::Yes;
+        if (cmSet_)
+            if (const TCrs own = OwnForm(fitPrefixed); FrameMisfit(own, b_) <= kFrameFit) return own;
+        for (const int zone : zones_) {
+            if (FrameMisfit(ZoneForm(zone, fitPrefixed), b_) > kFrameFit) continue;
+            const TCrs chosen = ZoneForm(zone, carries_);
+            Overruled(chosen, true);
+            return chosen;
+        }
+        return std::nullopt;
+    }
 
     // Says which passport value the chosen zone overrules. A meridian within
     // a quarter degree of the zone's (39.1 or 39.2 on sheets at the west edge
     // of zone 7) has always been read as the zone's and goes unmentioned.
-    auto overruled = [&](const TCrs& chosen, bool byFrames) {
+    void Overruled(const TCrs& chosen, bool byFrames) const {
         const std::string zone =
-            "; zone " + FormatInt(static_cast<int>(std::lround((chosen.Lon0 + 3.0 + zoneOffset) / 6.0))) + " (";
+            "; zone " + FormatInt(static_cast<int>(std::lround((chosen.Lon0 + 3.0 + zoneOffset_) / 6.0))) + " (";
         const char* verdict = byFrames ? ") does" : ") is taken";
-        if (cmSet && !Near(cm, chosen.Lon0, 0.25))
-            warning = "central meridian " + Rounded(cm, 1e-6) +
-                      (byFrames ? " does not fit the sheet's frames" : " is not a zone's meridian") + zone +
-                      FormatGeneral(chosen.Lon0) + verdict;
-        else if (feSet && !Near(b.FalseEasting, chosen.FalseEasting, 1e-3))
-            warning = "false easting " + Rounded(b.FalseEasting, 1e-3) +
-                      (byFrames ? " does not fit the sheet's frames" : " does not fit the sheet's eastings") + zone +
-                      "false easting " + FormatGeneral(chosen.FalseEasting) + verdict;
-    };
-
-    if (rectFrame && Usable(b.GeoFrame)) {
-        const bool fitPrefixed = frameCarries == TCarry::Unknown ? carries : frameCarries == TCarry::Yes;
-        if (cmSet) {
-            // A zone's meridian stored in radians x 10^8 (version 3) or
-            // rounded on its way to radians stays the zone's.
-            const double zoneMeridian = 6.0 * ZoneOfLongitude(cm, zoneOffset) - 3.0 - zoneOffset;
-            TCrs own;
-            own.Kind = TKind::TransverseMercator;
-            own.Datum = datum;
-            own.Lon0 = Near(cm, zoneMeridian, 1e-6) ? zoneMeridian : cm;
-            own.Lat0 = lat0;
-            own.Scale = utm ? 0.9996 : 1.0;
-            own.FalseEasting = feSet ? b.FalseEasting
-                                     : (!utm && fitPrefixed ? ZoneOfLongitude(cm, 0) * 1e6 + 500000.0 : 500000.0);
-            own.FalseNorthing = fnSet ? b.FalseNorthing : (south ? 1e7 : 0.0);
-            if (FrameMisfit(own, b) <= kFrameFit) return own;
-        }
-        for (const int zone : zones) {
-            if (FrameMisfit(zoneForm(zone, fitPrefixed), b) > kFrameFit) continue;
-            const TCrs chosen = zoneForm(zone, carries);
-            overruled(chosen, true);
-            return chosen;
-        }
+        if (cmSet_ && !Near(cm_, chosen.Lon0, 0.25))
+            warning_ = "central meridian " + Rounded(cm_, 1e-6) +
+                       (byFrames ? " does not fit the sheet's frames" : " is not a zone's meridian") + zone +
+                       FormatGeneral(chosen.Lon0) + verdict;
+        else if (feSet_ && !Near(b_.FalseEasting, chosen.FalseEasting, 1e-3))
+            warning_ = "false easting " + Rounded(b_.FalseEasting, 1e-3) +
+                       (byFrames ? " does not fit the sheet's frames" : " does not fit the sheet's eastings") + zone +
+                       "false easting " + FormatGeneral(chosen.FalseEasting) + verdict;
     }
 
-    if (zones.empty()) return {};
-    TCrs crs = zoneForm(zones.front(), carries);
-    if (ownOrigin) {
-        if (cmSet) crs.Lon0 = cm;
-        crs.Lat0 = lat0;
-        if (feSet) crs.FalseEasting = b.FalseEasting;
-        if (fnSet) crs.FalseNorthing = b.FalseNorthing;
-        return crs;
-    }
-    overruled(crs, false);
-    return crs;
+    const TMathBasis& b_;
+    const bool utm_;
+    std::string& warning_;
+    TDatum datum_ = TDatum::Sk42;
+    double cm_ = 0, lat0_ = 0, lat_ = 0, lon_ = 0, zoneOffset_ = 0, feZone_ = 0;
+    bool cmSet_ = false, feSet_ = false, fnSet_ = false, centre_ = false, south_ = false;
+    bool feZoneForm_ = false, ownOrigin_ = false, rectFrame_ = false, carries_ = false;
+    TCarry frameCarries_ = TCarry::Unknown;
+    std::vector<int> zones_;
+};
+
+TCrs TransverseMercatorOfBasis(const TMathBasis& b, const TExtent& extent, bool utm, std::string& warning) {
+    return TTransverseMercatorJudge(b, extent, utm, warning).Judge();
 }
 
 TCrs SystemOfBasis(const TMathBasis& b, const TExtent& extent, std::string& warning) {

@@ -92,6 +92,82 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
     }
 }
 
+// The code of the settings for the object's kind.
+std::int32_t CodeOfKind(std::int32_t kind, const TObjectCodeTexts& codes) {
+    const std::string* text = nullptr;
+    switch (kind) {
+    case 0: text = &codes.Line; break;
+    case 1: text = &codes.Area; break;
+    case 2: text = &codes.Point; break;
+    case 3: text = &codes.Label; break;
+    default: return 0;
+    }
+    return ParseSettingInt(*text).value_or(kDefaultObjectCode);
+}
+
+// One contour per distinct Part, in the order the parts first appear: the
+// first polygon of a region is the main contour; area contours closed. A
+// part's points usually follow each other, so they go over a run of one part
+// at a time. Returns the number of parts.
+std::size_t TakeContours(const TMifObject& M, TSxfObj& obj) {
+    std::unordered_map<std::int32_t, std::int32_t> contourOfPart;
+    for (std::size_t i = 0; i < M.Points.size();) {
+        const std::int32_t part = M.Points[i].Part;
+        std::size_t end = i + 1;
+        while (end < M.Points.size() && M.Points[end].Part == part) ++end;
+        const auto [it, added] = contourOfPart.try_emplace(part, static_cast<std::int32_t>(contourOfPart.size()));
+        if (added) obj.Metric.emplace_back();
+        auto& points = obj.Metric[static_cast<std::size_t>(it->second)].Points;
+        if (added) points.reserve(end - i);
+        if (it->second == 0) AddPointCount(obj, static_cast<std::uint32_t>(end - i));
+        for (; i < end; ++i) points.push_back({M.Points[i].X, M.Points[i].Y, 0.0});
+    }
+    const std::size_t parts = contourOfPart.size();
+    if (M.Kind == 1) {
+        for (std::size_t i = 0; i < obj.Metric.size(); ++i) {
+            const auto& pts = obj.Metric[i].Points;
+            if (pts.size() > 1 && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y)) {
+                const TSxfPoint first = pts.front();
+                AddSxfPoint(obj, static_cast<std::int32_t>(i), first.X, first.Y, kNoHeight);
+            }
+        }
+    }
+    obj.SubobjectCount = static_cast<std::uint16_t>(parts == 0 ? 0 : std::min<std::size_t>(parts - 1, 0xFFFF));
+    return parts;
+}
+
+// A label's text, warned about where the record cuts it.
+void TakeLabelText(const TMifObject& M, TBuiltSxfObject& built) {
+    TSxfObj& obj = built.Obj;
+    if (M.Kind != 3 || obj.Metric.empty()) return;
+    obj.Metric[0].Text = M.Text;
+    obj.Metric[0].TextUtf8 = M.TextUtf8;
+    if (!M.TextUtf8 && M.Text.size() > 255)
+        built.Warnings.push_back(DescribeMifObject(M) + ": the label text is cut to 255 bytes");
+    if (M.TextUtf8 && Utf16Units(M.Text, true) > kMaxUtf16LabelUnits)
+        built.Warnings.push_back(DescribeMifObject(M) + ": the label text is cut to " +
+                                 FormatInt(static_cast<std::int64_t>(kMaxUtf16LabelUnits)) + " UTF-16 code units");
+}
+
+// Why the object cannot become an SXF record, when it cannot.
+void CheckStorable(const TMifObject& M, std::size_t parts, TBuiltSxfObject& built) {
+    const TSxfObj& obj = built.Obj;
+    if (M.Points.empty()) {
+        built.LeftOutKind = "no points";
+        built.LeftOutWhy = "it has no points";
+    } else if (parts > 0x10000) {
+        built.LeftOutKind = "too many parts";
+        built.LeftOutWhy = "it has more than 65536 parts";
+    }
+    for (std::size_t i = 1; i < obj.Metric.size() && built.LeftOutWhy.empty(); ++i)
+        if (obj.Metric[i].Points.size() > 0xFFFF) {
+            built.LeftOutKind = "part too long";
+            built.LeftOutWhy = "its part " + FormatInt(static_cast<std::int64_t>(i) + 1) + " has " +
+                               FormatInt(static_cast<std::int64_t>(obj.Metric[i].Points.size())) +
+                               " points, more than an SXF subobject can hold (65535)";
+        }
+}
+
 } // namespace
 
 TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Codes, const TTableCodes* Table) {
@@ -108,55 +184,11 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
         return built;
     }
     InitSxfObj(obj, M.Kind, false, false, false);
-    const std::string* codeText = nullptr;
-    switch (M.Kind) {
-    case 0: codeText = &Codes.Line; break;
-    case 1: codeText = &Codes.Area; break;
-    case 2: codeText = &Codes.Point; break;
-    case 3: codeText = &Codes.Label; break;
-    default: break;
-    }
-    if (codeText) obj.Code = ParseSettingInt(*codeText).value_or(kDefaultObjectCode);
+    if (M.Kind <= 3) obj.Code = CodeOfKind(M.Kind, Codes);
     std::optional<std::uint8_t> local;
     if (Table) TakeTableCodes(M, *Table, built, local);
-
-    // One contour per distinct Part, in the order the parts first appear:
-    // the first polygon of a region is the main contour. A part's points
-    // usually follow each other, so they go over a run of one part at a time.
-    std::unordered_map<std::int32_t, std::int32_t> contourOfPart;
-    for (std::size_t i = 0; i < M.Points.size();) {
-        const std::int32_t part = M.Points[i].Part;
-        std::size_t end = i + 1;
-        while (end < M.Points.size() && M.Points[end].Part == part) ++end;
-        const auto [it, added] = contourOfPart.try_emplace(part, static_cast<std::int32_t>(contourOfPart.size()));
-        if (added) obj.Metric.emplace_back();
-        auto& points = obj.Metric[static_cast<std::size_t>(it->second)].Points;
-        if (added) points.reserve(end - i);
-        if (it->second == 0) AddPointCount(obj, static_cast<std::uint32_t>(end - i));
-        for (; i < end; ++i) points.push_back({M.Points[i].X, M.Points[i].Y, 0.0});
-    }
-    const std::size_t parts = contourOfPart.size();
-    if (M.Kind == 1) {
-        // Area contours are closed rings.
-        for (std::size_t i = 0; i < obj.Metric.size(); ++i) {
-            const auto& pts = obj.Metric[i].Points;
-            if (pts.size() > 1 && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y)) {
-                const TSxfPoint first = pts.front();
-                AddSxfPoint(obj, static_cast<std::int32_t>(i), first.X, first.Y, kNoHeight);
-            }
-        }
-    }
-    obj.SubobjectCount = static_cast<std::uint16_t>(parts == 0 ? 0 : std::min<std::size_t>(parts - 1, 0xFFFF));
-    if (M.Kind == 3 && !obj.Metric.empty()) {
-        obj.Metric[0].Text = M.Text;
-        obj.Metric[0].TextUtf8 = M.TextUtf8;
-        if (!M.TextUtf8 && M.Text.size() > 255)
-            built.Warnings.push_back(DescribeMifObject(M) + ": the label text is cut to 255 bytes");
-        if (M.TextUtf8 && Utf16Units(M.Text, true) > kMaxUtf16LabelUnits)
-            built.Warnings.push_back(DescribeMifObject(M) + ": the label text is cut to " +
-                                     FormatInt(static_cast<std::int64_t>(kMaxUtf16LabelUnits)) +
-                                     " UTF-16 code units");
-    }
+    const std::size_t parts = TakeContours(M, obj);
+    TakeLabelText(M, built);
     // Semantic codes are 16 bits; a column whose code does not fit was
     // reported when the conversion started.
     TakeSemantics(M, Table, built);
@@ -165,21 +197,7 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
     // cannot carry keeps the clause's kind.
     if (local && CarriesLocal(M, *local)) obj.Local = *local;
     if (!obj.Semantics.empty()) obj.Flags1 = static_cast<std::uint8_t>(obj.Flags1 | 2);
-
-    if (M.Points.empty()) {
-        built.LeftOutKind = "no points";
-        built.LeftOutWhy = "it has no points";
-    } else if (parts > 0x10000) {
-        built.LeftOutKind = "too many parts";
-        built.LeftOutWhy = "it has more than 65536 parts";
-    }
-    for (std::size_t i = 1; i < obj.Metric.size() && built.LeftOutWhy.empty(); ++i)
-        if (obj.Metric[i].Points.size() > 0xFFFF) {
-            built.LeftOutKind = "part too long";
-            built.LeftOutWhy = "its part " + FormatInt(static_cast<std::int64_t>(i) + 1) + " has " +
-                               FormatInt(static_cast<std::int64_t>(obj.Metric[i].Points.size())) +
-                               " points, more than an SXF subobject can hold (65535)";
-        }
+    CheckStorable(M, parts, built);
     return built;
 }
 
