@@ -34,17 +34,25 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+int RunInProcess(const std::vector<std::string>& args, std::string* out, std::string* err, bool errTerminal) {
+    std::vector<std::string> all{"sxfmif"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::ostringstream o, e;
+    const int code = cli::RunCli(all, cli::TCliStreams{o, e, errTerminal, {}});
+    if (out) *out = o.str();
+    if (err) *err = e.str();
+    return code;
+}
+
 } // namespace
 
 int Cli(const std::vector<std::string>& args, std::string* out, std::string* err, const TCliEnv& env) {
     TEnvScope scope(env);
-    std::vector<std::string> all{"sxfmif"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::ostringstream o, e;
-    const int code = cli::RunCli(all, o, e);
-    if (out) *out = o.str();
-    if (err) *err = e.str();
-    return code;
+    return RunInProcess(args, out, err, false);
+}
+
+int CliOnTerminal(const std::vector<std::string>& args, std::string* out, std::string* err) {
+    return RunInProcess(args, out, err, true);
 }
 
 std::string ShellQuoted(const std::string& word) {

@@ -17,6 +17,10 @@ using TCliEnv = std::vector<std::pair<std::string, std::string>>;
 int Cli(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr,
         const TCliEnv& env = {});
 
+// The same with standard error taken for a terminal: a batch draws its
+// progress bar there.
+int CliOnTerminal(const std::vector<std::string>& args, std::string* out, std::string* err);
+
 // The same run as a process of the built program, through the shell:
 // shellPrefix comes before the program (variables, "ulimit ... && exec").
 int CliProcess(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr,

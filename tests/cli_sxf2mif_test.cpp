@@ -115,6 +115,35 @@ TEST(CliSxf2Mif, RecordsMissingAreNeverAPlainSuccess) {
     }
 }
 
+// On a terminal a batch draws one bar on standard error, cleared before
+// each line printed and at the end; the results on standard output are the
+// same as without it, and a quiet run draws none.
+TEST(CliSxf2Mif, ProgressBarStaysOnTheTerminalAndIsCleared) {
+    TempDir dir;
+    WriteBytes(dir.File("a.sxf"), TwoPoints());
+    WriteBytes(dir.File("b.sxf"), TwoPoints());
+    const std::vector<std::string> args{"sxf2mif", "-j", "1", dir.File("a.sxf"), dir.File("b.sxf")};
+    std::string plainOut, plainErr, out, err;
+    ASSERT_EQ(Cli(args, &plainOut, &plainErr), 0) << plainErr;
+    ASSERT_EQ(CliOnTerminal(args, &out, &err), 0) << err;
+    EXPECT_EQ(plainErr, "");
+    EXPECT_NE(err.find("] 100% 2/2 files, "), std::string::npos) << err;
+    EXPECT_NE(err.find("\r["), std::string::npos) << err;
+    const std::string clear = "\r\033[K";
+    ASSERT_GE(err.size(), clear.size());
+    EXPECT_EQ(err.substr(err.size() - clear.size()), clear) << err;
+    // The timings differ; the lines do not.
+    const auto lines = [](std::string s) {
+        for (std::size_t at; (at = s.find(" s\n")) != std::string::npos;) s.replace(s.rfind(", ", at), at + 3 - s.rfind(", ", at), "\n");
+        return s;
+    };
+    EXPECT_EQ(lines(out), lines(plainOut));
+    EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+
+    EXPECT_EQ(CliOnTerminal({"sxf2mif", "-q", dir.File("a.sxf"), dir.File("b.sxf")}, &out, &err), 0);
+    EXPECT_EQ(out + err, "");
+}
+
 TEST(CliSxf2Mif, BadUsageExitsTwo) {
     TempDir dir;
     WriteBytes(dir.File("a.sxf"), TwoPoints());
