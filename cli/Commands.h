@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sxfmif::cli {
 
@@ -28,6 +29,10 @@ int RunMifDump(const std::string& path, const TCliStreams& io);
 
 // The options several subcommands share, each registered one way; the
 // wording of the help line is the subcommand's own.
+// FILE...: the inputs of a conversion, files or folders; at least one.
+CLI::Option* AddInputFiles(CLI::App& cmd, std::vector<std::string>& inputs, const std::string& help);
+// -o: where a conversion writes.
+CLI::Option* AddOutputOption(CLI::App& cmd, std::string& output, const std::string& help);
 CLI::Option* AddJobsOption(CLI::App& cmd, int& jobs, const std::string& help);
 CLI::Option* AddRecursiveFlag(CLI::App& cmd, bool& recursive, const std::string& help);
 CLI::Option* AddQuietFlag(CLI::App& cmd, bool& quiet, const std::string& help);

@@ -3,6 +3,14 @@
 
 namespace sxfmif::cli {
 
+CLI::Option* AddInputFiles(CLI::App& cmd, std::vector<std::string>& inputs, const std::string& help) {
+    return cmd.add_option("FILE", inputs, help)->required();
+}
+
+CLI::Option* AddOutputOption(CLI::App& cmd, std::string& output, const std::string& help) {
+    return cmd.add_option("-o,--output", output, help);
+}
+
 CLI::Option* AddJobsOption(CLI::App& cmd, int& jobs, const std::string& help) {
     return cmd.add_option("-j,--jobs", jobs, help)->check(CLI::Range(1, 256));
 }

@@ -180,8 +180,8 @@ std::string CheckFirstCode(const std::string& text) {
 void RegisterMif2Sxf(CLI::App& app, Action& action) {
     auto* cmd = app.add_subcommand("mif2sxf", "Convert MIF/MID pairs to SXF files");
     auto opt = std::make_shared<Mif2SxfOptions>();
-    cmd->add_option("FILE", opt->inputs, "MIF files (each with its MID file beside it), or folders of them")->required();
-    cmd->add_option("-o,--output", opt->output,
+    AddInputFiles(*cmd, opt->inputs, "MIF files (each with its MID file beside it), or folders of them");
+    AddOutputOption(*cmd, opt->output,
                     "the SXF file to write (one input only), or with a trailing / the folder for the SXF files "
                     "(an existing folder when several inputs or a folder are given); default: beside each MIF file");
     cmd->add_option("--scale", opt->scale, "map scale as 1:N")->capture_default_str();

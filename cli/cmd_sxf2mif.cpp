@@ -103,8 +103,8 @@ std::string CheckFolder(const std::string& name) {
 void RegisterSxf2Mif(CLI::App& app, Action& action) {
     auto* cmd = app.add_subcommand("sxf2mif", "Convert SXF files to MapInfo MIF/MID pairs");
     auto opt = std::make_shared<Sxf2MifOptions>();
-    cmd->add_option("FILE", opt->inputs, "SXF files, or folders of them, to convert")->required();
-    cmd->add_option("-o,--output", opt->folder,
+    AddInputFiles(*cmd, opt->inputs, "SXF files, or folders of them, to convert");
+    AddOutputOption(*cmd, opt->folder,
                     "Folder for the MIF/MID pairs (default: beside each SXF file); the files of a folder given "
                     "go to the same places below it")
         ->check(CLI::Validator(CheckFolder, "DIR"));
