@@ -4,6 +4,7 @@
 // batches of folders. What only a process shows (signals, runs at once, a
 // shell's redirections, batches on threads) runs the built program; the rest
 // runs in this process.
+#include "Cli.h"
 #include "CliSupport.h"
 #include "TestSupport.h"
 
@@ -17,6 +18,8 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <ostream>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -137,6 +140,19 @@ TEST(CliPlatform, UnwritableStandardOutputIsAnError) {
         const std::string err = ReadText(dir.File("e"));
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << command << ": " << err;
         EXPECT_NE(err.find("cannot write"), std::string::npos) << command << ": " << err;
+    }
+}
+
+// The library's own check: an output stream that takes nothing fails the run
+// with one line, whatever printed to it.
+TEST(CliPlatform, UnwritableOutputStreamIsAnError) {
+    using TArgs = std::vector<std::string>;
+    for (const TArgs& args : {TArgs{"sxfmif", "info", SharedSheet()}, TArgs{"sxfmif", "dump", SharedSheet()},
+                              TArgs{"sxfmif", "info", TestData("kela_regions.MIF")}, TArgs{"sxfmif", "--help"}}) {
+        std::ostream out(nullptr);
+        std::ostringstream err;
+        EXPECT_EQ(cli::RunCli(args, out, err), 1) << args.back();
+        EXPECT_EQ(err.str(), "sxfmif: cannot write the output\n") << args.back();
     }
 }
 
