@@ -183,7 +183,7 @@ void TMifReader::ReadMifHeader(const std::string& FileName) {
     cp1251_ = false;
     neutral_ = true; // until a Charset line names one
     Delimiter = '\t'; // when the header names none
-    MifFileName = FileName;
+    mifFileName_ = FileName;
     midIn_.reset();
     mifIn_ = std::make_unique<detail::TMifTokenizer>(FileName);
     textPlace_ = FileName;
@@ -265,7 +265,7 @@ void TMifReader::ReadCharset() {
     neutral_ = charset_ && charset_->Form == TCharset::TForm::Neutral;
     if (neutral_) charset_ = nullptr;
     if (!charset_ && !neutral_)
-        Warn(MifFileName + ":" + FormatInt(mifIn_->LineNumber()) + ": the charset \"" + Cp1251ToUtf8(cs) +
+        Warn(mifFileName_ + ":" + FormatInt(mifIn_->LineNumber()) + ": the charset \"" + Cp1251ToUtf8(cs) +
              "\" is unknown; its texts are read as code page 1251");
 }
 
@@ -290,7 +290,7 @@ void TMifReader::ReadColumnLine(std::int64_t Index) {
     }
     ++DeclaredColumns;
     const std::int64_t code = std::int64_t{FirstSemCode} + Index;
-    const std::string place = MifFileName + ":" + FormatInt(in.LineNumber()) + ": column ";
+    const std::string place = mifFileName_ + ":" + FormatInt(in.LineNumber()) + ": column ";
     if (code > 0xFFFF) {
         // Beyond the 16-bit semantic codes: its values have no code to be
         // stored under, so the column is not kept.

@@ -72,7 +72,6 @@ public:
     void ReadMif(const std::string& FileName);
 
     // ---- what the header says ----
-    std::string MifFileName;
     std::string MidFileName; // empty when there is none
     char Delimiter = ',';
     // The columns kept, with their semantic codes; those whose code would
@@ -129,6 +128,7 @@ private:
     std::string ToText(std::string_view Raw, bool& Utf8);
 
     TMifObjectReceiver* receiver_ = nullptr;
+    std::string mifFileName_;
     std::unique_ptr<detail::TMifTokenizer> mifIn_;
     std::unique_ptr<detail::TMidRowReader> midIn_;
     const TCharset* charset_ = nullptr; // nullptr: Neutral, or an unknown name

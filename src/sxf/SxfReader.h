@@ -86,7 +86,6 @@ public:
 
     // Header facts. Version is the version word as the file states it.
     std::uint32_t Version() const { return version_; }
-    bool IsVersion3() const { return (version_ & 0xFFFFu) == 0x0300u; }
     // "3.0", "4.1": the version as its people write it.
     std::string VersionText() const;
     std::int32_t RecordCount() const { return HeaderGet<std::int32_t>(Header, sxfoff::RecordCount); }
@@ -100,6 +99,7 @@ public:
     crs::TMathBasis MathBasis() const;
 
 private:
+    bool IsVersion3() const { return (version_ & 0xFFFFu) == 0x0300u; }
     bool ReadHeader();
     bool ReadRecordAt(std::int64_t pos);
     std::int64_t FindNextIdent(std::int64_t from);

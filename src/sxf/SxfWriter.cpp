@@ -92,7 +92,6 @@ bool TSxfWriter::CreateSxf(const std::string& Path, const TUserHeader& UserHeade
     recordSum_ = 0;
 
     auto out = std::make_unique<TOutputFile>(Path); // throws FileError when it cannot be created
-    fileName_ = Path;
 
     Header = detail::EncodePassport(UserHeader, Projection, LocalDateText());
 

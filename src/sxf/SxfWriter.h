@@ -40,18 +40,15 @@ public:
     // file.
     void WriteFrame();
 
-    // The file being written.
-    const std::string& FileName() const { return fileName_; }
-    std::uint8_t PlaneUnit() const { return Header[sxfoff::PlaneUnit]; }
     // The passport fields that place the sheet.
     crs::TMathBasis MathBasis() const;
 
 private:
+    std::uint8_t PlaneUnit() const { return Header[sxfoff::PlaneUnit]; }
     void ResetBounds();
     void FinishSxf();
 
     std::unique_ptr<TOutputFile> out_;
-    std::string fileName_;
     std::uint32_t recordsWritten_ = 0; // records appended since CreateSxf
     std::uint32_t recordSum_ = 0;      // byte sum of those records, wrapping
 };
