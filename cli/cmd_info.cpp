@@ -23,19 +23,19 @@ namespace {
 
 std::string HeaderTextUtf8(const TSxfReader& p, std::size_t offset, std::size_t width) {
     std::string raw = HeaderText(p.Header, offset, width);
-    switch (p.Header[sxfoff::TextEncoding]) {
-    case sxfcode::TextCp866: raw = Cp866ToCp1251(raw); break;
-    case sxfcode::TextKoi8r: raw = Koi8rToCp1251(raw); break;
+    switch (TextEncodingOf(p.Header[sxfoff::TextEncoding])) {
+    case TTextEncoding::Cp866: raw = Cp866ToCp1251(raw); break;
+    case TTextEncoding::Koi8r: raw = Koi8rToCp1251(raw); break;
     default: break;
     }
     return Cp1251ToUtf8(raw);
 }
 
 std::string PlaneUnitText(std::uint8_t unit) {
-    switch (unit) {
-    case sxfcode::PlaneMetres: return "0 (metres)";
-    case sxfcode::PlaneRadians: return "64 (radians)";
-    case sxfcode::PlaneDegrees: return "65 (degrees)";
+    switch (PlaneUnitOf(unit)) {
+    case TPlaneUnit::Metres: return "0 (metres)";
+    case TPlaneUnit::Radians: return "64 (radians)";
+    case TPlaneUnit::Degrees: return "65 (degrees)";
     default: return FormatInt(unit) + " (unknown)";
     }
 }

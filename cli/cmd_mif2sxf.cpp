@@ -212,7 +212,7 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
 
     std::string footer = "Data types (--datatype):\n";
     for (int i = 0; i < kDataTypeCount; ++i) {
-        const bool radians = DataTypeHeader(i).PlaneUnit == 64;
+        const bool radians = PlaneUnitOf(DataTypeHeader(i).PlaneUnit) == TPlaneUnit::Radians;
         footer += "  " + FormatInt(i) + "  " + DataTypeItem(i)->Caption + (radians ? " (radians)" : " (metres)") + "\n";
     }
     footer += "Without --datatype the MIF's CoordSys sets the passport's coordinate system; a MIF without\n"

@@ -45,7 +45,7 @@ public:
         }
         nlohmann::ordered_json j = {{"n", m.Row},           {"clause", m.Clause}, {"line", m.Line},
                                     {"kind", m.Kind},        {"points", std::move(points)}};
-        if (m.Kind == 3) j["text"] = TextToUtf8(m.Text, m.TextUtf8);
+        if (MifKindOf(m) == TMifKind::Label) j["text"] = TextToUtf8(m.Text, m.TextUtf8);
         if (m.NotNumbers) j["not_numbers"] = true;
         j["values"] = std::move(values);
         buf_ += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -1060,7 +1060,7 @@ private slots:
         // a point object, clicked where it is drawn
         int point = -1;
         for (std::size_t i = 0; i < data.Objects.size() && point < 0; ++i)
-            if (data.Objects[i].Kind == 2) point = static_cast<int>(i);
+            if (MifKindOf(data.Objects[i]) == TMifKind::Point) point = static_cast<int>(i);
         QVERIFY(point >= 0);
         const TDrawnObject& o = data.Objects[static_cast<std::size_t>(point)];
         const QPointF at = view->ToScreen(data.Points[data.Parts[o.FirstPart]]);

@@ -41,15 +41,15 @@ const QColor kPickColour(255, 140, 0);
 
 // The drawing kind of an SXF record: vectors draw as lines, templates as
 // labels when they carry text.
-int SxfKind(const TSxfObj& Obj) {
-    switch (Obj.Local & 15) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    case 4: return 0;
-    case 5: return !Obj.Metric.empty() && !Obj.Metric[0].Text.empty() ? 3 : 0;
-    default: return -1;
+TMifKind SxfKind(const TSxfObj& Obj) {
+    switch (LocalOf(Obj)) {
+    case TLocal::Line: return TMifKind::Line;
+    case TLocal::Area: return TMifKind::Area;
+    case TLocal::Point: return TMifKind::Point;
+    case TLocal::Label: return TMifKind::Label;
+    case TLocal::Vector: return TMifKind::Line;
+    case TLocal::Template: return !Obj.Metric.empty() && !Obj.Metric[0].Text.empty() ? TMifKind::Label : TMifKind::Line;
+    default: return TMifKind::None;
     }
 }
 
@@ -62,20 +62,20 @@ std::optional<TDrawnStyle> StyleOf(const TRscObject& Object, int Kind) {
     TDrawnStyle out;
     const QColor line = ColourOf(st.LineColor), fill = ColourOf(st.FillColor);
     const QColor text = st.Text ? ColourOf(st.Text->Color) : QColor();
-    switch (Kind) {
-    case 0:
+    switch (static_cast<TMifKind>(Kind)) {
+    case TMifKind::Line:
         out.Line = line.isValid() ? line : fill;
         // Micrometres on the sheet: a millimetre is about four pixels.
         out.Width = std::clamp(st.LineWidth / 250.0, 1.0, 6.0);
         out.Dashed = st.Kind == TRscStyle::kDashedLine;
         break;
-    case 1:
+    case TMifKind::Area:
         out.Fill = fill.isValid() ? fill : line;
         if (out.Fill.isValid()) out.Fill.setAlpha(st.Kind == TRscStyle::kHatchedArea ? 60 : 110);
         out.Line = line.isValid() ? line : fill.darker(130);
         break;
-    case 2: out.Line = line.isValid() ? line : fill.isValid() ? fill : text; break;
-    case 3: out.Line = text.isValid() ? text : line; break;
+    case TMifKind::Point: out.Line = line.isValid() ? line : fill.isValid() ? fill : text; break;
+    case TMifKind::Label: out.Line = text.isValid() ? text : line; break;
     default: return std::nullopt;
     }
     if (!out.Line.isValid() && !out.Fill.isValid()) return std::nullopt;
@@ -154,8 +154,8 @@ void ReadSxfForPreview(const std::string& Path, TMapData& Data, const TRscClassi
     for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
         const TSxfObj& obj = reader.Current;
         if (reader.RecordNumber == 1 && reader.HasNamesObject()) continue;
-        Data.BeginObject(SxfKind(obj), reader.RecordNumber, obj.Code);
-        if (const TRscObject* entry = Rsc ? Rsc->FindObject(static_cast<std::uint32_t>(obj.Code), obj.Local & 15) : nullptr) {
+        Data.BeginObject(ToInt(SxfKind(obj)), reader.RecordNumber, obj.Code);
+        if (const TRscObject* entry = Rsc ? Rsc->FindObject(static_cast<std::uint32_t>(obj.Code), ToByte(LocalOf(obj))) : nullptr) {
             const auto key = std::make_pair(entry, Data.Objects.back().Kind);
             auto it = styles.find(key);
             if (it == styles.end()) {
@@ -181,7 +181,7 @@ void ReadSxfForPreview(const std::string& Path, TMapData& Data, const TRscClassi
         }
         if (!obj.Metric.empty() && !obj.Metric[0].Text.empty()) Data.SetText(FromText(obj.Metric[0].Text, obj.Metric[0].TextUtf8));
         TDrawnObject& o = Data.Objects.back();
-        if (!any) o.Kind = -1;
+        if (!any) o.Kind = ToInt(TMifKind::None);
         else {
             Data.Extent = first ? o.Box : Grow(Grow(Data.Extent, o.Box.topLeft(), false), o.Box.bottomRight(), false);
             first = false;
@@ -213,9 +213,9 @@ public:
             o.Box = Grow(o.Box, QPointF(p.Y, p.X), !any);
             any = true;
         }
-        if (m.Kind == 3 && !m.Text.empty()) FData.SetText(FromText(m.Text, m.TextUtf8));
+        if (MifKindOf(m) == TMifKind::Label && !m.Text.empty()) FData.SetText(FromText(m.Text, m.TextUtf8));
         TDrawnObject& o = FData.Objects.back();
-        if (!any) o.Kind = -1;
+        if (!any) o.Kind = ToInt(TMifKind::None);
         else {
             FData.Extent = FFirst ? o.Box : Grow(Grow(FData.Extent, o.Box.topLeft(), false), o.Box.bottomRight(), false);
             FFirst = false;
@@ -285,7 +285,7 @@ std::vector<std::pair<QString, QString>> ReadAttributes(const TMapData& Data, st
         const TSxfObj& obj = reader.Current;
         rows.emplace_back(name(msg::TText::AttrRecord), QString::number(reader.RecordNumber));
         rows.emplace_back(name(msg::TText::AttrCode), QString::number(obj.Code));
-        rows.emplace_back(name(msg::TText::AttrLocal), QString::number(obj.Local & 15));
+        rows.emplace_back(name(msg::TText::AttrLocal), QString::number(int{ToByte(LocalOf(obj))}));
         rows.emplace_back(name(msg::TText::AttrNumber), QString::number(obj.Number));
         for (const TSxfMetric& m : obj.Metric)
             if (!m.Text.empty()) rows.emplace_back(name(msg::TText::AttrText), FromText(m.Text, m.TextUtf8));
@@ -343,7 +343,7 @@ int TMapView::ObjectAt(QPointF Screen) const {
     double bestDistance = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < FData.Objects.size(); ++i) {
         const TDrawnObject& o = FData.Objects[i];
-        if (o.Kind < 0) continue;
+        if (o.Kind <= ToInt(TMifKind::None)) continue;
         if (!o.Box.adjusted(-tol, -tol, tol, tol).contains(m)) continue;
         double d = std::numeric_limits<double>::infinity();
         bool inside = false;
@@ -351,7 +351,7 @@ int TMapView::ObjectAt(QPointF Screen) const {
             const std::uint32_t b = FData.Parts[o.FirstPart + k];
             const std::uint32_t e = FData.Parts[o.FirstPart + k + 1];
             if (b == e) continue;
-            if (e - b == 1 || o.Kind == 2 || o.Kind == 3) {
+            if (e - b == 1 || MifKindOf(o) == TMifKind::Point || MifKindOf(o) == TMifKind::Label) {
                 for (std::uint32_t j = b; j < e; ++j) {
                     const QPointF q = FData.Points[j] - m;
                     d = std::min(d, std::hypot(q.x(), q.y()));
@@ -359,7 +359,7 @@ int TMapView::ObjectAt(QPointF Screen) const {
                 continue;
             }
             for (std::uint32_t j = b + 1; j < e; ++j) d = std::min(d, SegmentDistance(m, FData.Points[j - 1], FData.Points[j]));
-            if (o.Kind == 1 && k == 0) {
+            if (MifKindOf(o) == TMifKind::Area && k == 0) {
                 // even-odd test against the outer contour
                 bool in = false;
                 for (std::uint32_t j = b, prev = e - 1; j < e; prev = j++) {
@@ -392,14 +392,14 @@ void TMapView::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont);
     // Areas first, then lines, points and labels over them.
     for (int pass = 0; pass < 4; ++pass) {
-        static constexpr int order[4] = {1, 0, 2, 3};
-        const int kind = order[pass];
+        static constexpr TMifKind order[4] = {TMifKind::Area, TMifKind::Line, TMifKind::Point, TMifKind::Label};
+        const TMifKind kind = order[pass];
         for (const TDrawnObject& o : FData.Objects) {
-            if (o.Kind != kind) continue;
+            if (MifKindOf(o) != kind) continue;
             const QRectF box = o.Box.adjusted(-1 / FScale, -1 / FScale, 1 / FScale, 1 / FScale);
             if (!box.intersects(visible)) continue;
             const TDrawnStyle* style = o.Style >= 0 ? &FData.Styles[static_cast<std::size_t>(o.Style)] : nullptr;
-            if (kind == 2) {
+            if (kind == TMifKind::Point) {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(style && style->Line.isValid() ? style->Line : kPointColour);
                 for (std::uint32_t k = 0; k < o.PartCount; ++k)
@@ -407,7 +407,7 @@ void TMapView::paintEvent(QPaintEvent*) {
                         painter.drawEllipse(ToScreen(FData.Points[j]), 2.5, 2.5);
                 continue;
             }
-            if (kind == 3) {
+            if (kind == TMifKind::Label) {
                 const std::uint32_t b = FData.Parts[o.FirstPart];
                 if (o.Text >= 0 && b < FData.Parts[o.FirstPart + 1]) {
                     painter.setPen(style && style->Line.isValid() ? style->Line : kLabelColour);
@@ -425,11 +425,11 @@ void TMapView::paintEvent(QPaintEvent*) {
                 for (std::uint32_t j = b + 1; j < e; ++j) path.lineTo(ToScreen(FData.Points[j]));
             }
             if (style) {
-                QPen pen(style->Line.isValid() ? style->Line : QColor(Qt::transparent), kind == 1 ? 1 : style->Width);
+                QPen pen(style->Line.isValid() ? style->Line : QColor(Qt::transparent), kind == TMifKind::Area ? 1 : style->Width);
                 if (style->Dashed) pen.setStyle(Qt::DashLine);
                 painter.setPen(pen);
-                painter.setBrush(kind == 1 && style->Fill.isValid() ? QBrush(style->Fill) : QBrush(Qt::NoBrush));
-            } else if (kind == 1) {
+                painter.setBrush(kind == TMifKind::Area && style->Fill.isValid() ? QBrush(style->Fill) : QBrush(Qt::NoBrush));
+            } else if (kind == TMifKind::Area) {
                 painter.setPen(areaPen);
                 painter.setBrush(kAreaFill);
             } else {
@@ -536,7 +536,7 @@ void TPreviewForm::OpenFile(const QString& Path, bool Mif, const QString& RscPat
     FData = std::move(read);
     setWindowTitle(T(msg::TText::PreviewTitle, {path}));
     std::int64_t drawn = 0;
-    for (const TDrawnObject& o : FData.Objects) drawn += o.Kind >= 0 ? 1 : 0;
+    for (const TDrawnObject& o : FData.Objects) drawn += o.Kind > ToInt(TMifKind::None) ? 1 : 0;
     FCount->setText(T(msg::TText::PreviewObjects, {std::to_string(drawn)}));
     FAttributes->setRowCount(0);
     FView->FitToWindow();

@@ -202,15 +202,15 @@ TEST(CharsetRoundTrip, EachFamilyComesBackAsItWas) {
         ASSERT_EQ(objs.size(), 3u);
         bool columnUtf8 = false;
         const std::string columnText = TextFromUtf8(f.column, columnUtf8);
-        EXPECT_EQ(objs[0].Semantics.at(0).Kind, columnUtf8 ? 127 : 126);
+        EXPECT_EQ(SemKindOf(objs[0].Semantics.at(0).Kind), columnUtf8 ? TSemKind::Unicode : TSemKind::String1251);
         EXPECT_EQ(SemanticValueUtf8(objs[0].Semantics.at(0)), f.column);
         for (std::size_t i = 1; i < 3; ++i) {
             ASSERT_EQ(objs[i].Semantics.size(), 2u);
-            EXPECT_EQ(objs[i].Semantics[0].Kind, 127);
+            EXPECT_EQ(SemKindOf(objs[i].Semantics[0].Kind), TSemKind::Unicode);
             EXPECT_EQ(SemanticValueUtf8(objs[i].Semantics[0]), f.word);
-            EXPECT_EQ(objs[i].Semantics[1].Kind, 126); // a text that 1251 holds stays 8-bit
+            EXPECT_EQ(SemKindOf(objs[i].Semantics[1].Kind), TSemKind::String1251); // a text that 1251 holds stays 8-bit
         }
-        EXPECT_NE(objs[2].Flags1 & sxfcode::Flags1UnicodeText, 0);
+        EXPECT_TRUE(HasFlag(objs[2].Flags1, TRecordFlag1::UnicodeText));
         EXPECT_TRUE(objs[2].Metric.at(0).TextUtf8);
         EXPECT_EQ(objs[2].Metric.at(0).Text, f.word);
 
@@ -368,7 +368,7 @@ TEST(CharsetMifToSxf, UnknownCharsetIsOneWarningAndReadsAs1251) {
     EXPECT_NE(owner.Warnings[0].find("the charset \"Klingon\" is unknown"), std::string::npos);
     const auto objs = ReadObjects(s.SxfPath);
     ASSERT_EQ(objs.size(), 2u);
-    EXPECT_EQ(objs[0].Semantics.at(0).Kind, 126);
+    EXPECT_EQ(SemKindOf(objs[0].Semantics.at(0).Kind), TSemKind::String1251);
     EXPECT_EQ(SemanticText(objs[0].Semantics.at(0)), "\xCC\xE8\xF0");
     EXPECT_EQ(SemanticText(objs[1].Semantics.at(0)), "\xE5");
 }

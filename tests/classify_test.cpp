@@ -218,7 +218,7 @@ TEST(ClassifyMifToSxf, CodesLocalizationsAndSemanticsFromTheTable) {
         for (std::size_t i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(objects[i].Code, c.codes[i]);
-            EXPECT_EQ(objects[i].Local & 15, c.locals[i]);
+            EXPECT_EQ(ToByte(LocalOf(objects[i])), c.locals[i]);
             const auto got = Semantics(objects[i]);
             ASSERT_EQ(got.size(), c.semantics[i].size());
             for (std::size_t k = 0; k < got.size(); ++k) {
@@ -302,7 +302,7 @@ void ExpectSameRecords(const std::vector<TSxfObj>& orig, const std::vector<TSxfO
         const TSxfObj& b = back[i];
         SCOPED_TRACE("record " + std::to_string(i + 1) + " code " + std::to_string(a.Code));
         ASSERT_EQ(a.Code, b.Code);
-        ASSERT_EQ(a.Local & 15, b.Local & 15);
+        ASSERT_EQ(LocalOf(a), LocalOf(b));
         // semantics: the same codes with the same values, in column order
         auto sa = a.Semantics, sb = b.Semantics;
         auto byCode = [](const TSxfSemantic& x, const TSxfSemantic& y) { return x.Code < y.Code; };
@@ -314,8 +314,8 @@ void ExpectSameRecords(const std::vector<TSxfObj>& orig, const std::vector<TSxfO
             EXPECT_TRUE(SameValue(sa[k], sb[k])) << sa[k].Code << ": " << SemanticValueText(sa[k]) << " vs "
                                                  << SemanticValueText(sb[k]);
         }
-        const int local = a.Local & 15;
-        if (local == 3) {
+        const TLocal local = LocalOf(a);
+        if (local == TLocal::Label) {
             // a label: its start and its text (MIF keeps no more of it); the
             // start comes back from the box of the turned text, written to
             // the millimetre
@@ -326,7 +326,7 @@ void ExpectSameRecords(const std::vector<TSxfObj>& orig, const std::vector<TSxfO
             EXPECT_EQ(LabelText(a), LabelText(b));
             continue;
         }
-        if (local == 5) continue; // templates have no MIF form of their own
+        if (local == TLocal::Template) continue; // templates have no MIF form of their own
         ASSERT_EQ(a.Metric.size(), b.Metric.size());
         for (std::size_t k = 0; k < a.Metric.size(); ++k) {
             const auto& pa = a.Metric[k].Points;

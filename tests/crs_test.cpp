@@ -432,7 +432,7 @@ TEST(SheetSystems, MifToSxfKeepsTheCoordSysGdalPlacesRight) {
         const crs::TSheetCrs judged = crs::JudgeSheetCrs(b, {});
         EXPECT_EQ(crs::Describe(judged.Crs), crs::Describe(*expected));
         EXPECT_EQ(judged.Warning, "");
-        EXPECT_EQ(b.PlaneUnit, Geographic(s) ? 64 : 0);
+        EXPECT_EQ(PlaneUnitOf(b.PlaneUnit), Geographic(s) ? TPlaneUnit::Radians : TPlaneUnit::Metres);
         if (!Geographic(s)) {
             EXPECT_NEAR(b.CentralMeridian / kDeg, expected->Lon0, 1e-12);
             EXPECT_EQ(b.FalseEasting, expected->FalseEasting);

@@ -135,7 +135,7 @@ TEST(GdalInterop, GdalReadsEverySxfWeWrite) {
                     for (const auto& p : m.Points) want.insert(want.end(), {p.Y, p.X, 0.0});
                 ASSERT_EQ(f.numbers.size(), want.size());
                 for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(Near(f.numbers[i], want[i])) << i;
-                if ((r.Local & 15) == 3) {
+                if (LocalOf(r) == TLocal::Label) {
                     EXPECT_EQ(f.fields.at("TEXT"), Cp1251ToUtf8(r.Metric[0].Text));
                 }
             }

@@ -166,7 +166,7 @@ TEST(LabelsGdal, RealSheetLabelsAgreeWithGdal) {
     for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject()) {
         ++k;
         const auto& o = reader.Current;
-        if ((o.Local & 15) != 3 && (o.Local & 15) != 5) continue; // labels and label templates
+        if (LocalOf(o) != TLocal::Label && LocalOf(o) != TLocal::Template) continue; // labels and label templates
         const auto& pts = o.Metric.at(0).Points;
         ASSERT_GE(pts.size(), 1u) << k;
         // A template of one point has no baseline: 2 mm high.
@@ -250,7 +250,7 @@ TEST(LabelsRoundTrip, RealSheetLabelsKeepTheirPlace) {
         TSxfReader r;
         EXPECT_TRUE(r.OpenSxf(path));
         for (bool ok = r.FirstObject(); ok; ok = r.NextObject())
-            if ((r.Current.Local & 15) == 3 || (r.Current.Local & 15) == 5) out.push_back(r.Current.Metric.at(0));
+            if (LocalOf(r.Current) == TLocal::Label || LocalOf(r.Current) == TLocal::Template) out.push_back(r.Current.Metric.at(0));
         return out;
     };
     const auto a = labels(SharedSheet());
@@ -309,13 +309,13 @@ TEST(LabelsRoundTrip, LocalColumnBringsBackVectorsAndTemplates) {
     std::vector<TSxfObj> objs;
     for (bool ok = r.FirstObject(); ok; ok = r.NextObject()) objs.push_back(r.Current);
     ASSERT_EQ(objs.size(), 4u);
-    EXPECT_EQ(objs[0].Local, 4);
+    EXPECT_EQ(objs[0].Local, ToByte(TLocal::Vector));
     ASSERT_EQ(objs[0].Metric.at(0).Points.size(), 2u);
     EXPECT_EQ(objs[0].Metric[0].Points[1].Y, 130.5);
     EXPECT_EQ(objs[0].Metric[0].Points[1].X, 240.5);
-    EXPECT_EQ(objs[1].Local, 5);
+    EXPECT_EQ(objs[1].Local, ToByte(TLocal::Template));
     EXPECT_EQ(objs[1].Metric.at(0).Text, "6 0.5");
     EXPECT_EQ(objs[1].Metric[0].Points.at(0).Y, 100);
-    EXPECT_EQ(objs[2].Local, 0);
-    EXPECT_EQ(objs[3].Local, 3);
+    EXPECT_EQ(objs[2].Local, ToByte(TLocal::Line));
+    EXPECT_EQ(objs[3].Local, ToByte(TLocal::Label));
 }

@@ -53,7 +53,7 @@ TEST(Mif2SxfCli, SettingsAndOutputFile) {
     TSxfReader r;
     ASSERT_TRUE(r.OpenSxf(sxf));
     EXPECT_EQ(r.ScaleDenominator(), 5000);
-    EXPECT_EQ(r.PlaneUnit(), 64);
+    EXPECT_EQ(PlaneUnitOf(r.PlaneUnit()), TPlaneUnit::Radians);
     ASSERT_TRUE(r.HasNamesObject());
     ASSERT_TRUE(r.NextObject());
     EXPECT_EQ(r.Current.Code, 42);

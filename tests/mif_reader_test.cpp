@@ -178,7 +178,7 @@ TEST(MifReader, TurnedTextStartsAtItsBaseline) {
     EXPECT_NEAR(t.Points[1].Y, 1000 + width * std::cos(std::numbers::pi / 6), 1e-6);
     EXPECT_NEAR(t.Points[1].X, 2000 + width / 2, 1e-6);
     EXPECT_EQ(t.Angle, 30);
-    EXPECT_EQ(rec.objects[1].Kind, 2);
+    EXPECT_EQ(MifKindOf(rec.objects[1]), TMifKind::Point);
 }
 
 // Every object takes exactly one row, whatever its clause; None and empty

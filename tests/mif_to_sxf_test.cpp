@@ -133,7 +133,7 @@ TEST(MifToSxf, EveryClauseBecomesOneRecord) {
     for (std::size_t i = 0; i < std::size(want); ++i) {
         const TSxfObj& o = objs[i + 1];
         SCOPED_TRACE("object " + std::to_string(i + 1));
-        EXPECT_EQ(o.Local & 15, want[i].local);
+        EXPECT_EQ(ToByte(LocalOf(o)), want[i].local);
         EXPECT_EQ(o.Code, want[i].code);
         EXPECT_EQ(Counts(o), want[i].counts);
         EXPECT_EQ(Texts(o), want[i].semantics);
@@ -195,7 +195,7 @@ TEST(MifToSxf, DegreesBecomeRadiansOnlyForRadianDataTypes) {
         ASSERT_EQ(c.sxf.objects.size(), 1u);
         EXPECT_DOUBLE_EQ(c.sxf.objects[0].Metric[0].Points[0].Y, 37.5 * k) << item;
         EXPECT_DOUBLE_EQ(c.sxf.objects[0].Metric[0].Points[0].X, 55.75 * k) << item;
-        EXPECT_EQ(c.sxf.header[sxfoff::PlaneUnit], radians ? 64 : 0) << item;
+        EXPECT_EQ(PlaneUnitOf(c.sxf.header[sxfoff::PlaneUnit]), radians ? TPlaneUnit::Radians : TPlaneUnit::Metres) << item;
     }
 }
 
@@ -205,7 +205,7 @@ TEST(MifToSxf, ObjectWithEmptyCellsIsWritten) {
     ASSERT_EQ(c.sxf.objects.size(), 2u);
     for (const auto& o : c.sxf.objects) {
         EXPECT_TRUE(o.Semantics.empty());
-        EXPECT_EQ(o.Flags1 & 2, 0);
+        EXPECT_FALSE(HasFlag(o.Flags1, TRecordFlag1::Semantics));
     }
 }
 

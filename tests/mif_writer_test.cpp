@@ -354,7 +354,7 @@ TEST(MifWriter, PairWrittenAndReadThroughTheEntries) {
     EXPECT_EQ(front.Reader().Columns[1].Name, "NAME");
     front.ReadMif(mif);
     ASSERT_EQ(rec.objects.size(), 1u);
-    EXPECT_EQ(rec.objects[0].Kind, 2);
+    EXPECT_EQ(MifKindOf(rec.objects[0]), TMifKind::Point);
     ASSERT_EQ(rec.objects[0].Points.size(), 1u);
     EXPECT_EQ(rec.objects[0].Points[0].X, 1);
     EXPECT_EQ(rec.objects[0].Points[0].Y, 2);

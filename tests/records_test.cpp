@@ -77,7 +77,7 @@ TEST(Records, TextSemanticIsCutTo254BytesAndCodeTo16Bits) {
     AddSxfTextSemantic(obj, 9, "");
     const TSxfSemantic& s = obj.Semantics[0];
     EXPECT_EQ(s.Code, 7);
-    EXPECT_EQ(s.Kind, 126);
+    EXPECT_EQ(SemKindOf(s.Kind), TSemKind::String1251);
     EXPECT_EQ(s.Size, 254);
     EXPECT_EQ(SemanticText(s), std::string(254, 'a'));
     EXPECT_EQ(s.Value[254], 0);

@@ -87,7 +87,7 @@ TEST_P(RoundTrip, SxfToMifAndBackKeepsObjectsCoordinatesAndTexts) {
         SCOPED_TRACE(i);
         EXPECT_EQ(a.Local, b.Local);
         EXPECT_EQ(a.Code, b.Code);
-        const bool label = (a.Local & 15) == 3;
+        const bool label = LocalOf(a) == TLocal::Label;
         ASSERT_EQ(a.Metric.size(), b.Metric.size());
         for (std::size_t k = 0; k < a.Metric.size(); ++k) {
             const auto& pa = a.Metric[k].Points;
@@ -170,7 +170,7 @@ TEST(RoundTripSheet, RealSheetComesBackWithEveryObjectInPlace) {
         const auto& b = back[i].Metric;
         // Label templates have no MIF form of their own: their one-point anchor
         // contour does not survive as a polyline section.
-        if ((orig[i].Local & 15) >= 5) continue;
+        if (ToByte(LocalOf(orig[i])) >= ToByte(TLocal::Template)) continue;
         if (a.empty() || a[0].Points.empty() || b.empty() || b[0].Points.empty()) continue;
         EXPECT_NEAR(a[0].Points[0].X, b[0].Points[0].X, 0.006) << i;
         EXPECT_NEAR(a[0].Points[0].Y, b[0].Points[0].Y, 0.006) << i;

@@ -632,9 +632,9 @@ TEST(SxfReader, RealSheet) {
     for (bool ok = p.FirstObject(); ok; ok = p.NextObject()) {
         ++records;
         damaged += p.RecordDamaged;
-        ++byLocal[p.Current.Local & 15];
+        ++byLocal[ToByte(LocalOf(p.Current))];
         for (const auto& s : p.Current.Semantics)
-            if (s.Kind == 2 && SemanticNumberText(s) == "-0.4") seaLevel = true;
+            if (SemKindOf(s.Kind) == TSemKind::Short && SemanticNumberText(s) == "-0.4") seaLevel = true;
         if (p.Current.Code == frameCode) {
             // The sheet frame lands on the passport's rectangular frame corners.
             const auto& pts = p.Current.Metric.at(0).Points;

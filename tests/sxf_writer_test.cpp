@@ -236,7 +236,7 @@ TEST(SxfWriter, LimitsOfTheLayout) {
     TSxfObj flagged = Contours(2, {1});
     flagged.Flags1 |= 2;
     ASSERT_TRUE(w.WriteObject(flagged));
-    EXPECT_EQ(flagged.Flags1 & 2, 0);
+    EXPECT_FALSE(HasFlag(flagged.Flags1, TRecordFlag1::Semantics));
 
     TSxfObj empty;
     InitSxfObj(empty, 0, false, false, false);

@@ -48,7 +48,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // The kind of system a passport's codes choose.
 crs::TKind KindOfHeader(const TUserHeader& h) {
-    if (h.PlaneUnit == crs::code::UnitRadian || h.PlaneUnit == crs::code::UnitDegree) return crs::TKind::Geographic;
+    if (PlaneUnitOf(h.PlaneUnit) == TPlaneUnit::Radians || PlaneUnitOf(h.PlaneUnit) == TPlaneUnit::Degrees) return crs::TKind::Geographic;
     switch (h.ProjectionKind) {
     case crs::code::ProjectionTransverseMercator:
     case crs::code::ProjectionUtm: return crs::TKind::TransverseMercator;
@@ -107,7 +107,7 @@ void PlaceSheet(TSxfHeader& h, const crs::TCrs& c, const TBounds& bounds, bool h
     const double params[6] = {b.StdParallel1, b.StdParallel2, b.CentralMeridian,
                               b.OriginLatitude, b.FalseNorthing, b.FalseEasting};
     for (std::size_t i = 0; i < 6; ++i) HeaderSet<double>(h, sxfoff::ProjectionParams + 8 * i, params[i]);
-    if (!hasPoints || h[sxfoff::PlaneUnit] != crs::code::UnitMetre) return;
+    if (!hasPoints || PlaneUnitOf(h[sxfoff::PlaneUnit]) != TPlaneUnit::Metres) return;
     const double corners[4][2] = {{bounds.MinX, bounds.MinY},
                                   {bounds.MaxX, bounds.MinY},
                                   {bounds.MaxX, bounds.MaxY},
@@ -236,7 +236,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     // that a missing or broken pair is reported before anything is created).
     reader.ReadMifHeader(Settings.MifPath);
     const std::optional<crs::TCrs> mifCrs = SystemFromMif(reader, Settings.DataTypeFromMif, handler, header, projection);
-    reader.ToRadians = header.PlaneUnit == crs::code::UnitRadian;
+    reader.ToRadians = PlaneUnitOf(header.PlaneUnit) == TPlaneUnit::Radians;
     if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MID file it is made from");
     std::unique_ptr<TRscClassifier> rsc;

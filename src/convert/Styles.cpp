@@ -1,5 +1,6 @@
 #include "convert/Styles.h"
 
+#include "records/SxfCodes.h"
 #include "util/NumText.h"
 
 #include <algorithm>
@@ -48,20 +49,20 @@ std::optional<TMifStyle> MifStyleOf(const TRscObject& Object, int Local) {
     TMifStyle out;
     const bool dashed = st.Kind == TRscStyle::kDashedLine;
     const auto lineColor = st.LineColor ? st.LineColor : st.FillColor;
-    switch (Local) {
-    case 0:
-    case 4:
+    switch (static_cast<TLocal>(Local)) {
+    case TLocal::Line:
+    case TLocal::Vector:
         if (!lineColor) return std::nullopt;
         out.Pen = Clause("Pen", {MifPenWidth(st.LineWidth), dashed ? kPenDashed : kPenSolid, Rgb(lineColor)});
         break;
-    case 1: {
+    case TLocal::Area: {
         const auto fill = st.FillColor ? st.FillColor : st.LineColor;
         if (!fill) return std::nullopt;
         out.Brush = Clause("Brush", {st.Kind == TRscStyle::kHatchedArea ? kBrushHatched : kBrushSolid, Rgb(fill)});
         out.Pen = Clause("Pen", {1, dashed ? kPenDashed : kPenSolid, Rgb(st.LineColor ? st.LineColor : fill)});
         break;
     }
-    case 2: {
+    case TLocal::Point: {
         const auto color = st.LineColor ? st.LineColor : st.FillColor ? st.FillColor : st.Text ? st.Text->Color : std::nullopt;
         // Vector and TrueType symbols have no MapInfo counterpart: a star
         // stands for a drawn sign, a circle for a plain point, a square for
@@ -72,8 +73,8 @@ std::optional<TMifStyle> MifStyleOf(const TRscObject& Object, int Local) {
         out.Symbol = Clause("Symbol", {shape, Rgb(color), kSymbolSize});
         break;
     }
-    case 3:
-    case 5: {
+    case TLocal::Label:
+    case TLocal::Template: {
         if (!st.Text) return std::nullopt;
         const int style = (st.Text->Weight >= 700 ? 1 : 0) | (st.Text->Italic ? 2 : 0) | (st.Text->Underline ? 4 : 0);
         // The classifier's font family when its font table names one.

@@ -127,7 +127,7 @@ const TSxfObj& WithCodedNames(const TSxfObj& obj, const TRscClassifier& rsc, TSx
         const std::string* name = sem && !sem->Values.empty() ? CodedName(*sem, s) : nullptr;
         if (!name) continue;
         const std::size_t size = std::min<std::size_t>(name->size(), 255);
-        s.Kind = 126;
+        s.Kind = ToByte(TSemKind::String1251);
         s.Utf8 = false;
         s.Size = static_cast<std::uint8_t>(size);
         s.Value.fill(0);
@@ -274,7 +274,7 @@ public:
 private:
     void Open(TMifWriter& w, const std::string& mifPath) {
         w.SheetScale = reader_.ScaleDenominator();
-        w.AngleColumn = reader_.RecordsByLocal[4] > 0;
+        w.AngleColumn = reader_.RecordsByLocal[IndexOf(TLocal::Vector)] > 0;
         if (StyleClassifier) w.StyleOf = [this](const TSxfObj& obj) { return StyleOf(obj); };
         w.LeadColumns = lead_;
         w.Crs = Crs;
@@ -286,7 +286,7 @@ private:
 
     // The style of a record, made once per classifier object and localization.
     const TMifStyle* StyleOf(const TSxfObj& obj) {
-        const int local = obj.Local & 15;
+        const int local = ToByte(LocalOf(obj));
         const TRscObject* entry = StyleClassifier->FindObject(static_cast<std::uint32_t>(obj.Code), static_cast<std::uint8_t>(local));
         if (!entry) return nullptr;
         auto it = styles_.find({entry, local});
@@ -311,9 +311,9 @@ private:
 // KOI8-R where it says so, else 1251.
 std::string PassportText(const TSxfHeader& h, std::size_t offset, std::size_t width) {
     std::string raw = HeaderText(h, offset, width);
-    switch (h[sxfoff::TextEncoding]) {
-    case 0: raw = Cp866ToCp1251(raw); break;
-    case 2: raw = Koi8rToCp1251(raw); break;
+    switch (TextEncodingOf(h[sxfoff::TextEncoding])) {
+    case TTextEncoding::Cp866: raw = Cp866ToCp1251(raw); break;
+    case TTextEncoding::Koi8r: raw = Koi8rToCp1251(raw); break;
     default: break;
     }
     return Cp1251ToUtf8(raw);
@@ -395,7 +395,7 @@ public:
 
     void Write(const TSxfObj& obj, std::int32_t id) {
         const auto code = static_cast<std::uint32_t>(obj.Code);
-        const std::uint8_t local = obj.Local & 15;
+        const std::uint8_t local = ToByte(LocalOf(obj));
         const TRscObject* known = rsc_ ? rsc_->FindObject(code, local) : nullptr;
         const TRscLayer* layer = known ? rsc_->LayerOf(*known) : nullptr;
         if (rsc_ && !known) ++stats_.UnknownCodes;

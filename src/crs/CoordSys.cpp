@@ -66,7 +66,7 @@ bool AllZero(const std::array<double, 8>& a) {
 // The centre of the geodetic frame in degrees; false when it holds none.
 bool GeoFrameCentre(const TMathBasis& b, double& lat, double& lon) {
     if (AllZero(b.GeoFrame)) return false;
-    const double unit = b.PlaneUnit == code::UnitDegree ? 1.0 : 1.0 / kDeg;
+    const double unit = PlaneUnitOf(b.PlaneUnit) == TPlaneUnit::Degrees ? 1.0 : 1.0 / kDeg;
     double sumLat = 0, sumLon = 0;
     for (std::size_t i = 0; i < 4; ++i) {
         sumLat += b.GeoFrame[2 * i];
@@ -277,11 +277,11 @@ TCrs TransverseMercatorOfBasis(const TMathBasis& b, const TExtent& extent, bool 
 }
 
 TCrs SystemOfBasis(const TMathBasis& b, const TExtent& extent, std::string& warning) {
-    const bool geographic = b.PlaneUnit == code::UnitRadian || b.PlaneUnit == code::UnitDegree;
+    const bool geographic = PlaneUnitOf(b.PlaneUnit) == TPlaneUnit::Radians || PlaneUnitOf(b.PlaneUnit) == TPlaneUnit::Degrees;
     if (b.Epsg >= code::EpsgMin && b.Epsg <= code::EpsgMax)
         if (auto c = CrsFromEpsg(b.Epsg); c && (c->Kind == TKind::Geographic) == geographic) return *c;
     if (geographic) return Geographic(DatumOfBasis(b));
-    if (b.PlaneUnit != code::UnitMetre) return {};
+    if (PlaneUnitOf(b.PlaneUnit) != TPlaneUnit::Metres) return {};
     // Other coordinate-system codes (SK-63 among them) name systems whose
     // parameters the passport does not carry.
     switch (b.CoordSystem) {
@@ -603,15 +603,15 @@ TMathBasis BasisFromCrs(const TCrs& c) {
     case TKind::None: return TMathBasis{};
     case TKind::Geographic:
         b.Projection = code::ProjectionGeographic;
-        b.PlaneUnit = code::UnitRadian;
+        b.PlaneUnit = ToByte(TPlaneUnit::Radians);
         break;
     case TKind::WebMercator:
         b.Ellipsoid = code::EllipsoidSphere;
         b.Projection = code::ProjectionWebMercator;
-        b.PlaneUnit = code::UnitMetre;
+        b.PlaneUnit = ToByte(TPlaneUnit::Metres);
         break;
     case TKind::TransverseMercator:
-        b.PlaneUnit = code::UnitMetre;
+        b.PlaneUnit = ToByte(TPlaneUnit::Metres);
         b.Projection = UtmZone(c) ? code::ProjectionUtm : code::ProjectionTransverseMercator;
         b.CentralMeridian = c.Lon0 * kDeg;
         b.OriginLatitude = c.Lat0 * kDeg;

@@ -20,6 +20,8 @@
 //   84 (datum 104) would put the sheet on the wrong ellipsoid, decimetres
 //   off in Gauss-Kruger coordinates.
 // - WGS 84 is datum 104 (157 in the Web Mercator form MapInfo writes).
+#include "records/SxfCodes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -45,10 +47,6 @@ inline constexpr std::uint8_t SystemWgs84 = 2;
 inline constexpr std::uint8_t SystemLocal = 4;
 inline constexpr std::uint8_t SystemSk95 = 9;
 inline constexpr std::uint8_t SystemGsk2011 = 10;
-
-inline constexpr std::uint8_t UnitMetre = 0;
-inline constexpr std::uint8_t UnitRadian = 64;
-inline constexpr std::uint8_t UnitDegree = 65;
 
 // The EPSG field counts only inside this range.
 inline constexpr std::int32_t EpsgMin = 1000;

@@ -514,7 +514,7 @@ void TMifReader::ReadObject(const std::string& FileName, const std::string& Word
         // the receiver leaves out. Nothing drawable (NONE, an empty
         // collection): still an object of its own, which the receiver
         // counts. Either keeps its row.
-        const std::int32_t kind = ctx.NotNumbers && !parts.empty() ? parts.front().Kind : -1;
+        const std::int32_t kind = ctx.NotNumbers && !parts.empty() ? parts.front().Kind : ToInt(TMifKind::None);
         parts.clear();
         TMifObject& lone = parts.emplace_back();
         lone.Kind = kind;
@@ -525,7 +525,7 @@ void TMifReader::ReadObject(const std::string& FileName, const std::string& Word
     for (auto& part : parts) {
         part.Values = rowHolder.Values;
         part.Row = row;
-        if (part.Kind == 3) Sink.Pending.push_back(std::move(part));
+        if (MifKindOf(part) == TMifKind::Label) Sink.Pending.push_back(std::move(part));
         else Deliver(part, Sink);
     }
 }

@@ -23,7 +23,7 @@ public:
         ++Objects;
         ++PerClause[m.Clause];
         if (m.NotNumbers) ++NotNumbers;
-        else if (m.Kind < 0 || m.Points.empty()) ++WithoutGeometry;
+        else if (m.Kind <= ToInt(TMifKind::None) || m.Points.empty()) ++WithoutGeometry;
     }
 };
 

@@ -181,7 +181,8 @@ TMifWriter::~TMifWriter() = default;
 void TMifWriter::WriteMifHeader(const std::string& FileName, std::uint8_t PlaneUnit, const TBounds& Bounds,
                                 const TSxfSemanticArray& Catalogue) {
     if (mifOut_ || pairSaved_) throw Error(FileName + ": the MIF header was already written");
-    if (PlaneUnit != 0 && PlaneUnit != 64 && PlaneUnit != 65)
+    if (const TPlaneUnit unit = PlaneUnitOf(PlaneUnit);
+        unit != TPlaneUnit::Metres && unit != TPlaneUnit::Radians && unit != TPlaneUnit::Degrees)
         throw Error("plane unit " + FormatInt(PlaneUnit) +
                     " of the SXF passport is not supported (only metres, radians or degrees)");
     const std::string midName = MidNameFor(FileName);
@@ -265,8 +266,8 @@ const TSxfObjectMetric& TMifWriter::WriteGeometry(const TSxfObj& Obj, TSxfObject
     }
     const TMifStyle* style = StyleOf ? StyleOf(Obj) : nullptr;
     detail::TMifGeometryOut out{mifText_, *mifOut_, coordMode_, SheetScale, {}, false, false, style, charsetOut_.get()};
-    const int kind = Obj.Local & 15;
-    if (kind == 5) {
+    const int kind = ToByte(LocalOf(Obj));
+    if (LocalOf(Obj) == TLocal::Template) {
         // A template without a text of its own shows its first string semantic.
         std::string_view templateText;
         for (const auto& sem : Obj.Semantics)
@@ -308,7 +309,7 @@ void TMifWriter::WriteRow(std::int32_t Id, const TSxfObj& Obj, const TSxfSemanti
     midText_.append(emptyCells_, emptyCellAt_[emptyFrom], emptyCellAt_[Catalogue.size()] - emptyCellAt_[emptyFrom]);
     if (AngleColumn) {
         midText_ += ',';
-        if ((Obj.Local & 15) == 4)
+        if (LocalOf(Obj) == TLocal::Vector)
             if (const auto angle = detail::VectorAngle(coordMode_, Metric)) midText_ += FormatFixed(*angle, 6);
     }
     midText_ += kEol;

@@ -22,10 +22,10 @@ void InitSxfObj(TSxfObj& Obj, std::int32_t Local, bool HasSemantics, bool Unicod
     Obj.MetricLength = 0;
     Obj.Code = 1000000001;
     Obj.Local = static_cast<std::uint8_t>(Local & 0xFF);
-    Obj.Flags1 = static_cast<std::uint8_t>(sxfcode::Flags1WideElements | (HasSemantics ? sxfcode::Flags1Semantics : 0) |
-                                           (UnicodeText ? sxfcode::Flags1UnicodeText : 0));
-    Obj.Flags2 = static_cast<std::uint8_t>(sxfcode::Flags2Float | (WithHeight ? sxfcode::Flags2Height : 0) |
-                                           (Local == sxfcode::LocalLabel ? sxfcode::Flags2Text : 0));
+    Obj.Flags1 = static_cast<std::uint8_t>(ToByte(TRecordFlag1::WideElements) | FlagIf(HasSemantics, TRecordFlag1::Semantics) |
+                                           FlagIf(UnicodeText, TRecordFlag1::UnicodeText));
+    Obj.Flags2 = static_cast<std::uint8_t>(ToByte(TRecordFlag2::Float) | FlagIf(WithHeight, TRecordFlag2::Height) |
+                                           FlagIf(Local == ToByte(TLocal::Label), TRecordFlag2::Text));
     Obj.Generalization = 240;
 }
 
@@ -63,25 +63,25 @@ void AddSxfTextSemantic(TSxfObj& Obj, std::int32_t Code, const std::string& Text
     const std::string_view kept = Utf8 ? Utf8Prefix(Text, kMaxSemanticText)
                                        : std::string_view(Text).substr(0, kMaxSemanticText);
     sem.Size = static_cast<std::uint8_t>(kept.size());
-    sem.Kind = Utf8 ? sxfcode::SemUnicode : sxfcode::SemString1251;
+    sem.Kind = ToByte(Utf8 ? TSemKind::Unicode : TSemKind::String1251);
     sem.Utf8 = Utf8;
     std::memcpy(sem.Value.data(), kept.data(), kept.size());
 }
 
-bool IsNumericKind(std::uint8_t Kind) { return sxfcode::IsNumericSemKind(Kind); }
+bool IsNumericKind(std::uint8_t Kind) { return IsNumericSemKind(SemKindOf(Kind)); }
 
 namespace {
 
 std::optional<std::int64_t> IntegerValue(const TSxfSemantic& Sem) {
     const auto* v = Sem.Value.data();
-    switch (Sem.Kind) {
-    case sxfcode::SemByte: return v[0];
-    case sxfcode::SemShort: {
+    switch (SemKindOf(Sem.Kind)) {
+    case TSemKind::Byte: return v[0];
+    case TSemKind::Short: {
         std::int16_t x;
         std::memcpy(&x, v, 2);
         return x;
     }
-    case sxfcode::SemInt: {
+    case TSemKind::Int: {
         std::int32_t x;
         std::memcpy(&x, v, 4);
         return x;
@@ -101,7 +101,7 @@ int Scale(const TSxfSemantic& Sem) { return static_cast<std::int8_t>(Sem.Size); 
 } // namespace
 
 std::optional<double> SemanticNumber(const TSxfSemantic& Sem) {
-    if (Sem.Kind == sxfcode::SemDouble) return Scale(Sem) == 0 ? RawDouble(Sem) : RawDouble(Sem) * std::pow(10.0, Scale(Sem));
+    if (SemKindOf(Sem.Kind) == TSemKind::Double) return Scale(Sem) == 0 ? RawDouble(Sem) : RawDouble(Sem) * std::pow(10.0, Scale(Sem));
     auto i = IntegerValue(Sem);
     if (!i) return std::nullopt;
     if (Scale(Sem) == 0) return static_cast<double>(*i);
@@ -110,7 +110,7 @@ std::optional<double> SemanticNumber(const TSxfSemantic& Sem) {
 }
 
 std::optional<std::string> SemanticNumberText(const TSxfSemantic& Sem) {
-    if (Sem.Kind == sxfcode::SemDouble) {
+    if (SemKindOf(Sem.Kind) == TSemKind::Double) {
         double d = *SemanticNumber(Sem);
         return FormatGeneral(d);
     }
@@ -120,7 +120,7 @@ std::optional<std::string> SemanticNumberText(const TSxfSemantic& Sem) {
 }
 
 bool SemanticIsFraction(const TSxfSemantic& Sem) {
-    if (Sem.Kind == sxfcode::SemDouble) return true;
+    if (SemKindOf(Sem.Kind) == TSemKind::Double) return true;
     return IsNumericKind(Sem.Kind) && Scale(Sem) < 0;
 }
 
@@ -174,7 +174,7 @@ TUserHeader DataTypeHeader(int Index) {
     const TDataTypeItem* item = DataTypeItem(Index);
     if (!item) return TUserHeader{};
     TUserHeader h = *item->Preset;
-    if (item->ForceRadians) h.PlaneUnit = 64;
+    if (item->ForceRadians) h.PlaneUnit = ToByte(TPlaneUnit::Radians);
     return h;
 }
 

@@ -80,10 +80,10 @@ static_assert(offsetof(TSxfRecordHeader, SubobjectCount) == 28);
 static_assert(offsetof(TSxfRecordHeader, PointCount) == 30);
 
 // What the flag bits of a record header say.
-inline std::uint8_t RecordLocal(const TSxfRecordHeader& h) { return h.Local & sxfcode::LocalMask; }
-inline bool RecordHasHeight(const TSxfRecordHeader& h) { return (h.Flags2 & sxfcode::Flags2Height) != 0; }
-inline bool RecordHasText(const TSxfRecordHeader& h) { return (h.Flags2 & sxfcode::Flags2Text) != 0; }
-inline bool RecordHasSemantics(const TSxfRecordHeader& h) { return (h.Flags1 & sxfcode::Flags1Semantics) != 0; }
+inline std::uint8_t RecordLocal(const TSxfRecordHeader& h) { return ToByte(LocalOf(h)); }
+inline bool RecordHasHeight(const TSxfRecordHeader& h) { return HasFlag(h.Flags2, TRecordFlag2::Height); }
+inline bool RecordHasText(const TSxfRecordHeader& h) { return HasFlag(h.Flags2, TRecordFlag2::Text); }
+inline bool RecordHasSemantics(const TSxfRecordHeader& h) { return HasFlag(h.Flags1, TRecordFlag1::Semantics); }
 
 // One SXF object: the record header, then its contours and semantics.
 struct TSxfObj : TSxfRecordHeader {

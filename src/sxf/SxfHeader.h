@@ -1,6 +1,8 @@
 #pragma once
 // The 452-byte SXF header (passport and data descriptor) as bytes, with
 // typed access to the fields both sides of the SXF subsystem use.
+#include "records/SxfCodes.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -71,6 +73,6 @@ inline std::string HeaderText(const TSxfHeader& h, std::size_t offset, std::size
 }
 
 // Real coordinates flag: bits 3-4 of byte 96 (00 = device units).
-inline bool HeaderRealCoordinatesFlag(const TSxfHeader& h) { return (h[sxfoff::InfoFlags] & 0x18) != 0; }
+inline bool HeaderRealCoordinatesFlag(const TSxfHeader& h) { return HasFlag(h[sxfoff::InfoFlags], TInfoFlag::RealCoordinates); }
 
 } // namespace sxfmif

@@ -188,7 +188,7 @@ void TSxfReader::DecodeMetric(detail::RecordCursor& Body) {
 void TSxfReader::DecodeSemantics(detail::RecordCursor& Body) {
     Current.Semantics.clear();
     SemanticCodes.clear();
-    if ((Current.Flags1 & sxfcode::Flags1Semantics) == 0) return;
+    if (!HasFlag(Current.Flags1, TRecordFlag1::Semantics)) return;
     const std::uint64_t from =
         Current.MetricLength < 0 ? Body.Size() : std::min<std::uint64_t>(static_cast<std::uint64_t>(Current.MetricLength), Body.Size());
     try {
@@ -226,7 +226,7 @@ void TSxfReader::AddToBounds(const TBounds& Extent) {
 namespace {
 
 bool KnownKind(std::uint8_t kind) {
-    return kind == sxfcode::SemString866 || IsNumericKind(kind) || kind >= sxfcode::SemString1251;
+    return SemKindOf(kind) == TSemKind::String866 || IsNumericKind(kind) || kind >= ToByte(TSemKind::String1251);
 }
 
 // Catalogue position of each semantic code, -1 until the code is seen, so
@@ -248,7 +248,7 @@ void AddSemanticInfo(TSxfSemanticArray& Catalogue, TCatalogueIndex& Index, const
         TSxfSemanticRec rec;
         rec.Code = Entry.Code;
         rec.Size = 10;
-        if (Entry.Kind >= sxfcode::SemByte && Entry.Kind <= sxfcode::SemDouble) rec.Size = Entry.Kind;
+        if (Entry.Kind >= ToByte(TSemKind::Byte) && Entry.Kind <= ToByte(TSemKind::Double)) rec.Size = Entry.Kind;
         else if (s.size() > 10) rec.Size = static_cast<std::int32_t>(s.size());
         if (NamesEntry) {
             rec.Name = s;
@@ -289,11 +289,11 @@ void TSxfReader::CollectSemantics(TSxfSemanticArray& Catalogue) {
         // is no part of the map, and the records after it are still scanned.
         const bool names = HasNamesObject();
         if (!names) AddToBounds(RecordExtent);
-        if (!names) ++RecordsByLocal[Current.Local & 15];
+        if (!names) ++RecordsByLocal[IndexOf(LocalOf(Current))];
         for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, names, TextCensus);
         while (NextObject()) {
             AddToBounds(RecordExtent);
-            ++RecordsByLocal[Current.Local & 15];
+            ++RecordsByLocal[IndexOf(LocalOf(Current))];
             for (const auto& sem : Current.Semantics) AddSemanticInfo(Catalogue, index, sem, false, TextCensus);
         }
     }

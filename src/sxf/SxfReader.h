@@ -76,7 +76,7 @@ public:
     bool RecordDamaged = false;
     // Records of each localization (the low four bits), counted by the last
     // CollectSemantics.
-    std::array<std::int64_t, 16> RecordsByLocal{};
+    std::array<std::int64_t, LocalCount> RecordsByLocal{};
     // Records passed over in this pass because their length or identifier
     // was unusable; reading resumed at the next record identifier.
     std::int64_t SkippedRecords = 0;

@@ -99,7 +99,7 @@ bool TSxfWriter::CreateSxf(const std::string& Path, const TUserHeader& UserHeade
     out_ = std::move(out);
 
     if (!Columns.empty()) {
-        InitSxfObj(NamesObject, sxfcode::LocalPoint, true, false, false);
+        InitSxfObj(NamesObject, ToByte(TLocal::Point), true, false, false);
         NamesObject.Code = 0;
         AddSxfPoint(NamesObject, 0, 0.0, 0.0, kNoHeight);
         for (const auto& column : Columns) AddSxfTextSemantic(NamesObject, column.Code, column.Name, column.Utf8);
@@ -129,7 +129,7 @@ bool TSxfWriter::WriteObject(TSxfObj& Obj) {
 void TSxfWriter::WriteFrame() {
     if (!out_) return;
     if (recordsWritten_ > 0 && Bounds.MinX <= Bounds.MaxX) {
-        const std::size_t frame = PlaneUnit() == sxfcode::PlaneMetres ? sxfoff::RectFrame : sxfoff::GeoFrame;
+        const std::size_t frame = PlaneUnitOf(PlaneUnit()) == TPlaneUnit::Metres ? sxfoff::RectFrame : sxfoff::GeoFrame;
         const double values[8] = {Bounds.MinX, Bounds.MinY, Bounds.MaxX, Bounds.MinY,
                                   Bounds.MaxX, Bounds.MaxY, Bounds.MinX, Bounds.MaxY};
         for (std::size_t i = 0; i < 8; ++i) HeaderSet<double>(Header, frame + 8 * i, values[i]);

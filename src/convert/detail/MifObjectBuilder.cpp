@@ -46,9 +46,10 @@ void TakeTableCodes(const TMifObject& M, const TTableCodes& table, TBuiltSxfObje
 
 // True when an object of this clause can come back as localization `local`.
 bool CarriesLocal(const TMifObject& M, std::uint8_t local) {
-    switch (local) {
-    case 4: return M.Kind == 0 && M.Points.size() == 2;
-    case 5: return M.Kind == 3 || M.Kind == 2;
+    const TMifKind kind = MifKindOf(M);
+    switch (LocalOfByte(local)) {
+    case TLocal::Vector: return kind == TMifKind::Line && M.Points.size() == 2;
+    case TLocal::Template: return kind == TMifKind::Label || kind == TMifKind::Point;
     default: return local == M.Kind;
     }
 }
@@ -93,13 +94,13 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
 }
 
 // The code of the settings for the object's kind.
-std::int32_t CodeOfKind(std::int32_t kind, const TObjectCodeTexts& codes) {
+std::int32_t CodeOfKind(TMifKind kind, const TObjectCodeTexts& codes) {
     const std::string* text = nullptr;
     switch (kind) {
-    case 0: text = &codes.Line; break;
-    case 1: text = &codes.Area; break;
-    case 2: text = &codes.Point; break;
-    case 3: text = &codes.Label; break;
+    case TMifKind::Line: text = &codes.Line; break;
+    case TMifKind::Area: text = &codes.Area; break;
+    case TMifKind::Point: text = &codes.Point; break;
+    case TMifKind::Label: text = &codes.Label; break;
     default: return 0;
     }
     return ParseSettingInt(*text).value_or(kDefaultObjectCode);
@@ -123,7 +124,7 @@ std::size_t TakeContours(const TMifObject& M, TSxfObj& obj) {
         for (; i < end; ++i) points.push_back({M.Points[i].X, M.Points[i].Y, 0.0});
     }
     const std::size_t parts = contourOfPart.size();
-    if (M.Kind == 1) {
+    if (MifKindOf(M) == TMifKind::Area) {
         for (std::size_t i = 0; i < obj.Metric.size(); ++i) {
             const auto& pts = obj.Metric[i].Points;
             if (pts.size() > 1 && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y)) {
@@ -139,7 +140,7 @@ std::size_t TakeContours(const TMifObject& M, TSxfObj& obj) {
 // A label's text, warned about where the record cuts it.
 void TakeLabelText(const TMifObject& M, TBuiltSxfObject& built) {
     TSxfObj& obj = built.Obj;
-    if (M.Kind != 3 || obj.Metric.empty()) return;
+    if (MifKindOf(M) != TMifKind::Label || obj.Metric.empty()) return;
     obj.Metric[0].Text = M.Text;
     obj.Metric[0].TextUtf8 = M.TextUtf8;
     if (!M.TextUtf8 && M.Text.size() > 255)
@@ -178,13 +179,13 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
         built.LeftOutWhy = "its coordinates are not numbers";
         return built;
     }
-    if (M.Kind < 0) {
+    if (M.Kind <= ToInt(TMifKind::None)) {
         built.LeftOutKind = "no geometry";
         built.LeftOutWhy = "it has no geometry";
         return built;
     }
     InitSxfObj(obj, M.Kind, false, false, false);
-    if (M.Kind <= 3) obj.Code = CodeOfKind(M.Kind, Codes);
+    if (M.Kind <= ToInt(TMifKind::Label)) obj.Code = CodeOfKind(MifKindOf(M), Codes);
     std::optional<std::uint8_t> local;
     if (Table) TakeTableCodes(M, *Table, built, local);
     const std::size_t parts = TakeContours(M, obj);
@@ -196,7 +197,7 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
     // MIF; the table says what they were. A localization that the clause
     // cannot carry keeps the clause's kind.
     if (local && CarriesLocal(M, *local)) obj.Local = *local;
-    if (!obj.Semantics.empty()) obj.Flags1 = static_cast<std::uint8_t>(obj.Flags1 | 2);
+    if (!obj.Semantics.empty()) obj.Flags1 = WithFlag(obj.Flags1, TRecordFlag1::Semantics);
     CheckStorable(M, parts, built);
     return built;
 }

@@ -108,11 +108,14 @@ void AddNumberSemantic(TSxfObj& obj, std::int32_t code, std::string_view text) {
             ++scale;
         }
         if (m >= std::numeric_limits<std::int32_t>::min() && m <= std::numeric_limits<std::int32_t>::max()) {
-            sem.Kind = (m >= 0 && m <= 255) ? 1 : (m >= -32768 && m <= 32767) ? 2 : 4;
+            const TSemKind kind = (m >= 0 && m <= 255)           ? TSemKind::Byte
+                                  : (m >= -32768 && m <= 32767) ? TSemKind::Short
+                                                                : TSemKind::Int;
+            sem.Kind = ToByte(kind);
             sem.Size = static_cast<std::uint8_t>(static_cast<std::int8_t>(scale));
-            if (sem.Kind == 1) {
+            if (kind == TSemKind::Byte) {
                 sem.Value[0] = static_cast<std::uint8_t>(m);
-            } else if (sem.Kind == 2) {
+            } else if (kind == TSemKind::Short) {
                 const auto v = static_cast<std::int16_t>(m);
                 std::memcpy(sem.Value.data(), &v, 2);
             } else {
@@ -124,7 +127,7 @@ void AddNumberSemantic(TSxfObj& obj, std::int32_t code, std::string_view text) {
         }
     }
     const double d = *ParseDouble(text);
-    sem.Kind = 8;
+    sem.Kind = ToByte(TSemKind::Double);
     sem.Size = 0;
     std::memcpy(sem.Value.data(), &d, 8);
     obj.Semantics.push_back(sem);

@@ -139,9 +139,9 @@ std::vector<XY> TraceRoundRect(double x1, double y1, double x2, double y2, doubl
 
 // The object being read: pushed to Parts first, so that it keeps its
 // points when the text ends inside it.
-TMifObject& Begin(TClauseContext& c, const std::string& keyword, std::int32_t kind) {
+TMifObject& Begin(TClauseContext& c, const std::string& keyword, TMifKind kind) {
     TMifObject& obj = c.Parts.emplace_back();
-    obj.Kind = kind;
+    obj.Kind = ToInt(kind);
     obj.Clause = keyword;
     obj.Line = c.In.LineNumber();
     return obj;
@@ -154,18 +154,18 @@ void AddTraced(TClauseContext& c, TMifObject& obj, const std::vector<XY>& pts) {
 void ReadNone(TClauseContext&, const std::string&) {}
 
 void ReadPoint(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 2);
+    TMifObject& obj = Begin(c, k, TMifKind::Point);
     obj.Points.push_back(Coords(c, 0));
 }
 
 void ReadLine(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 0);
+    TMifObject& obj = Begin(c, k, TMifKind::Line);
     for (int i = 0; i < 2; ++i) obj.Points.push_back(Coords(c, 0));
 }
 
 // "Pline n" or "Pline Multiple sections", each section "n" and its points.
 void ReadPline(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 0);
+    TMifObject& obj = Begin(c, k, TMifKind::Line);
     const std::string_view token = Take(c);
     std::int64_t sections = 1;
     std::int64_t first = -1;
@@ -178,7 +178,7 @@ void ReadPline(TClauseContext& c, const std::string& k) {
 }
 
 void ReadRegion(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 1);
+    TMifObject& obj = Begin(c, k, TMifKind::Area);
     const std::int64_t polygons = Count(c, "a polygon count");
     // Polygons in file order; an empty one takes no contour number.
     std::int32_t part = 0;
@@ -190,14 +190,14 @@ void ReadRegion(TClauseContext& c, const std::string& k) {
 }
 
 void ReadMultipoint(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 2);
+    TMifObject& obj = Begin(c, k, TMifKind::Point);
     const std::int64_t n = Count(c, "a point count");
     ReadPairs(c, obj.Points, n, [](std::int64_t i) { return static_cast<std::int32_t>(i); });
 }
 
 // "Text "..."" (the text on this line or the next) and its box.
 void ReadText(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 3);
+    TMifObject& obj = Begin(c, k, TMifKind::Label);
     while (c.In.PeekOnLine() < 0)
         if (!c.In.NextLine()) throw TTextEnd{};
     // Not quoted: the rest of the line.
@@ -206,28 +206,28 @@ void ReadText(TClauseContext& c, const std::string& k) {
 }
 
 void ReadRect(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 1);
+    TMifObject& obj = Begin(c, k, TMifKind::Area);
     double v[4];
     for (double& x : v) x = Number(c, "a coordinate");
     AddTraced(c, obj, {{v[0], v[1]}, {v[0], v[3]}, {v[2], v[3]}, {v[2], v[1]}, {v[0], v[1]}});
 }
 
 void ReadRoundRect(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 1);
+    TMifObject& obj = Begin(c, k, TMifKind::Area);
     double v[4];
     for (double& x : v) x = Number(c, "a coordinate");
     AddTraced(c, obj, TraceRoundRect(v[0], v[1], v[2], v[3], Number(c, "a corner diameter")));
 }
 
 void ReadEllipse(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 1);
+    TMifObject& obj = Begin(c, k, TMifKind::Area);
     double v[4];
     for (double& x : v) x = Number(c, "a coordinate");
     AddTraced(c, obj, TraceArc(v[0], v[1], v[2], v[3], 0, 360, kEllipseSegments));
 }
 
 void ReadArc(TClauseContext& c, const std::string& k) {
-    TMifObject& obj = Begin(c, k, 0);
+    TMifObject& obj = Begin(c, k, TMifKind::Line);
     double v[4];
     for (double& x : v) x = Number(c, "a coordinate");
     const double from = Number(c, "a start angle");

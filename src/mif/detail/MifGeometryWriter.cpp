@@ -31,13 +31,13 @@ struct TOutPoint {
     double E, N;
 };
 TOutPoint OutPoint(std::int32_t coordMode, const TSxfPoint& p) {
-    if (coordMode == 64) return {p.Y * 180.0 / std::numbers::pi, p.X * 180.0 / std::numbers::pi};
+    if (coordMode == ToByte(TPlaneUnit::Radians)) return {p.Y * 180.0 / std::numbers::pi, p.X * 180.0 / std::numbers::pi};
     return {p.Y, p.X};
 }
 
 // Metres with 2 decimals, degrees with 6.
 void AppendPair(std::string& out, std::int32_t coordMode, double e, double n) {
-    const int decimals = coordMode == 0 ? 2 : 6;
+    const int decimals = coordMode == ToByte(TPlaneUnit::Metres) ? 2 : 6;
     AppendFixed(out, e, decimals);
     out += ' ';
     AppendFixed(out, n, decimals);
@@ -81,7 +81,7 @@ void CoordLines(TMifGeometryOut& out, const TSxfPointArray& points) {
             p = room.data();
         }
         const TOutPoint q = OutPoint(out.CoordMode, point);
-        if (char* end = out.CoordMode == 0 ? FastCoordLine<2>(p, q) : FastCoordLine<6>(p, q)) {
+        if (char* end = out.CoordMode == ToByte(TPlaneUnit::Metres) ? FastCoordLine<2>(p, q) : FastCoordLine<6>(p, q)) {
             p = end;
             continue;
         }

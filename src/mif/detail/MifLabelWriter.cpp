@@ -84,8 +84,8 @@ void AppendTextClause(TMifGeometryOut& out, const TTextPlace& place, std::string
 } // namespace
 
 bool WriteLabelText(TMifGeometryOut& Out, const TSxfObjectMetric& Metric, const std::string& Text, bool Utf8) {
-    const bool degrees = Out.CoordMode != 0;
-    const double k = Out.CoordMode == 64 ? 180.0 / std::numbers::pi : 1.0;
+    const bool degrees = Out.CoordMode != ToByte(TPlaneUnit::Metres);
+    const double k = Out.CoordMode == ToByte(TPlaneUnit::Radians) ? 180.0 / std::numbers::pi : 1.0;
     const TLabelInput in = LabelInputOf(Metric, k, TextChars(Text, Utf8));
     // Sizes on the sheet in ground units.
     const double scale = Out.SheetScale > 0 ? Out.SheetScale : kFallbackScale;

@@ -10,7 +10,6 @@
 
 namespace sxfmif::detail {
 
-using namespace sxfcode;
 
 namespace {
 
@@ -54,15 +53,15 @@ constexpr std::size_t FirstRecord = 300;
 bool IsVersion3(std::uint32_t version) { return (version & 0xFFFFu) == 0x0300u; }
 
 // A version 3 plane unit: the version 4 code and the metres per stored unit.
-std::pair<std::uint8_t, double> PlaneUnitV3(std::uint8_t unit) {
-    switch (unit) {
-    case PlaneV3Decimetres: return {PlaneMetres, 0.1};
-    case PlaneV3Centimetres: return {PlaneMetres, 0.01};
-    case PlaneV3Millimetres: return {PlaneMetres, 0.001};
-    case PlaneV3Feet: return {PlaneMetres, 0.3048};
-    case PlaneV3Degrees: return {PlaneDegrees, 1};
-    case PlaneV3Radians: return {PlaneRadians, 1};
-    default: return {PlaneMetres, 1};
+std::pair<TPlaneUnit, double> PlaneUnitV3(std::uint8_t unit) {
+    switch (PlaneUnitV3Of(unit)) {
+    case TPlaneUnitV3::Decimetres: return {TPlaneUnit::Metres, 0.1};
+    case TPlaneUnitV3::Centimetres: return {TPlaneUnit::Metres, 0.01};
+    case TPlaneUnitV3::Millimetres: return {TPlaneUnit::Metres, 0.001};
+    case TPlaneUnitV3::Feet: return {TPlaneUnit::Metres, 0.3048};
+    case TPlaneUnitV3::Degrees: return {TPlaneUnit::Degrees, 1};
+    case TPlaneUnitV3::Radians: return {TPlaneUnit::Radians, 1};
+    default: return {TPlaneUnit::Metres, 1};
     }
 }
 
@@ -92,12 +91,12 @@ void NormaliseV3(const std::array<std::uint8_t, v3off::FirstRecord>& bytes, TPas
     HeaderSet<std::int32_t>(h, sxfoff::Scale, *raw.PeekAt<std::int32_t>(v3off::Scale));
     PutText866(h, sxfoff::SheetName, 32, bytes.data() + v3off::SheetName, 26);
     h[sxfoff::InfoFlags] = bytes[v3off::InfoFlags];
-    h[sxfoff::TextEncoding] = TextCp1251;
+    h[sxfoff::TextEncoding] = ToByte(TTextEncoding::Cp1251);
     PutCorners(h, sxfoff::RectFrame, raw, v3off::RectFrame, 10.0);
     PutCorners(h, sxfoff::GeoFrame, raw, v3off::GeoFrame, 1e8);
     std::memcpy(h.data() + sxfoff::EllipsoidKind, bytes.data() + v3off::MathBasis, 8);
     const auto [unit, scale] = PlaneUnitV3(bytes[v3off::MathBasis + 4]);
-    h[sxfoff::PlaneUnit] = unit;
+    h[sxfoff::PlaneUnit] = ToByte(unit);
     p.PlaneScale = scale;
     HeaderSet<std::int32_t>(h, sxfoff::Resolution, *raw.PeekAt<std::int32_t>(v3off::Resolution));
     for (std::size_t i = 0; i < 8; ++i)
@@ -112,7 +111,7 @@ void NormaliseV3(const std::array<std::uint8_t, v3off::FirstRecord>& bytes, TPas
     PutText866(h, sxfoff::DescriptorNomenclature, 32, bytes.data() + v3off::DescriptorNomenclature, 24);
     HeaderSet<std::int32_t>(h, sxfoff::RecordCount, *raw.PeekAt<std::int32_t>(v3off::RecordCount));
     h[sxfoff::DescriptorFlags] = bytes[v3off::DescriptorFlags];
-    p.LabelEncoding = TextCp866;
+    p.LabelEncoding = ToByte(TTextEncoding::Cp866);
     p.FirstRecord = static_cast<std::int64_t>(v3off::FirstRecord);
 }
 
@@ -181,7 +180,7 @@ TSxfHeader EncodePassport(const TUserHeader& user, const std::array<double, 6>& 
     HeaderSet<std::int32_t>(h, sxfoff::Scale, user.Scale);
     std::memcpy(h.data() + sxfoff::SheetName, user.Name.data(), std::min<std::size_t>(user.Name.size(), 32));
     const std::uint32_t flags = ((std::uint32_t{user.InfoFlag0} * 24u) | 7u | (std::uint32_t{user.InfoFlag1} << 8) |
-                                 (std::uint32_t{user.InfoFlag2} << 16) | InfoRealCoordinates);
+                                 (std::uint32_t{user.InfoFlag2} << 16) | ToByte(TInfoFlag::RealCoordinates));
     HeaderSet<std::uint32_t>(h, sxfoff::InfoFlags, flags);
     h[sxfoff::EllipsoidKind] = user.EllipsoidKind;
     h[sxfoff::HeightSystem] = user.HeightSystem;

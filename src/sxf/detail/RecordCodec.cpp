@@ -15,7 +15,6 @@
 
 namespace sxfmif::detail {
 
-using namespace sxfcode;
 
 namespace {
 
@@ -33,9 +32,9 @@ T Get(const std::uint8_t* raw, std::size_t offset) {
 
 // An 8-bit text of the file in the encoding its passport names.
 std::string LabelTo1251(std::string_view raw, std::uint8_t encoding) {
-    switch (encoding) {
-    case TextCp866: return Cp866ToCp1251(raw);
-    case TextKoi8r: return Koi8rToCp1251(raw);
+    switch (TextEncodingOf(encoding)) {
+    case TTextEncoding::Cp866: return Cp866ToCp1251(raw);
+    case TTextEncoding::Koi8r: return Koi8rToCp1251(raw);
     default: return std::string(raw);
     }
 }
@@ -58,7 +57,7 @@ void PutUtf16Text(TSxfSemantic& sem, std::span<const std::uint8_t> text) {
 }
 
 // Stored as kind 127: a value held in UTF-8, and any of kinds 127 and 128.
-bool StoredAsUtf16(const TSxfSemantic& sem) { return sem.Utf8 || sem.Kind == SemUnicode || sem.Kind == SemExtended; }
+bool StoredAsUtf16(const TSxfSemantic& sem) { return sem.Utf8 || SemKindOf(sem.Kind) == TSemKind::Unicode || SemKindOf(sem.Kind) == TSemKind::Extended; }
 
 // Reads the contour's label text: a length byte, the text, a zero byte.
 // The zero byte may be missing after the last contour. A UTF-16 text is
@@ -117,17 +116,17 @@ bool DecodeText1251(RecordCursor& cur, TSxfSemantic& sem) {
 // value is left as it is.
 template <bool Keep>
 bool DecodeSemanticValue(RecordCursor& cur, TSxfSemantic& sem) {
-    switch (sem.Kind) {
-    case SemByte:
-    case SemShort:
-    case SemInt:
-    case SemDouble:
+    switch (SemKindOf(sem.Kind)) {
+    case TSemKind::Byte:
+    case TSemKind::Short:
+    case TSemKind::Int:
+    case TSemKind::Double:
         if constexpr (Keep) cur.ReadBytes(sem.Value.data(), sem.Kind);
         else cur.Skip(sem.Kind);
         return true;
-    case SemString1251:
+    case TSemKind::String1251:
         return DecodeText1251<Keep>(cur, sem);
-    case SemString866: {
+    case TSemKind::String866: {
         // Code page 866: Size characters and a zero byte.
         if constexpr (Keep) {
             std::array<char, 256> raw{};
@@ -139,7 +138,7 @@ bool DecodeSemanticValue(RecordCursor& cur, TSxfSemantic& sem) {
         }
         return true;
     }
-    case SemUnicode: {
+    case TSemKind::Unicode: {
         // UTF-16LE up to a zero code unit, whatever Size says.
         std::vector<std::uint8_t> text;
         const bool terminated = ScanToZero(cur, 2, Keep ? kUtf16Keep : 0, text);
@@ -147,7 +146,7 @@ bool DecodeSemanticValue(RecordCursor& cur, TSxfSemantic& sem) {
         if constexpr (Keep) PutUtf16Text(sem, text);
         return terminated;
     }
-    case SemExtended: {
+    case TSemKind::Extended: {
         // A u32 byte length, then UTF-16LE.
         const auto length = cur.Read<std::uint32_t>();
         if (!cur.Has(length)) throw RecordEnd{};
@@ -195,31 +194,31 @@ bool TooManyPoints(const TSxfRecordHeader& head) {
     return metric > 0 && static_cast<std::uint64_t>(metric) / ElementSize(ElementKindOf(head.Flags1, head.Flags2)) > kMaxRecordPoints;
 }
 
-TSxfPoint DecodeElement(std::uint8_t elementKind, RecordCursor& cur) {
+TSxfPoint DecodeElement(TElementKind elementKind, RecordCursor& cur) {
     TSxfPoint p;
     switch (elementKind) {
-    case ElementShort:
-    case ElementShort3D:
+    case TElementKind::Short:
+    case TElementKind::Short3D:
         p.X = cur.Read<std::uint16_t>();
         p.Y = cur.Read<std::uint16_t>();
-        if (elementKind == ElementShort3D) p.H = cur.Read<double>();
+        if (elementKind == TElementKind::Short3D) p.H = cur.Read<double>();
         break;
-    case ElementFloat:
-    case ElementFloat3D:
+    case TElementKind::Float:
+    case TElementKind::Float3D:
         p.X = cur.Read<float>();
         p.Y = cur.Read<float>();
-        if (elementKind == ElementFloat3D) p.H = cur.Read<double>();
+        if (elementKind == TElementKind::Float3D) p.H = cur.Read<double>();
         break;
-    case ElementLong:
-    case ElementLong3D:
+    case TElementKind::Long:
+    case TElementKind::Long3D:
         p.X = cur.Read<std::int32_t>();
         p.Y = cur.Read<std::int32_t>();
-        if (elementKind == ElementLong3D) p.H = cur.Read<float>();
+        if (elementKind == TElementKind::Long3D) p.H = cur.Read<float>();
         break;
     default:
         p.X = cur.Read<double>();
         p.Y = cur.Read<double>();
-        if (elementKind == ElementDouble3D) p.H = cur.Read<double>();
+        if (elementKind == TElementKind::Double3D) p.H = cur.Read<double>();
         break;
     }
     return p;
@@ -230,11 +229,11 @@ namespace {
 // An element kind's X and Y in the type the file stores them in. Their order
 // is the order of the doubles they become, so least and greatest may be
 // found before the conversion.
-template <std::uint8_t EK>
+template <TElementKind EK>
 struct TStoredXY {
-    using T = std::conditional_t<EK == ElementShort || EK == ElementShort3D, std::uint16_t,
-                                 std::conditional_t<EK == ElementFloat || EK == ElementFloat3D, float,
-                                                    std::conditional_t<EK == ElementLong || EK == ElementLong3D,
+    using T = std::conditional_t<EK == TElementKind::Short || EK == TElementKind::Short3D, std::uint16_t,
+                                 std::conditional_t<EK == TElementKind::Float || EK == TElementKind::Float3D, float,
+                                                    std::conditional_t<EK == TElementKind::Long || EK == TElementKind::Long3D,
                                                                        std::int32_t, double>>>;
     static T X(const std::uint8_t* raw) { return Get<T>(raw, 0); }
     static T Y(const std::uint8_t* raw) { return Get<T>(raw, sizeof(T)); }
@@ -249,25 +248,25 @@ struct TStoredXY {
 };
 
 // One element from its bytes in place; the layout as DecodeElement reads it.
-template <std::uint8_t EK>
+template <TElementKind EK>
 TSxfPoint ElementAt(const std::uint8_t* raw) {
     TSxfPoint p;
     p.X = TStoredXY<EK>::X(raw);
     p.Y = TStoredXY<EK>::Y(raw);
-    if constexpr (EK == ElementShort3D) p.H = Get<double>(raw, 4);
-    else if constexpr (EK == ElementFloat3D) p.H = Get<double>(raw, 8);
-    else if constexpr (EK == ElementLong3D) p.H = Get<float>(raw, 8);
-    else if constexpr (EK == ElementDouble3D) p.H = Get<double>(raw, 16);
+    if constexpr (EK == TElementKind::Short3D) p.H = Get<double>(raw, 4);
+    else if constexpr (EK == TElementKind::Float3D) p.H = Get<double>(raw, 8);
+    else if constexpr (EK == TElementKind::Long3D) p.H = Get<float>(raw, 8);
+    else if constexpr (EK == TElementKind::Double3D) p.H = Get<double>(raw, 16);
     return p;
 }
 
 // The count points of one kind of element at raw, each handed to put
 // (relative steps summed, the device transform applied). The kind is fixed
 // for the whole loop, so that each element is a few loads.
-template <std::uint8_t EK, class Put>
+template <TElementKind EK, class Put>
 void PointsInPlace(const std::uint8_t* raw, std::uint32_t count, bool relative, const TDeviceTransform* device,
                    Put& put) {
-    constexpr std::size_t esize = ElementSizes[EK];
+    constexpr std::size_t esize = ElementSize(EK);
     // A copy of its own, so that what put keeps (an extent) can stay in
     // registers; a put that keeps nothing is used as it is.
     constexpr bool copy = std::is_copy_assignable_v<Put>;
@@ -347,12 +346,12 @@ struct TRange {
 // the order of numbers (each of its steps rounds monotonically), so the
 // transformed extremes are the extremes of the transformed points. False
 // (nothing done) for a transform that may not keep the order.
-template <std::uint8_t EK>
+template <TElementKind EK>
 bool ExtentInPlace(const std::uint8_t* raw, std::uint32_t count, const TDeviceTransform* device, TExtent& e) {
     if (device && !(device->Unit > 0 && device->Unit < std::numeric_limits<double>::infinity())) return false;
     using XY = TStoredXY<EK>;
     using T = typename XY::T;
-    constexpr std::size_t esize = ElementSizes[EK];
+    constexpr std::size_t esize = ElementSize(EK);
     TRange<T> x0{XY::Greatest(), XY::Least()}, y0 = x0, x1 = x0, y1 = x0;
     std::uint32_t j = 0;
     for (; j + 1 < count; j += 2, raw += 2 * esize) {
@@ -383,7 +382,7 @@ bool ExtentInPlace(const std::uint8_t* raw, std::uint32_t count, const TDeviceTr
     return true;
 }
 
-template <std::uint8_t EK, class Put>
+template <TElementKind EK, class Put>
 void InPlace(const std::uint8_t* raw, std::uint32_t count, bool relative, const TDeviceTransform* device, Put& put) {
     if constexpr (std::is_same_v<Put, TExtentPut>)
         if (!relative && ExtentInPlace<EK>(raw, count, device, put.E)) return;
@@ -393,21 +392,21 @@ void InPlace(const std::uint8_t* raw, std::uint32_t count, bool relative, const 
 // The count points of one contour, each handed to put as read (relative
 // steps summed, the device transform applied).
 template <class Put>
-void DecodePoints(RecordCursor& cur, const TRecordContext& ctx, std::uint8_t ek, std::size_t esize, bool relative,
+void DecodePoints(RecordCursor& cur, const TRecordContext& ctx, TElementKind ek, std::size_t esize, bool relative,
                   std::uint32_t count, Put&& put) {
     const std::uint64_t bytes = std::uint64_t{count} * esize;
     if (cur.Has(bytes)) {
         if (const std::uint8_t* raw = cur.Peek(static_cast<std::size_t>(bytes))) {
             const TDeviceTransform* device = ctx.Device ? &*ctx.Device : nullptr;
             switch (ek) {
-            case ElementShort: InPlace<ElementShort>(raw, count, relative, device, put); break;
-            case ElementShort3D: InPlace<ElementShort3D>(raw, count, relative, device, put); break;
-            case ElementFloat: InPlace<ElementFloat>(raw, count, relative, device, put); break;
-            case ElementFloat3D: InPlace<ElementFloat3D>(raw, count, relative, device, put); break;
-            case ElementLong: InPlace<ElementLong>(raw, count, relative, device, put); break;
-            case ElementLong3D: InPlace<ElementLong3D>(raw, count, relative, device, put); break;
-            case ElementDouble3D: InPlace<ElementDouble3D>(raw, count, relative, device, put); break;
-            default: InPlace<ElementDouble>(raw, count, relative, device, put); break;
+            case TElementKind::Short: InPlace<TElementKind::Short>(raw, count, relative, device, put); break;
+            case TElementKind::Short3D: InPlace<TElementKind::Short3D>(raw, count, relative, device, put); break;
+            case TElementKind::Float: InPlace<TElementKind::Float>(raw, count, relative, device, put); break;
+            case TElementKind::Float3D: InPlace<TElementKind::Float3D>(raw, count, relative, device, put); break;
+            case TElementKind::Long: InPlace<TElementKind::Long>(raw, count, relative, device, put); break;
+            case TElementKind::Long3D: InPlace<TElementKind::Long3D>(raw, count, relative, device, put); break;
+            case TElementKind::Double3D: InPlace<TElementKind::Double3D>(raw, count, relative, device, put); break;
+            default: InPlace<TElementKind::Double>(raw, count, relative, device, put); break;
             }
             cur.Skip(bytes);
             return;
@@ -448,11 +447,11 @@ struct TContourTrim {
 } // namespace
 
 void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Obj, TExtent* extent) {
-    const std::uint8_t ek = ElementKindOf(Obj.Flags1, Obj.Flags2);
+    const TElementKind ek = ElementKindOf(Obj.Flags1, Obj.Flags2);
     const std::size_t esize = ElementSize(ek);
-    const bool relative = (Obj.Flags2 & Flags2Relative) != 0;
-    const bool hasText = (Obj.Flags2 & Flags2Text) != 0;
-    const bool unicode = (Obj.Flags1 & Flags1UnicodeText) != 0;
+    const bool relative = HasFlag(Obj.Flags2, TRecordFlag2::Relative);
+    const bool hasText = HasFlag(Obj.Flags2, TRecordFlag2::Text);
+    const bool unicode = HasFlag(Obj.Flags1, TRecordFlag1::UnicodeText);
     const std::size_t contours = std::size_t{Obj.SubobjectCount} + 1;
     TContourTrim trim(Obj.Metric);
     for (std::size_t i = 0; i < contours; ++i) {
@@ -604,7 +603,7 @@ std::uint64_t SemanticsLength(const TSxfObjectSemantic& semantics) {
     std::uint64_t length = 0;
     for (const auto& sem : semantics) {
         if (StoredAsUtf16(sem)) length += 4 + 2 * (Utf16Units(SemanticBytes(sem), sem.Utf8) + 1);
-        else length += sem.Kind <= SemDouble ? sem.Kind + 4u : sem.Size + 5u;
+        else length += sem.Kind <= ToByte(TSemKind::Double) ? sem.Kind + 4u : sem.Size + 5u;
     }
     return length;
 }
@@ -638,14 +637,14 @@ bool PrepareRecord(TSxfObj& Obj) {
     if (mainCount > std::numeric_limits<std::uint32_t>::max()) return false;
 
     // Double elements, absolute points.
-    Obj.Flags1 = static_cast<std::uint8_t>((Obj.Flags1 | Flags1WideElements) & ~Flags1Semantics);
-    if (!Obj.Semantics.empty()) Obj.Flags1 = static_cast<std::uint8_t>(Obj.Flags1 | Flags1Semantics);
-    Obj.Flags2 = static_cast<std::uint8_t>((Obj.Flags2 | Flags2Float) & ~Flags2Relative);
-    const bool withText = (Obj.Flags2 & Flags2Text) != 0;
+    Obj.Flags1 = WithoutFlag(WithFlag(Obj.Flags1, TRecordFlag1::WideElements), TRecordFlag1::Semantics);
+    if (!Obj.Semantics.empty()) Obj.Flags1 = WithFlag(Obj.Flags1, TRecordFlag1::Semantics);
+    Obj.Flags2 = WithoutFlag(WithFlag(Obj.Flags2, TRecordFlag2::Float), TRecordFlag2::Relative);
+    const bool withText = HasFlag(Obj.Flags2, TRecordFlag2::Text);
     // The texts go in UTF-16 when one of them has a character 1251 lacks.
     const bool unicode = withText && std::any_of(Obj.Metric.begin(), Obj.Metric.end(),
                                                  [](const TSxfMetric& m) { return m.TextUtf8; });
-    Obj.Flags1 = static_cast<std::uint8_t>((Obj.Flags1 & ~Flags1UnicodeText) | (unicode ? Flags1UnicodeText : 0));
+    Obj.Flags1 = static_cast<std::uint8_t>(WithoutFlag(Obj.Flags1, TRecordFlag1::UnicodeText) | FlagIf(unicode, TRecordFlag1::UnicodeText));
     const std::size_t pointSize = ElementSize(ElementKindOf(Obj.Flags1, Obj.Flags2));
 
     std::uint64_t metricLength = 0;
@@ -680,8 +679,8 @@ void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_
                   TExtent* extent) {
     ImageWriter w(sink);
     PutHeader(w, Obj.Head());
-    const bool withHeight = (Obj.Flags2 & Flags2Height) != 0;
-    const bool withText = (Obj.Flags2 & Flags2Text) != 0;
+    const bool withHeight = HasFlag(Obj.Flags2, TRecordFlag2::Height);
+    const bool withText = HasFlag(Obj.Flags2, TRecordFlag2::Text);
     for (std::size_t i = 0; i < Obj.Metric.size(); ++i) {
         const TSxfMetric& m = Obj.Metric[i];
         if (i > 0) {
@@ -694,7 +693,7 @@ void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_
         }
         if (withText) {
             w.Put(static_cast<std::uint8_t>(m.TextLen));
-            if ((Obj.Flags1 & Flags1UnicodeText) != 0) {
+            if (HasFlag(Obj.Flags1, TRecordFlag1::UnicodeText)) {
                 const std::string units = LabelUtf16(m);
                 w.PutBytes(reinterpret_cast<const std::uint8_t*>(units.data()), units.size());
                 w.Put(std::uint16_t{0});
@@ -709,7 +708,7 @@ void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_
         if (StoredAsUtf16(sem)) {
             std::string units;
             AppendUtf16Le(units, SemanticBytes(sem), sem.Utf8);
-            w.Put(SemUnicode);
+            w.Put(ToByte(TSemKind::Unicode));
             w.Put(static_cast<std::uint8_t>(units.size() / 2));
             w.PutBytes(reinterpret_cast<const std::uint8_t*>(units.data()), units.size());
             w.Put(std::uint16_t{0});
@@ -718,7 +717,7 @@ void EncodeRecord(const TSxfObj& Obj, const std::function<void(const std::uint8_
         w.Put(sem.Kind);
         w.Put(sem.Size);
         // A string's zero byte is the one left in the zero-filled value area.
-        const std::size_t valueLength = sem.Kind <= SemDouble ? sem.Kind : std::size_t{sem.Size} + 1;
+        const std::size_t valueLength = sem.Kind <= ToByte(TSemKind::Double) ? sem.Kind : std::size_t{sem.Size} + 1;
         w.PutBytes(sem.Value.data(), valueLength);
     }
     w.Flush();

@@ -47,7 +47,7 @@ struct TRecordContext {
 TSxfRecordHeader DecodeRecordHeader(const std::uint8_t* raw, bool version3);
 
 // Decodes one element of the given kind.
-TSxfPoint DecodeElement(std::uint8_t elementKind, RecordCursor& cur);
+TSxfPoint DecodeElement(TElementKind elementKind, RecordCursor& cur);
 
 // The extent of points: the least and greatest X and Y (a point that is no
 // number widens nothing).
