@@ -21,16 +21,6 @@ namespace sxfmif::cli {
 
 namespace {
 
-std::string HeaderTextUtf8(const TSxfReader& p, std::size_t offset, std::size_t width) {
-    std::string raw = HeaderText(p.Header, offset, width);
-    switch (TextEncodingOf(p.Header[sxfoff::TextEncoding])) {
-    case TTextEncoding::Cp866: raw = Cp866ToCp1251(raw); break;
-    case TTextEncoding::Koi8r: raw = Koi8rToCp1251(raw); break;
-    default: break;
-    }
-    return Cp1251ToUtf8(raw);
-}
-
 std::string PlaneUnitText(std::uint8_t unit) {
     switch (PlaneUnitOf(unit)) {
     case TPlaneUnit::Metres: return "0 (metres)";
@@ -84,8 +74,8 @@ TRecordCounts CountRecords(TSxfReader& parser, const TRscClassifier* rsc) {
 void AddPassportLines(std::string& out, const std::string& path, const TSxfReader& parser) {
     AddReportLine(out, "File:", path);
     AddReportLine(out, "Version:", parser.VersionText());
-    AddReportLine(out, "Sheet name:", HeaderTextUtf8(parser, sxfoff::SheetName, 32));
-    AddReportLine(out, "Nomenclature:", HeaderTextUtf8(parser, sxfoff::Nomenclature, 32));
+    AddReportLine(out, "Sheet name:", PassportTextUtf8(parser.Header, sxfoff::SheetName, 32));
+    AddReportLine(out, "Nomenclature:", PassportTextUtf8(parser.Header, sxfoff::Nomenclature, 32));
     AddReportLine(out, "Scale:", "1:" + FormatInt(parser.ScaleDenominator()));
     if (parser.IsDeviceUnits())
         AddReportLine(out, "Coordinates:",

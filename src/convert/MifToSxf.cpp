@@ -12,6 +12,7 @@
 #include "util/CodePage.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
+#include "util/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,13 +33,6 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-std::string_view TrimControls(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -229,7 +223,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     TMifReader reader(&handler);
     TUserHeader header = PassportOf(Settings);
     std::array<double, 6> projection{};
-    const auto first = ParseSettingInt(std::string(TrimControls(Settings.FirstSemCodeText)));
+    const auto first = ParseSettingInt(std::string(Trim(Settings.FirstSemCodeText)));
     reader.FirstSemCode = static_cast<std::uint16_t>(static_cast<std::uint32_t>(first.value_or(kDefaultFirstSemCode)) & 0xFFFF);
 
     // The header is read first for its column table and CoordSys (and so

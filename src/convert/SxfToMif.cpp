@@ -307,18 +307,6 @@ private:
     std::map<std::pair<const TRscObject*, int>, std::optional<TMifStyle>> styles_;
 };
 
-// A passport text as UTF-8: code page 866 where the passport says DOS text,
-// KOI8-R where it says so, else 1251.
-std::string PassportText(const TSxfHeader& h, std::size_t offset, std::size_t width) {
-    std::string raw = HeaderText(h, offset, width);
-    switch (TextEncodingOf(h[sxfoff::TextEncoding])) {
-    case TTextEncoding::Cp866: raw = Cp866ToCp1251(raw); break;
-    case TTextEncoding::Koi8r: raw = Koi8rToCp1251(raw); break;
-    default: break;
-    }
-    return Cp1251ToUtf8(raw);
-}
-
 // What a conversion pass lost of the sheet, empty when nothing: records the
 // header states and the pass did not read (and why), unreadable places
 // where the count cannot tell, records read in part.
@@ -513,8 +501,8 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     if (!Settings.ByLayer) pairs.Single(mifPath);
 
     TSxfToMifStats stats;
-    stats.Nomenclature = PassportText(reader.Header, sxfoff::Nomenclature, 32);
-    stats.SheetName = PassportText(reader.Header, sxfoff::SheetName, 32);
+    stats.Nomenclature = PassportTextUtf8(reader.Header, sxfoff::Nomenclature, 32);
+    stats.SheetName = PassportTextUtf8(reader.Header, sxfoff::SheetName, 32);
     stats.CoordSys = crs::Describe(judged.Crs);
     if (rsc) stats.RscPath = rsc->FileName();
     TProgress progress(Owner, SxfPath, reader.RecordCount());

@@ -2,6 +2,7 @@
 
 #include "crs/Geodesy.h"
 #include "util/NumText.h"
+#include "util/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -387,17 +388,11 @@ std::vector<std::string> Tokens(std::string_view text) {
     return out;
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 class TTokenCursor {
 public:
     explicit TTokenCursor(std::vector<std::string> t) : t_(std::move(t)) {}
     bool Word(const char* w) {
-        if (pos_ < t_.size() && Upper(t_[pos_]) == w) {
+        if (pos_ < t_.size() && AsciiUpper(t_[pos_]) == w) {
             ++pos_;
             return true;
         }
@@ -418,7 +413,7 @@ public:
     // True at the end of the parameters: the end, or a following clause.
     bool AtEnd() const {
         if (pos_ >= t_.size()) return true;
-        const std::string w = Upper(t_[pos_]);
+        const std::string w = AsciiUpper(t_[pos_]);
         return w == "BOUNDS" || w == "AFFINE" || w == "UNITS";
     }
 

@@ -16,6 +16,7 @@
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
+#include "util/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,13 +30,6 @@ namespace sxfmif {
 namespace {
 
 constexpr std::size_t kKeptWarnings = 1000;
-
-std::string Upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
 
 // Well-formed UTF-8; `multibyte` tells whether it holds a sequence beyond ASCII.
 bool IsUtf8(std::string_view s, bool& multibyte) {
@@ -76,9 +70,9 @@ std::string FindMidFile(const std::string& mifPath) {
         if (fs::is_regular_file(p, ec)) return p.string();
     }
     const fs::path dir = mif.has_parent_path() ? mif.parent_path() : fs::path(".");
-    const std::string want = Upper(wanted.filename().string());
+    const std::string want = AsciiUpper(wanted.filename().string());
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (Upper(it->path().filename().string()) == want && it->is_regular_file(ec)) return it->path().string();
+        if (AsciiUpper(it->path().filename().string()) == want && it->is_regular_file(ec)) return it->path().string();
     }
     return {};
 }
@@ -198,10 +192,8 @@ void TMifReader::ReadMifHeader(const std::string& FileName) {
         if (!in.NextLine()) in.Fail("the MIF header ends without a Data line");
         std::string_view token;
         if (!in.Token(token)) continue;
-        if (first && token.substr(0, 3) == "\xEF\xBB\xBF") { // UTF-8 byte order mark
-            token.remove_prefix(3);
+        if (first && StripUtf8Bom(token))
             if (token.empty() && !in.Token(token)) continue;
-        }
         first = false;
         ReadHeaderLine(token);
     }
@@ -284,7 +276,7 @@ void TMifReader::ReadColumnLine(std::int64_t Index) {
     if (!in.NextLine()) in.Fail("the MIF header ends inside its column list");
     std::string_view name;
     if (!in.Token(name)) in.Fail("a column line is empty");
-    if (Upper(name) == "DATA" && in.PeekOnLine() < 0) {
+    if (AsciiUpper(name) == "DATA" && in.PeekOnLine() < 0) {
         headerData_ = true; // fewer columns than announced
         return;
     }

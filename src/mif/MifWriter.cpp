@@ -12,6 +12,7 @@
 #include "util/FileSystem.h"
 #include "util/NumText.h"
 #include "util/OutputFile.h"
+#include "util/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,13 +131,6 @@ std::string ColumnType(const TSxfSemanticRec& rec, const TCharset& cs) {
     if (rec.HasFraction || rec.MaxTextLen > 9) return "Float";
     if ((rec.Size == 1 || rec.Size == 2) && rec.MaxTextLen <= 4) return "smallint";
     return "Integer";
-}
-
-std::string_view TrimView(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
 }
 
 // A second name for an existing file, so that it can be put back after a
@@ -272,7 +266,7 @@ const TSxfObjectMetric& TMifWriter::WriteGeometry(const TSxfObj& Obj, TSxfObject
         std::string_view templateText;
         for (const auto& sem : Obj.Semantics)
             if (!IsNumericKind(sem.Kind)) {
-                templateText = TrimView(SemanticBytes(sem));
+                templateText = Trim(SemanticBytes(sem));
                 out.TemplateTextUtf8 = SemanticIsUtf8(sem);
                 if (!templateText.empty()) break;
             }
@@ -321,7 +315,7 @@ void TMifWriter::AppendCell(const TSxfSemantic& Sem, const TSxfSemanticRec& Colu
     const bool numeric = IsNumericKind(Sem.Kind);
     if (IsTextColumn(Column)) {
         if (numeric) detail::AppendMidString(midText_, *SemanticNumberText(Sem));
-        else detail::AppendMidString(midText_, charsetOut_->Convert(TrimView(SemanticBytes(Sem)), SemanticIsUtf8(Sem)));
+        else detail::AppendMidString(midText_, charsetOut_->Convert(Trim(SemanticBytes(Sem)), SemanticIsUtf8(Sem)));
     } else if (numeric) {
         // An empty numeric cell reads as no value; so does a number that is none.
         if (std::isfinite(*SemanticNumber(Sem))) midText_ += *SemanticNumberText(Sem);

@@ -11,6 +11,7 @@
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/detail/ByteCursor.h"
+#include "util/Text.h"
 
 namespace sxfmif {
 namespace {
@@ -38,15 +39,6 @@ struct TTable {
     std::size_t Length = 0;
     std::uint32_t Count = 0;
 };
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string Trim(std::string s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsSpace(s[b])) ++b;
-    while (e > b && IsSpace(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -101,7 +93,7 @@ private:
         while (n < width && p[n] != '\0') ++n;
         std::string_view raw(p, n);
         std::string text = out_.Encoding_ == kEncodingKoi8r ? Koi8rToCp1251(raw) : std::string(raw);
-        return trim ? Trim(std::move(text)) : text;
+        return trim ? std::string(TrimSpaces(text)) : text;
     }
 
     void ReadHeader() {

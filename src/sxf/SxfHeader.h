@@ -2,11 +2,13 @@
 // The 452-byte SXF header (passport and data descriptor) as bytes, with
 // typed access to the fields both sides of the SXF subsystem use.
 #include "records/SxfCodes.h"
+#include "util/CodePage.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace sxfmif {
 
@@ -70,6 +72,25 @@ inline std::string HeaderText(const TSxfHeader& h, std::size_t offset, std::size
     std::size_t n = 0;
     while (n < width && p[n] != '\0') ++n;
     return std::string(p, n);
+}
+
+// Version 3 files (0x0300 in the low half of the version field) lay out
+// their passport and records in their own way.
+constexpr bool IsVersion3(std::uint32_t version) { return (version & 0xFFFFu) == 0x0300u; }
+
+// An 8-bit text of the file in code page 1251: converted from code page 866
+// or KOI8-R where the passport's encoding byte names them, else as it is.
+inline std::string TextTo1251(std::string_view raw, std::uint8_t encoding) {
+    switch (TextEncodingOf(encoding)) {
+    case TTextEncoding::Cp866: return Cp866ToCp1251(raw);
+    case TTextEncoding::Koi8r: return Koi8rToCp1251(raw);
+    default: return std::string(raw);
+    }
+}
+
+// A passport text field as UTF-8, in the encoding the passport names.
+inline std::string PassportTextUtf8(const TSxfHeader& h, std::size_t offset, std::size_t width) {
+    return Cp1251ToUtf8(TextTo1251(HeaderText(h, offset, width), h[sxfoff::TextEncoding]));
 }
 
 // Real coordinates flag: bits 3-4 of byte 96 (00 = device units).

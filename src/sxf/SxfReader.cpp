@@ -12,6 +12,7 @@
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
+#include "util/Text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,13 +23,6 @@ namespace sxfmif {
 namespace {
 
 constexpr std::int64_t kRecordHeaderSize = 32;
-
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return std::string(s.substr(b, e - b));
-}
 
 } // namespace
 
@@ -240,7 +234,7 @@ void AddSemanticInfo(TSxfSemanticArray& Catalogue, TCatalogueIndex& Index, const
     if (Entry.Code == 0 || !KnownKind(Entry.Kind)) return;
     const bool numeric = IsNumericKind(Entry.Kind);
     const bool utf8 = !numeric && SemanticIsUtf8(Entry);
-    std::string s = NamesEntry || !numeric ? Trim(SemanticBytes(Entry)) : *SemanticNumberText(Entry);
+    std::string s = NamesEntry || !numeric ? std::string(Trim(SemanticBytes(Entry))) : *SemanticNumberText(Entry);
     if (!numeric) Census.Add(s, utf8);
     if (!numeric && s.empty()) return;
     std::int32_t& position = Index[Entry.Code];

@@ -99,7 +99,7 @@ public:
     crs::TMathBasis MathBasis() const;
 
 private:
-    bool IsVersion3() const { return (version_ & 0xFFFFu) == 0x0300u; }
+    bool IsVersion3() const { return sxfmif::IsVersion3(version_); }
     bool ReadHeader();
     bool ReadRecordAt(std::int64_t pos);
     std::int64_t FindNextIdent(std::int64_t from);

@@ -2,6 +2,7 @@
 
 #include "rsc/uRscClassifier.h"
 #include "util/NumText.h"
+#include "util/Text.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,19 +12,6 @@
 namespace sxfmif::detail {
 
 namespace {
-
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-    return s;
-}
 
 // "SEM123" with prefix "SEM": 123, when the rest is a semantic code 1..65535.
 std::optional<std::int32_t> NumberedName(const std::string& upper, std::string_view prefix) {
@@ -44,7 +32,7 @@ std::string Folded(std::string_view name) {
         const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         out += keep ? c : '_';
     }
-    return Upper(out);
+    return AsciiUpper(out);
 }
 
 const TRscSemantic* ByFoldedName(const TRscClassifier& rsc, std::string_view column) {
@@ -67,7 +55,7 @@ const TRscSemantic* ByShortName(const TRscClassifier& rsc, const std::string& co
 }
 
 bool IsNumericType(std::string_view type) {
-    const std::string t = Upper(Trim(type));
+    const std::string t = AsciiUpper(Trim(type));
     for (const char* numeric : {"INTEGER", "SMALLINT", "LARGEINT", "FLOAT", "DECIMAL"})
         if (t.compare(0, std::strlen(numeric), numeric) == 0) return true;
     return false;
@@ -140,13 +128,13 @@ TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::st
     TTableCodes plan;
     plan.Columns.resize(columns.size());
     for (const auto& c : columns) {
-        const std::string name = Upper(c.Name);
+        const std::string name = AsciiUpper(c.Name);
         plan.HasCode = plan.HasCode || name == "CODE" || name == "CLCODE";
     }
     bool code = false, local = false;
     std::set<std::string> leadSeen;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const std::string name = Upper(columns[i].Name);
+        const std::string name = AsciiUpper(columns[i].Name);
         TColumnRole& role = plan.Columns[i];
         role.SemCode = columns[i].Code;
         if ((name == "CODE" || name == "CLCODE") && !code) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/Error.h"
+#include "util/Text.h"
 
 namespace sxfmif::detail {
 
@@ -25,13 +26,10 @@ void AppendMidString(std::string& Out, std::string_view Value) {
 }
 
 TMidRowReader::TMidRowReader(const std::string& path, char delimiter) : src_(path), delim_(delimiter) {
-    // A UTF-8 byte order mark before the first row.
-    if (src_.Peek() == 0xEF) {
+    // A UTF-8 byte order mark before the first row (as much of it as is there).
+    for (const char b : kUtf8Bom) {
+        if (src_.Peek() != static_cast<unsigned char>(b)) break;
         src_.Get();
-        if (src_.Peek() == 0xBB) {
-            src_.Get();
-            if (src_.Peek() == 0xBF) src_.Get();
-        }
     }
 }
 

@@ -50,8 +50,6 @@ constexpr std::size_t DescriptorFlags = 292;
 constexpr std::size_t FirstRecord = 300;
 } // namespace v3off
 
-bool IsVersion3(std::uint32_t version) { return (version & 0xFFFFu) == 0x0300u; }
-
 // A version 3 plane unit: the version 4 code and the metres per stored unit.
 std::pair<TPlaneUnit, double> PlaneUnitV3(std::uint8_t unit) {
     switch (PlaneUnitV3Of(unit)) {

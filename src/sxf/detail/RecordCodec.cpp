@@ -1,6 +1,7 @@
 #include "sxf/detail/RecordCodec.h"
 
 #include "records/SxfCodes.h"
+#include "sxf/SxfHeader.h"
 #include "util/CodePage.h"
 
 #include <algorithm>
@@ -28,15 +29,6 @@ T Get(const std::uint8_t* raw, std::size_t offset) {
     T v;
     std::memcpy(&v, raw + offset, sizeof(T));
     return v;
-}
-
-// An 8-bit text of the file in the encoding its passport names.
-std::string LabelTo1251(std::string_view raw, std::uint8_t encoding) {
-    switch (TextEncodingOf(encoding)) {
-    case TTextEncoding::Cp866: return Cp866ToCp1251(raw);
-    case TTextEncoding::Koi8r: return Koi8rToCp1251(raw);
-    default: return std::string(raw);
-    }
 }
 
 void PutText(TSxfSemantic& sem, const std::string& text) {
@@ -72,7 +64,7 @@ std::string DecodeLabel(RecordCursor& cur, bool unicode, std::uint8_t encoding, 
     utf8 = false;
     if (unicode) return TextFromUtf8(Utf16LeToUtf8(text), utf8);
     const auto zero = std::find(text.begin(), text.end(), std::uint8_t{0});
-    return LabelTo1251(std::string_view(reinterpret_cast<const char*>(text.data()),
+    return TextTo1251(std::string_view(reinterpret_cast<const char*>(text.data()),
                                         static_cast<std::size_t>(zero - text.begin())),
                        encoding);
 }
