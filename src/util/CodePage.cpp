@@ -119,7 +119,7 @@ char32_t NextUtf8(std::string_view text, std::size_t& at) {
         ++at;
         return c;
     }
-    const std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    const std::size_t len = Utf8SequenceLength(c);
     if (len == 0 || at + len > text.size()) {
         ++at;
         return 0xFFFD;

@@ -2,6 +2,7 @@
 // The system's 8-bit text is code page 1251 (Windows Cyrillic). These
 // routines convert other encodings into it and out of it (characters with no
 // 1251 form become '?'), and handle the texts that 1251 cannot hold.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,6 +46,12 @@ std::size_t Utf8Length(std::string_view Text, bool Utf8);
 std::string_view Utf8Prefix(std::string_view Utf8Text, std::size_t MaxBytes);
 
 // ---- UTF-8 and UTF-16 ----
+// The length of the UTF-8 sequence a byte beyond ASCII starts (2 to 4); 0
+// when no well-formed sequence starts with it.
+constexpr std::size_t Utf8SequenceLength(unsigned char lead) {
+    return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
 // The code point that starts at Text[At], At moved past it; a malformed
 // sequence gives U+FFFD and moves one byte.
 char32_t NextUtf8(std::string_view Text, std::size_t& At);

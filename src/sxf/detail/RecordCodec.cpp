@@ -186,36 +186,6 @@ bool TooManyPoints(const TSxfRecordHeader& head) {
     return metric > 0 && static_cast<std::uint64_t>(metric) / ElementSize(ElementKindOf(head.Flags1, head.Flags2)) > kMaxRecordPoints;
 }
 
-TSxfPoint DecodeElement(TElementKind elementKind, RecordCursor& cur) {
-    TSxfPoint p;
-    switch (elementKind) {
-    case TElementKind::Short:
-    case TElementKind::Short3D:
-        p.X = cur.Read<std::uint16_t>();
-        p.Y = cur.Read<std::uint16_t>();
-        if (elementKind == TElementKind::Short3D) p.H = cur.Read<double>();
-        break;
-    case TElementKind::Float:
-    case TElementKind::Float3D:
-        p.X = cur.Read<float>();
-        p.Y = cur.Read<float>();
-        if (elementKind == TElementKind::Float3D) p.H = cur.Read<double>();
-        break;
-    case TElementKind::Long:
-    case TElementKind::Long3D:
-        p.X = cur.Read<std::int32_t>();
-        p.Y = cur.Read<std::int32_t>();
-        if (elementKind == TElementKind::Long3D) p.H = cur.Read<float>();
-        break;
-    default:
-        p.X = cur.Read<double>();
-        p.Y = cur.Read<double>();
-        if (elementKind == TElementKind::Double3D) p.H = cur.Read<double>();
-        break;
-    }
-    return p;
-}
-
 namespace {
 
 // An element kind's X and Y in the type the file stores them in. Their order
@@ -239,7 +209,7 @@ struct TStoredXY {
     }
 };
 
-// One element from its bytes in place; the layout as DecodeElement reads it.
+// One element from its bytes: the one place that knows each kind's layout.
 template <TElementKind EK>
 TSxfPoint ElementAt(const std::uint8_t* raw) {
     TSxfPoint p;
@@ -380,6 +350,25 @@ void InPlace(const std::uint8_t* raw, std::uint32_t count, bool relative, const 
         if (!relative && ExtentInPlace<EK>(raw, count, device, put.E)) return;
     PointsInPlace<EK>(raw, count, relative, device, put);
 }
+
+} // namespace
+
+TSxfPoint DecodeElement(TElementKind elementKind, RecordCursor& cur) {
+    std::array<std::uint8_t, 24> raw{};
+    cur.ReadBytes(raw.data(), ElementSize(elementKind));
+    switch (elementKind) {
+    case TElementKind::Short: return ElementAt<TElementKind::Short>(raw.data());
+    case TElementKind::Short3D: return ElementAt<TElementKind::Short3D>(raw.data());
+    case TElementKind::Float: return ElementAt<TElementKind::Float>(raw.data());
+    case TElementKind::Float3D: return ElementAt<TElementKind::Float3D>(raw.data());
+    case TElementKind::Long: return ElementAt<TElementKind::Long>(raw.data());
+    case TElementKind::Long3D: return ElementAt<TElementKind::Long3D>(raw.data());
+    case TElementKind::Double3D: return ElementAt<TElementKind::Double3D>(raw.data());
+    default: return ElementAt<TElementKind::Double>(raw.data());
+    }
+}
+
+namespace {
 
 // The count points of one contour, each handed to put as read (relative
 // steps summed, the device transform applied).
