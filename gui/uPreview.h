@@ -4,6 +4,7 @@
 // record by record, keeping only what is drawn (points, contour bounds,
 // label texts); an object's attributes are read again from the file when it
 // is clicked.
+#include "records/SxfCodes.h"
 #include "util/Messages.h"
 
 #include <QColor>
@@ -25,7 +26,7 @@ namespace sxfmif {
 
 // What the preview holds of one object.
 struct TDrawnObject {
-    int Kind = -1;              // 0 line, 1 area, 2 point, 3 label, -1 nothing drawable
+    int Kind = ToInt(TMifKind::None); // a TMifKind: line, area, point, label, or none (nothing drawable)
     std::uint32_t FirstPart = 0; // into TMapData::Parts
     std::uint32_t PartCount = 0;
     QRectF Box;                 // in map units: x easting, y northing

@@ -120,7 +120,7 @@ struct TMifPoint {
 };
 
 struct TMifObject {
-    std::int32_t Kind = 0; // -1 none, 0 line, 1 area, 2 point, 3 label
+    std::int32_t Kind = ToInt(TMifKind::Line); // a TMifKind: none, line, area, point or label
     std::vector<TMifPoint> Points;
     TSemanticTable Values;
     std::string Text; // label text (kind 3), code page 1251 unless TextUtf8
