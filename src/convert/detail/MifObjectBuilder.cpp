@@ -184,7 +184,7 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
         built.LeftOutWhy = "it has no geometry";
         return built;
     }
-    InitSxfObj(obj, M.Kind, false, false, false);
+    InitSxfObj(obj, ToByte(LocalOfMifKind(MifKindOf(M))), false, false, false);
     if (M.Kind <= ToInt(TMifKind::Label)) obj.Code = CodeOfKind(MifKindOf(M), Codes);
     std::optional<std::uint8_t> local;
     if (Table) TakeTableCodes(M, *Table, built, local);
