@@ -213,11 +213,11 @@ struct TStoredXY {
 template <TElementKind EK>
 TSxfPoint ElementAt(const std::uint8_t* raw) {
     TSxfPoint p;
-    p.X = TStoredXY<EK>::X(raw);
-    p.Y = TStoredXY<EK>::Y(raw);
+    p.X = static_cast<double>(TStoredXY<EK>::X(raw));
+    p.Y = static_cast<double>(TStoredXY<EK>::Y(raw));
     if constexpr (EK == TElementKind::Short3D) p.H = Get<double>(raw, 4);
     else if constexpr (EK == TElementKind::Float3D) p.H = Get<double>(raw, 8);
-    else if constexpr (EK == TElementKind::Long3D) p.H = Get<float>(raw, 8);
+    else if constexpr (EK == TElementKind::Long3D) p.H = static_cast<double>(Get<float>(raw, 8));
     else if constexpr (EK == TElementKind::Double3D) p.H = Get<double>(raw, 16);
     return p;
 }
@@ -590,8 +590,7 @@ std::uint64_t SemanticsLength(const TSxfObjectSemantic& semantics) {
 }
 
 // The UTF-16LE bytes of a label text of a record whose texts are UTF-16: at
-// most kMaxLabelUnits code units, a surrogate pair never cut.
-constexpr std::size_t kMaxLabelUnits = 126;
+// most kMaxUtf16LabelUnits code units, a surrogate pair never cut.
 std::string LabelUtf16(const TSxfMetric& m) {
     std::string bytes;
     AppendUtf16Le(bytes, m.Text, m.TextUtf8);
