@@ -1,0 +1,183 @@
+// The lists of the controls and the rules by which the file dialogs fill
+// the fields.
+#include "FormPresenter.h"
+
+#include "records/uConvertTypes.h"
+#include "util/FileSystem.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace sxfmif::form {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsSeparator(char C) { return C == '/' || C == '\\'; }
+
+bool IsAsciiLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
+
+// Where the folder part of a path ends: after its last separator, or after
+// the colon of a drive letter; 0 when it has neither.
+std::size_t FolderEnd(std::string_view Path) {
+    std::size_t end = 0;
+    if (Path.size() >= 2 && Path[1] == ':' && IsAsciiLetter(Path[0])) end = 2;
+    const std::size_t last = Path.find_last_of("/\\");
+    if (last != std::string_view::npos) end = std::max(end, last + 1);
+    return end;
+}
+
+bool NamesFile(const std::string& Path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(PathFromUtf8(Path), ec);
+    return !ec && fs::exists(status) && !fs::is_directory(status);
+}
+
+bool NamesFolder(const std::string& Path) {
+    std::error_code ec;
+    return fs::is_directory(PathFromUtf8(Path), ec);
+}
+
+// The separator that closes a folder's name: on Windows the kind the path
+// already uses (a backslash when it has none), elsewhere '/'.
+char ClosingSeparator([[maybe_unused]] std::string_view Path) {
+#ifdef _WIN32
+    const std::size_t last = Path.find_last_of("/\\");
+    return last == std::string_view::npos ? '\\' : Path[last];
+#else
+    return '/';
+#endif
+}
+
+// A path made absolute (against the working folder) and clean: no "." or
+// "..", no doubled or closing separator.
+fs::path CleanAbsolute(const fs::path& Path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(Path, ec);
+    if (ec) absolute = Path;
+    absolute = absolute.lexically_normal();
+    if (absolute.filename().empty() && absolute.has_relative_path()) absolute = absolute.parent_path();
+    return absolute;
+}
+
+// The folder a field's path lies in (the path itself when it names a
+// folder), absolute; empty for an empty field.
+fs::path FolderOfField(const std::string& Text) {
+    const std::string trimmed = TrimBlanks(Text);
+    if (trimmed.empty()) return {};
+    const fs::path path = CleanAbsolute(PathFromUtf8(trimmed));
+    std::error_code ec;
+    return fs::is_directory(path, ec) ? path : path.parent_path();
+}
+
+// The fields whose folders a pick's dialog may open at, in order.
+std::vector<const std::string*> DialogFields(const TFormFields& Fields, TPick Pick) {
+    const TSxfPageFields& s = Fields.SxfPage;
+    const TMifPageFields& m = Fields.MifPage;
+    switch (Pick) {
+    case TPick::Sxf: return {&s.Sxf, &m.Mif};
+    case TPick::OutFolder: return {&s.Out, &s.Sxf, &m.Mif};
+    case TPick::Mif: return {&m.Mif, &s.Sxf};
+    case TPick::SaveSxf: return {&m.Sxf, &m.Mif, &s.Sxf};
+    case TPick::Rsc: return {&s.Rsc, &s.Sxf};
+    }
+    return {};
+}
+
+} // namespace
+
+const std::vector<std::string>& ScaleItems() {
+    static const std::vector<std::string> items = {"1:1",     "1:1000",   "1:2000",    "1:5000",   "1:10000",
+                                                   "1:25000", "1:50000",  "1:100000",  "1:200000", "1:500000",
+                                                   "1:1000000", "1:2500000", "1:4000000"};
+    return items;
+}
+
+std::vector<std::string> DataTypeItems() {
+    std::vector<std::string> items = {"из MIF"};
+    for (int i = 0; i < kDataTypeCount; ++i) items.emplace_back(DataTypeItem(i)->Caption);
+    return items;
+}
+
+std::vector<TFilter> SxfFilter() { return {{"SXF файлы (*.sxf)", "*.sxf"}, {"TXF файлы (*.txf)", "*.txf"}}; }
+std::vector<TFilter> MifFilter() { return {{"Файлы MapInfo (*.mif)", "*.mif"}}; }
+std::vector<TFilter> RscFilter() { return {{"Классификаторы (*.rsc)", "*.rsc"}}; }
+
+std::string TrimBlanks(std::string_view Text) {
+    const auto blank = [](char C) { return static_cast<unsigned char>(C) <= 32; };
+    while (!Text.empty() && blank(Text.front())) Text.remove_prefix(1);
+    while (!Text.empty() && blank(Text.back())) Text.remove_suffix(1);
+    return std::string(Text);
+}
+
+std::string FolderPart(std::string_view Path) { return std::string(Path.substr(0, FolderEnd(Path))); }
+
+std::string SxfNameForMif(std::string_view MifPath) {
+    // Three characters, not bytes: a UTF-8 sequence goes whole.
+    for (int i = 0; i < 3 && !MifPath.empty(); ++i) {
+        while (MifPath.size() > 1 && (static_cast<unsigned char>(MifPath.back()) & 0xC0) == 0x80)
+            MifPath.remove_suffix(1);
+        MifPath.remove_suffix(1);
+    }
+    return std::string(MifPath) + "sxf";
+}
+
+std::string WithSxfExtension(std::string_view Path) {
+    std::string name(Path);
+    if (name.empty() || IsSeparator(name.back())) return name;
+    const std::string_view file = Path.substr(FolderEnd(Path));
+    const std::size_t dot = file.rfind('.');
+    if (dot != std::string_view::npos && dot + 1 < file.size()) return name;
+    if (name.back() != '.') name += '.';
+    return name + "sxf";
+}
+
+bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen) {
+    if (Chosen.empty()) return false;
+    TSxfPageFields& s = Fields.SxfPage;
+    TMifPageFields& m = Fields.MifPage;
+    switch (Pick) {
+    case TPick::Sxf:
+        if (!NamesFile(Chosen)) return false;
+        s.Sxf = TrimBlanks(Chosen);
+        s.Out = FolderPart(s.Sxf);
+        return true;
+    case TPick::OutFolder:
+        if (!NamesFolder(Chosen)) return false;
+        s.Out = IsSeparator(Chosen.back()) ? Chosen : Chosen + ClosingSeparator(Chosen);
+        return true;
+    case TPick::Mif:
+        if (!NamesFile(Chosen)) return false;
+        m.Mif = TrimBlanks(Chosen);
+        m.Sxf = SxfNameForMif(m.Mif);
+        return true;
+    case TPick::SaveSxf:
+        m.Sxf = WithSxfExtension(Chosen);
+        return true;
+    case TPick::Rsc:
+        if (!NamesFile(Chosen)) return false;
+        s.Rsc = TrimBlanks(Chosen);
+        return true;
+    }
+    return false;
+}
+
+std::string DialogFolder(const TFormFields& Fields, TPick Pick) {
+    for (const std::string* field : DialogFields(Fields, Pick)) {
+        const fs::path folder = FolderOfField(*field);
+        std::error_code ec;
+        if (!folder.empty() && fs::is_directory(folder, ec)) return Utf8FromPath(folder);
+    }
+    return {};
+}
+
+std::string OutPlaceholder(const TFormFields& Fields, msg::TLanguage Language) {
+    fs::path folder = FolderOfField(Fields.SxfPage.Sxf);
+    if (folder.empty()) return {};
+    folder.make_preferred();
+    return msg::Text(msg::TText::OutPlaceholder, Language, {Utf8FromPath(folder)});
+}
+
+} // namespace sxfmif::form

@@ -1,0 +1,199 @@
+#pragma once
+// The main window's logic without a window toolkit: what each page runs and
+// with which settings, the running state, what the status line and the boxes
+// say, the lists of the controls and the rules by which a file dialog's
+// choice fills the fields. A window (Qt, Win32) is a view over it: it copies
+// its controls into TFormFields, draws what it is told through IFormView and
+// passes its clicks on. All strings are UTF-8, paths too.
+#include "convert/Convert.h"
+#include "util/Messages.h"
+
+#include <atomic>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sxfmif::form {
+
+enum class TPage : int { SxfToMif = 0, MifToSxf = 1 };
+
+// What the controls hold, read when a run starts (a snapshot: the code boxes
+// are read then too).
+struct TSxfPageFields {
+    std::string Sxf, Out, Rsc; // _sxf, _out, _rsc
+    bool ByLayer = false;      // _bylayer
+};
+struct TMifPageFields {
+    std::string Mif, Sxf;           // _mif, _ssxf
+    std::string Scale = "1:100000"; // _cbscale's text
+    std::string SemMin = "1000";    // _semmin
+    int DataType = 0;               // _datatype's index: 0 "из MIF", then the data types in order
+    bool KeepFieldNames = false;    // _keysave
+    bool CodesFromTable = true;     // _codesfromtable
+    std::string PointCode = "1000000003", AreaCode = "1000000002", LineCode = "1000000001",
+                LabelCode = "1000000004";
+};
+struct TFormFields {
+    TPage Page = TPage::SxfToMif;
+    TSxfPageFields SxfPage;
+    TMifPageFields MifPage;
+};
+
+// ---- the lists and fixed texts of the controls ----
+
+// The scale list, "1:1" ... "1:4000000"; the window starts at item 7.
+const std::vector<std::string>& ScaleItems();
+inline constexpr int kInitialScaleIndex = 7;
+// The data-type list: "из MIF" (the MIF's CoordSys), then the captions of
+// the data types in their order.
+std::vector<std::string> DataTypeItems();
+// One line of a file dialog's filter: {"SXF файлы (*.sxf)", "*.sxf"}.
+struct TFilter {
+    std::string Description, Pattern;
+};
+std::vector<TFilter> SxfFilter();
+std::vector<TFilter> MifFilter();
+std::vector<TFilter> RscFilter();
+
+// ---- name rules ----
+// '/' and '\\' both separate folders, and so does ':' after a drive letter.
+
+// Bytes up to 32 (blanks and control characters) off both ends.
+std::string TrimBlanks(std::string_view Text);
+// A path up to and including its last separator: its folder with the
+// closing separator ("C:\maps\roads.sxf" -> "C:\maps\"); empty without one.
+std::string FolderPart(std::string_view Path);
+// The SXF name the MIF page proposes for a MIF file: its path less its last
+// three characters, followed by "sxf" ("D:\X\ROADS.MIF" -> "D:\X\ROADS.sxf").
+std::string SxfNameForMif(std::string_view MifPath);
+// A name typed into the save dialog without an extension gets ".sxf" (one
+// ending in a dot gets "sxf"); a folder's name (closing separator) and a
+// name with an extension stay as they are.
+std::string WithSxfExtension(std::string_view Path);
+
+// The buttons that open dialogs, by their Tags.
+enum class TPick { Sxf = 1, OutFolder = 2, Mif = 3, SaveSxf = 4, Rsc = 5 };
+// What a dialog's choice does to the fields: Sxf sets _sxf (trimmed) and
+// _out to its folder (FolderPart); OutFolder sets _out to the folder with a
+// closing separator; Mif sets _mif (trimmed) and _ssxf (SxfNameForMif);
+// SaveSxf sets _ssxf (WithSxfExtension, not trimmed); Rsc sets _rsc
+// (trimmed). An open pick counts only when the chosen file exists, the
+// folder pick only when it is a folder; an empty choice is a cancelled
+// dialog. Returns whether the choice was taken (the fields were set).
+bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen);
+// The folder a pick's dialog opens at: the folder of the first of its
+// fields that names something in an existing folder (absolute, without a
+// closing separator); empty when none does.
+std::string DialogFolder(const TFormFields& Fields, TPick Pick);
+// The hint shown in an empty _out: where the pair goes then, the SXF file's
+// folder, in words; empty while _sxf is.
+std::string OutPlaceholder(const TFormFields& Fields, msg::TLanguage Language);
+
+// ---- the status line ----
+
+// A piece of the status line; Link "" is plain text, "open:FOLDER" opens a
+// folder, "warnings:" the warnings list.
+struct TStatusPiece {
+    std::string Text;
+    std::string Link;
+    bool operator==(const TStatusPiece&) const = default;
+};
+// The line, piece by piece; Warning: drawn in the warning form (the pieces
+// already begin with the warning sign); Plain: the whole line as text, for a
+// tooltip.
+struct TStatusLine {
+    std::vector<TStatusPiece> Pieces;
+    bool Warning = false;
+    std::string Plain;
+};
+
+// What the presenter asks of a window.
+class IFormView {
+public:
+    virtual ~IFormView() = default;
+    // Running: the start button says "Отмена" and the other controls are
+    // off; not running: "Начать" and the controls on again.
+    virtual void SetRunning(bool Running) = 0;
+    // The bar, 0..100: from the thread that runs Execute while converting
+    // (only when the percentage changes); from Begin (0) and Finish (100
+    // when done, 0 when cancelled) on the thread of the window.
+    virtual void ShowProgress(int Percent) = 0;
+    virtual void ShowStatus(const TStatusLine& Line) = 0;
+    // The error box.
+    virtual void ShowError(const std::string& Message) = 0;
+    // The warnings of the last run (its link in the status line was clicked).
+    virtual void ShowWarnings(const std::vector<std::string>& Warnings) = 0;
+    virtual void OpenFolder(const std::string& Folder) = 0;
+    // Between objects, on the thread that runs Execute: a one-thread view
+    // processes its input here (and may call Cancel).
+    virtual void ProcessPendingEvents() {}
+};
+
+class TFormPresenter : private TConvertOwner {
+public:
+    TFormPresenter(IFormView& View, msg::TLanguage Language);
+    TFormPresenter(const TFormPresenter&) = delete;
+    TFormPresenter& operator=(const TFormPresenter&) = delete;
+
+    // Begin, Execute and Finish on one thread; true when it converted.
+    bool Run(const TFormFields& Fields);
+    // The same run split for a view that converts on a worker thread:
+    // Begin on the window's thread (false while a run is going on), Execute
+    // on the worker (never throws), Finish on the window's thread once the
+    // worker is done (the status line, the error box; true when it converted).
+    bool Begin(const TFormFields& Fields);
+    void Execute() noexcept;
+    bool Finish();
+    // From any thread: the run stops after the current object and its output
+    // is discarded.
+    void Cancel();
+    bool Running() const;
+
+    // A link of the status line was clicked.
+    void LinkClicked(const std::string& Link);
+    // An error outside a run (the preview's, say): its first line in the
+    // status line, all of it in the tooltip and the error box.
+    void ReportError(const std::string& Message);
+
+    // The warnings of the last run, translated; whether it converted but
+    // lost something of its input (its line is in the warning form).
+    const std::vector<std::string>& LastWarnings() const { return FLastWarnings; }
+    bool ResultIsWarning() const { return FResultIsWarning; }
+    msg::TLanguage Language() const { return FLanguage; }
+    std::string Text(msg::TText Id, std::initializer_list<std::string_view> Args = {}) const;
+
+private:
+    enum class TOutcome { Done, Failed, Cancelled };
+
+    void Convert();
+    TStatusLine DoneLine();
+    TStatusLine SxfDoneLine() const;
+    TStatusLine MifDoneLine() const;
+    void AddWarningsLink(TStatusLine& Line) const;
+
+    // The owner side of the running conversion.
+    void SetProgress(int Percent) override;
+    bool ProcessPendingEvents() override;
+    TObjectCodeTexts CodeTexts() override { return FCodes; }
+    void Warning(const std::string& Text) override { FWarnings.push_back(Text); }
+
+    IFormView& FView;
+    msg::TLanguage FLanguage;
+    std::atomic<bool> FRunning{false};
+    std::atomic<bool> FCancel{false};
+    // Of the running (or last) run: written by Execute, read by Finish.
+    TFormFields FFields;
+    TObjectCodeTexts FCodes;
+    int FPercent = 0;
+    TOutcome FOutcome = TOutcome::Done;
+    std::string FMessage;
+    TSxfToMifStats FSxfStats;
+    TMifToSxfStats FMifStats;
+    std::vector<std::string> FWarnings;
+    // What the last finished run left.
+    std::vector<std::string> FLastWarnings;
+    bool FResultIsWarning = false;
+};
+
+} // namespace sxfmif::form

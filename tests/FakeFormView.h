@@ -1,0 +1,35 @@
+#pragma once
+// A window for the presenter's tests: it records what it is told and can
+// act between the objects of a run.
+#include "FormPresenter.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sxfmif::test {
+
+struct TFakeFormView : form::IFormView {
+    std::vector<bool> RunningStates;
+    std::vector<int> Progress;
+    std::vector<form::TStatusLine> Statuses;
+    std::vector<std::string> Errors;
+    std::vector<std::vector<std::string>> ShownWarnings;
+    std::vector<std::string> OpenedFolders;
+    int EventCalls = 0;
+    // Called from ProcessPendingEvents with the number of the call (1, 2, ...).
+    std::function<void(int)> OnEvents;
+
+    void SetRunning(bool Running) override { RunningStates.push_back(Running); }
+    void ShowProgress(int Percent) override { Progress.push_back(Percent); }
+    void ShowStatus(const form::TStatusLine& Line) override { Statuses.push_back(Line); }
+    void ShowError(const std::string& Message) override { Errors.push_back(Message); }
+    void ShowWarnings(const std::vector<std::string>& Warnings) override { ShownWarnings.push_back(Warnings); }
+    void OpenFolder(const std::string& Folder) override { OpenedFolders.push_back(Folder); }
+    void ProcessPendingEvents() override {
+        ++EventCalls;
+        if (OnEvents) OnEvents(EventCalls);
+    }
+};
+
+} // namespace sxfmif::test
