@@ -1,0 +1,678 @@
+#include "WinForm.h"
+
+#include "WinDialogs.h"
+#include "WinText.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwchar>
+#include <system_error>
+
+namespace sxfmif::win {
+
+namespace {
+
+constexpr wchar_t WindowClass[] = L"SxfmifWindow";
+constexpr wchar_t PaneClass[] = L"SxfmifPane";
+
+// Posted by the worker: the percentage (WParam), and the end of the run.
+constexpr UINT ProgressMessage = WM_APP + 1;
+constexpr UINT RunEndedMessage = WM_APP + 2;
+
+// Control identifiers: the start button answers Enter as IDOK; a picker
+// button's identifier is PickerId plus its Tag.
+constexpr int PickerId = 100;
+constexpr int SxfId = 200;
+constexpr int TabsId = 201;
+constexpr int StatusId = 202;
+constexpr int FirstOtherId = 300;
+
+// Where the pages sit in the page control, and the designed page size.
+constexpr int PageLeft = 4;
+constexpr int PageTop = 27;
+constexpr int PageRightMargin = 4;
+constexpr int PageBottomMargin = 4;
+constexpr int PageWidth = 304;
+constexpr int TabWidth = 150;
+constexpr int TabHeight = 23;
+// The strips at the bottom of the window.
+constexpr int PanelHeight = 38;
+constexpr int BarHeight = 16;
+// The room of a combo box's drop-down list below its field, and the height
+// of the list's items.
+constexpr int DropDownHeight = 200;
+constexpr int ListItemHeight = 13;
+
+enum class TKind : unsigned char { Label, Edit, Button, Check, Combo, List, Group };
+enum class TParent : unsigned char { SxfPage, MifPage, Group };
+// Stretch: left, top and right edges follow the page; Right: top and right;
+// Bottom: the page's bottom, as wide as the page.
+enum class TAnchor : unsigned char { None, Stretch, Right, Bottom };
+
+// A control of the pages: the member that holds it, its kind, caption and
+// designed place on its parent (the codes group's controls are the MIF
+// page's children, placed relative to the group). In tab order.
+struct TPlace {
+    HWND TWinForm::*Control;
+    TParent Parent;
+    TKind Kind;
+    const char* Text;
+    int Left, Top, Width, Height;
+    TAnchor Anchor;
+    int Id;
+};
+
+using F = TWinForm;
+using P = TParent;
+using K = TKind;
+using A = TAnchor;
+constexpr TPlace Places[] = {
+    {&F::Label1, P::SxfPage, K::Label, "SXF файл", 0, 8, 91, 21, A::None, 0},
+    {&F::_sxf, P::SxfPage, K::Edit, "", 91, 8, 188, 21, A::Stretch, SxfId},
+    {&F::Button1, P::SxfPage, K::Button, "...", 283, 8, 21, 21, A::Right, PickerId + 1},
+    {&F::Label3, P::SxfPage, K::Label, "Каталог MID/MIF", 0, 32, 91, 21, A::None, 0},
+    {&F::_out, P::SxfPage, K::Edit, "", 91, 32, 188, 21, A::Stretch, 0},
+    {&F::Button2, P::SxfPage, K::Button, "...", 283, 32, 21, 21, A::Right, PickerId + 2},
+    {&F::LabelRsc, P::SxfPage, K::Label, "Классификатор", 0, 56, 91, 21, A::None, 0},
+    {&F::_rsc, P::SxfPage, K::Edit, "", 91, 56, 188, 21, A::Stretch, 0},
+    {&F::Button5, P::SxfPage, K::Button, "...", 283, 56, 21, 21, A::Right, PickerId + 5},
+    {&F::_bylayer, P::SxfPage, K::Check, "По слоям", 91, 80, 188, 17, A::None, 0},
+
+    {&F::Label5, P::MifPage, K::Label, "Пара MID/MIF", 0, 0, 90, 21, A::None, 0},
+    {&F::_mif, P::MifPage, K::Edit, "", 91, 0, 188, 21, A::Stretch, 0},
+    {&F::Label4, P::MifPage, K::Label, "Сохранить в SXF", 0, 24, 90, 21, A::None, 0},
+    {&F::_ssxf, P::MifPage, K::Edit, "", 91, 24, 188, 21, A::Stretch, 0},
+    {&F::Button3, P::MifPage, K::Button, "...", 283, 0, 21, 21, A::Right, PickerId + 3},
+    {&F::Button4, P::MifPage, K::Button, "...", 283, 24, 21, 21, A::Right, PickerId + 4},
+    {&F::Label7, P::MifPage, K::Label, "Масштаб", 0, 48, 90, 21, A::None, 0},
+    {&F::_cbscale, P::MifPage, K::Combo, "", 91, 48, 74, 21, A::None, 0},
+    {&F::Label9, P::MifPage, K::Label, "Семантика с №", 171, 48, 89, 21, A::None, 0},
+    {&F::_semmin, P::MifPage, K::Edit, "", 259, 48, 43, 21, A::Stretch, 0},
+    {&F::Label2, P::MifPage, K::Label, "Тип данных", 0, 72, 90, 21, A::None, 0},
+    {&F::_datatype, P::MifPage, K::List, "", 91, 72, 212, 21, A::None, 0},
+    // In the group's header row, over its frame line: above the group.
+    {&F::_codesfromtable, P::Group, K::Check, "Коды из таблицы", 156, 0, 142, 16, A::None, 0},
+    {&F::GroupBox1, P::MifPage, K::Group, " Коды объектов ", 0, 111, 304, 67, A::Bottom, 0},
+    {&F::Label6, P::Group, K::Label, "Точечный", 5, 16, 67, 21, A::None, 0},
+    {&F::_pntcode, P::Group, K::Edit, "", 73, 16, 73, 21, A::None, 0},
+    {&F::Label10, P::Group, K::Label, "Площадной", 156, 16, 70, 21, A::None, 0},
+    {&F::_sqrcode, P::Group, K::Edit, "", 225, 16, 73, 21, A::None, 0},
+    {&F::Label8, P::Group, K::Label, "Линейный", 5, 40, 67, 21, A::None, 0},
+    {&F::_lncode, P::Group, K::Edit, "", 73, 40, 73, 21, A::None, 0},
+    {&F::Label11, P::Group, K::Label, "Подпись", 156, 40, 70, 21, A::None, 0},
+    {&F::_mrkcode, P::Group, K::Edit, "", 225, 40, 73, 21, A::None, 0},
+    {&F::_keysave, P::MifPage, K::Check, "Запомнить названия полей", 88, 96, 217, 17, A::None, 0},
+};
+
+struct TKindStyle {
+    const wchar_t* Class;
+    DWORD Style;
+    DWORD ExStyle;
+};
+
+TKindStyle StyleOf(TKind Kind) {
+    switch (Kind) {
+    case TKind::Label:
+        return {WC_STATICW, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0};
+    case TKind::Edit:
+        return {WC_EDITW, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case TKind::Button:
+        return {WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case TKind::Check:
+        return {WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+    case TKind::Combo:
+        return {WC_COMBOBOXW, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, 0};
+    case TKind::List:
+        return {WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
+    case TKind::Group:
+        return {WC_BUTTONW, BS_GROUPBOX | WS_CLIPSIBLINGS, 0};
+    }
+    return {WC_STATICW, 0, 0};
+}
+
+bool EndsWithNoCase(const std::string& Text, std::string_view Tail) {
+    if (Text.size() < Tail.size()) return false;
+    return std::equal(Tail.begin(), Tail.end(), Text.end() - static_cast<std::ptrdiff_t>(Tail.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); });
+}
+
+bool Checked(HWND Box) { return ::SendMessageW(Box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void SetChecked(HWND Box, bool On) { ::SendMessageW(Box, BM_SETCHECK, On ? BST_CHECKED : BST_UNCHECKED, 0); }
+
+// Sets a text only when it differs, so that an edit keeps its caret.
+void SetTextIfChanged(HWND Window, const std::string& Text) {
+    if (WindowText(Window) != Text) SetText(Window, Text);
+}
+
+// A language named by a locale value of the environment ("ru_RU.UTF-8");
+// one without a language (C, POSIX) leaves the window in Russian.
+bool LanguageFromVariable(const wchar_t* Name, msg::TLanguage& Language) {
+    const wchar_t* value = ::_wgetenv(Name);
+    if (!value || !*value) return false;
+    const std::string text = Utf8(value);
+    if (text == "C" || text == "POSIX" || text.rfind("C.", 0) == 0) Language = msg::TLanguage::Russian;
+    else Language = msg::LanguageFromValues(text.c_str(), nullptr, nullptr);
+    return true;
+}
+
+} // namespace
+
+msg::TLanguage WindowLanguage() {
+    msg::TLanguage language = msg::TLanguage::Russian;
+    for (const wchar_t* name : {L"LC_ALL", L"LC_MESSAGES", L"LANG"})
+        if (LanguageFromVariable(name, language)) return language;
+    const LANGID ui = ::GetUserDefaultUILanguage();
+    return PRIMARYLANGID(ui) == LANG_RUSSIAN ? msg::TLanguage::Russian : msg::TLanguage::English;
+}
+
+// ---------------------------------------------------------------- creation
+
+TWinForm::TWinForm(HINSTANCE Instance, msg::TLanguage Language)
+    : FInstance(Instance), FLanguage(Language), FPresenter(*this, Language) {}
+
+TWinForm::~TWinForm() {
+    if (FWorker.joinable()) FWorker.join();
+    if (FFont) ::DeleteObject(FFont);
+}
+
+int TWinForm::Scaled(int Pixels) const { return ::MulDiv(Pixels, FDpi, 96); }
+
+void TWinForm::RegisterClasses(HINSTANCE Instance) {
+    WNDCLASSEXW window{};
+    window.cbSize = sizeof window;
+    window.lpfnWndProc = &TWinForm::WindowProc;
+    window.hInstance = Instance;
+    window.hIcon = ::LoadIconW(Instance, MAKEINTRESOURCEW(1));
+    window.hIconSm = static_cast<HICON>(::LoadImageW(Instance, MAKEINTRESOURCEW(1), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                     ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    window.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    window.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
+    window.lpszClassName = WindowClass;
+    ::RegisterClassExW(&window);
+
+    WNDCLASSEXW pane = window;
+    pane.lpfnWndProc = &TWinForm::PaneProc;
+    pane.hIcon = nullptr;
+    pane.hIconSm = nullptr;
+    pane.lpszClassName = PaneClass;
+    ::RegisterClassExW(&pane);
+}
+
+bool TWinForm::Create(int Show) {
+    FUiThread = ::GetCurrentThreadId();
+    RegisterClasses(FInstance);
+    if (HDC screen = ::GetDC(nullptr)) {
+        FDpi = std::max(96, ::GetDeviceCaps(screen, LOGPIXELSY));
+        ::ReleaseDC(nullptr, screen);
+    }
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_CONTROLPARENT;
+    RECT outer{0, 0, Scaled(DesignWidth), Scaled(DesignHeight + StatusHeight)};
+    ::AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    const std::wstring title = Wide(FPresenter.Text(msg::TText::WindowTitle));
+    FWindow = ::CreateWindowExW(exStyle, WindowClass, title.c_str(), style, Scaled(DesignLeft), Scaled(DesignTop),
+                                outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, FInstance, this);
+    if (!FWindow) return false;
+    CreateFrame();
+    CreateControls();
+    SetFonts();
+    FillLists();
+    WriteFields(form::TFormFields{});
+    ShowPage(0);
+    Arrange();
+    ::ShowWindow(FWindow, Show);
+    ::UpdateWindow(FWindow);
+    ::SetFocus(_run);
+    return true;
+}
+
+// The window's own strips: the panel with the start button, the bar, the
+// page control's tabs and its two pages, and the status line with its tooltip.
+void TWinForm::CreateFrame() {
+    const auto make = [this](DWORD ExStyle, const wchar_t* Class, const std::string& Text, DWORD Style, HWND Parent, int Id) {
+        return ::CreateWindowExW(ExStyle, Class, Wide(Text).c_str(), WS_CHILD | WS_VISIBLE | Style, 0, 0, 0, 0, Parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), FInstance, nullptr);
+    };
+    Panel1 = make(WS_EX_CONTROLPARENT | WS_EX_STATICEDGE, PaneClass, "", 0, FWindow, 0);
+    _run = make(0, WC_BUTTONW, "Начать", BS_DEFPUSHBUTTON | WS_TABSTOP, Panel1, IDOK);
+    PB1 = make(0, PROGRESS_CLASSW, "", 0, FWindow, 0);
+    ::SendMessageW(PB1, PBM_SETRANGE32, 0, 100);
+    _pc1 = make(0, WC_TABCONTROLW, "", TCS_BUTTONS | TCS_FIXEDWIDTH | WS_TABSTOP | WS_CLIPSIBLINGS, FWindow, TabsId);
+    for (const msg::TText caption : {msg::TText::PageSxfToMif, msg::TText::PageMifToSxf}) {
+        std::wstring text = Wide(FPresenter.Text(caption));
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text.data();
+        ::SendMessageW(_pc1, TCM_INSERTITEMW, static_cast<WPARAM>(caption == msg::TText::PageSxfToMif ? 0 : 1),
+                       reinterpret_cast<LPARAM>(&item));
+    }
+    TabSheet1 = make(WS_EX_CONTROLPARENT, PaneClass, "", 0, FWindow, 0);
+    TabSheet2 = make(WS_EX_CONTROLPARENT, PaneClass, "", 0, FWindow, 0);
+#ifdef LWS_NOPREFIX
+    const DWORD linkStyle = LWS_NOPREFIX | WS_TABSTOP;
+#else
+    const DWORD linkStyle = WS_TABSTOP;
+#endif
+    _status = make(0, WC_LINK, "", linkStyle, FWindow, StatusId);
+    FStatusTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FWindow, nullptr, FInstance, nullptr);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = FWindow;
+    tool.uId = reinterpret_cast<UINT_PTR>(_status);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    ::SendMessageW(FStatusTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(FStatusTip, TTM_SETMAXTIPWIDTH, 0, Scaled(480));
+}
+
+void TWinForm::CreateControls() {
+    int nextId = FirstOtherId;
+    for (const TPlace& p : Places) {
+        const TKindStyle kind = StyleOf(p.Kind);
+        HWND parent = p.Parent == TParent::SxfPage ? TabSheet1 : TabSheet2;
+        const int id = p.Id != 0 ? p.Id : nextId++;
+        this->*p.Control = ::CreateWindowExW(kind.ExStyle, kind.Class, Wide(p.Text).c_str(), WS_CHILD | WS_VISIBLE | kind.Style, 0,
+                                             0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), FInstance, nullptr);
+    }
+}
+
+void TWinForm::FillLists() {
+    for (const std::string& item : form::ScaleItems())
+        ::SendMessageW(_cbscale, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    for (const std::string& item : form::DataTypeItems())
+        ::SendMessageW(_datatype, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    ::SendMessageW(_cbscale, CB_SETCURSEL, static_cast<WPARAM>(form::kInitialScaleIndex), 0);
+    for (HWND box : {_cbscale, _datatype}) {
+        ::SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scaled(21) - 6);
+        ::SendMessageW(box, CB_SETITEMHEIGHT, 0, Scaled(ListItemHeight));
+    }
+}
+
+// The window's font at 8 pt, or as much smaller as it takes for the caption
+// of every label and check box to fit its control at the designed size.
+void TWinForm::SetFonts() {
+    LOGFONTW font = WindowFont(FDpi);
+    const int smallest = -Scaled(8);
+    for (;;) {
+        FFont = ::CreateFontIndirectW(&font);
+        if (CaptionsFit(FFont) || font.lfHeight >= smallest) break;
+        ::DeleteObject(FFont);
+        ++font.lfHeight;
+    }
+    ::EnumChildWindows(
+        FWindow,
+        [](HWND Child, LPARAM Font) -> BOOL {
+            ::SendMessageW(Child, WM_SETFONT, static_cast<WPARAM>(Font), FALSE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(FFont));
+    ::SendMessageW(FStatusTip, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+    ::SendMessageW(_pc1, TCM_SETITEMSIZE, 0, MAKELPARAM(Scaled(TabWidth), Scaled(TabHeight)));
+}
+
+bool TWinForm::CaptionsFit(HFONT Font) const {
+    HDC dc = ::GetDC(FWindow);
+    HGDIOBJ old = ::SelectObject(dc, Font);
+    bool fit = true;
+    for (const TPlace& p : Places) {
+        if (p.Kind != TKind::Label && p.Kind != TKind::Check) continue;
+        const std::wstring text = Wide(p.Text);
+        SIZE size{};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        const int box = p.Kind == TKind::Check ? ::GetSystemMetrics(SM_CXMENUCHECK) + Scaled(4) : 0;
+        if (size.cx > Scaled(p.Width) - box) fit = false;
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(FWindow, dc);
+    return fit;
+}
+
+// ---------------------------------------------------------------- layout
+
+// Bottom-aligned strips (the status line lowest, the bar, then the panel),
+// the pages filling the rest, and the anchored controls of the pages moved
+// by the change in page width; the codes group keeps to the page's bottom.
+void TWinForm::Arrange() {
+    RECT client{};
+    ::GetClientRect(FWindow, &client);
+    const int w = client.right;
+    const int statusTop = client.bottom - Scaled(StatusHeight);
+    const int barTop = statusTop - Scaled(BarHeight);
+    const int panelTop = barTop - Scaled(PanelHeight);
+    ::MoveWindow(Panel1, 0, panelTop, w, Scaled(PanelHeight), TRUE);
+    ::MoveWindow(_run, Scaled(120), Scaled(7), Scaled(75), Scaled(25), TRUE);
+    ::MoveWindow(PB1, 0, barTop, w, Scaled(BarHeight), TRUE);
+    ::MoveWindow(_pc1, 0, 0, w, Scaled(PageTop), TRUE);
+    const int pageWidth = std::max(0, w - Scaled(PageLeft + PageRightMargin));
+    const int pageHeight = std::max(0, panelTop - Scaled(PageTop + PageBottomMargin));
+    for (HWND page : {TabSheet1, TabSheet2}) ::MoveWindow(page, Scaled(PageLeft), Scaled(PageTop), pageWidth, pageHeight, TRUE);
+
+    const int dx = pageWidth - Scaled(PageWidth);
+    const int groupTop = pageHeight - Scaled(67);
+    for (const TPlace& p : Places) {
+        int left = Scaled(p.Left);
+        int top = Scaled(p.Top) + (p.Parent == TParent::Group ? groupTop : 0);
+        int width = Scaled(p.Width);
+        int height = Scaled(p.Height);
+        if (p.Anchor == TAnchor::Stretch) width = std::max(0, width + dx);
+        else if (p.Anchor == TAnchor::Right) left += dx;
+        else if (p.Anchor == TAnchor::Bottom) {
+            top = groupTop;
+            width = pageWidth;
+        }
+        if (p.Kind == TKind::Combo || p.Kind == TKind::List) height += Scaled(DropDownHeight);
+        ::MoveWindow(this->*p.Control, left, top, width, height, TRUE);
+    }
+    ArrangeStatus();
+}
+
+// The status line, vertically centred in its strip below the bar: as high
+// as its text, wrapped at its width, needs (at most the strip).
+void TWinForm::ArrangeStatus() {
+    RECT client{};
+    ::GetClientRect(FWindow, &client);
+    const int width = std::max(0, static_cast<int>(client.right) - Scaled(8));
+    const int strip = Scaled(StatusHeight);
+    RECT text{0, 0, width, 0};
+    HDC dc = ::GetDC(_status);
+    HGDIOBJ old = ::SelectObject(dc, FFont);
+    const std::wstring plain = Wide(FStatusText.empty() ? std::string("X") : FStatusText);
+    const int needed = ::DrawTextW(dc, plain.c_str(), static_cast<int>(plain.size()), &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(_status, dc);
+    const int height = needed > 0 ? std::min(needed + Scaled(2), strip) : strip;
+    ::MoveWindow(_status, Scaled(4), client.bottom - strip + (strip - height) / 2, width, height, TRUE);
+}
+
+void TWinForm::ShowPage(int Index) {
+    ::SendMessageW(_pc1, TCM_SETCURSEL, static_cast<WPARAM>(Index), 0);
+    HWND showing = Index == 0 ? TabSheet1 : TabSheet2;
+    HWND hidden = Index == 0 ? TabSheet2 : TabSheet1;
+    if (::IsChild(hidden, ::GetFocus())) ::SetFocus(_pc1);
+    ::ShowWindow(hidden, SW_HIDE);
+    ::ShowWindow(showing, SW_SHOW);
+}
+
+// ---------------------------------------------------------------- fields
+
+form::TFormFields TWinForm::ReadFields() const {
+    form::TFormFields f;
+    f.Page = ::SendMessageW(_pc1, TCM_GETCURSEL, 0, 0) == 1 ? form::TPage::MifToSxf : form::TPage::SxfToMif;
+    f.SxfPage.Sxf = WindowText(_sxf);
+    f.SxfPage.Out = WindowText(_out);
+    f.SxfPage.Rsc = WindowText(_rsc);
+    f.SxfPage.ByLayer = Checked(_bylayer);
+    form::TMifPageFields& m = f.MifPage;
+    m.Mif = WindowText(_mif);
+    m.Sxf = WindowText(_ssxf);
+    m.Scale = WindowText(_cbscale);
+    m.SemMin = WindowText(_semmin);
+    m.DataType = static_cast<int>(::SendMessageW(_datatype, CB_GETCURSEL, 0, 0));
+    m.KeepFieldNames = Checked(_keysave);
+    m.CodesFromTable = Checked(_codesfromtable);
+    m.PointCode = WindowText(_pntcode);
+    m.AreaCode = WindowText(_sqrcode);
+    m.LineCode = WindowText(_lncode);
+    m.LabelCode = WindowText(_mrkcode);
+    return f;
+}
+
+void TWinForm::WriteFields(const form::TFormFields& Fields) {
+    SetTextIfChanged(_sxf, Fields.SxfPage.Sxf);
+    SetTextIfChanged(_out, Fields.SxfPage.Out);
+    SetTextIfChanged(_rsc, Fields.SxfPage.Rsc);
+    SetChecked(_bylayer, Fields.SxfPage.ByLayer);
+    const form::TMifPageFields& m = Fields.MifPage;
+    SetTextIfChanged(_mif, m.Mif);
+    SetTextIfChanged(_ssxf, m.Sxf);
+    SetTextIfChanged(_cbscale, m.Scale);
+    SetTextIfChanged(_semmin, m.SemMin);
+    ::SendMessageW(_datatype, CB_SETCURSEL, static_cast<WPARAM>(m.DataType), 0);
+    SetChecked(_keysave, m.KeepFieldNames);
+    SetChecked(_codesfromtable, m.CodesFromTable);
+    SetTextIfChanged(_pntcode, m.PointCode);
+    SetTextIfChanged(_sqrcode, m.AreaCode);
+    SetTextIfChanged(_lncode, m.LineCode);
+    SetTextIfChanged(_mrkcode, m.LabelCode);
+    UpdateOutPlaceholder();
+}
+
+// The hint of an empty _out: the folder the pair goes to then.
+void TWinForm::UpdateOutPlaceholder() {
+    const std::wstring hint = Wide(form::OutPlaceholder(ReadFields(), FLanguage));
+    ::SendMessageW(_out, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(hint.c_str()));
+}
+
+void TWinForm::OpenFile(const std::string& Path) {
+    const std::wstring wide = Wide(Path);
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    const DWORD got = length ? ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr) : 0;
+    full.resize(got);
+    const std::string path = got ? Utf8(full) : Path;
+    const bool sxf = EndsWithNoCase(path, ".sxf") || EndsWithNoCase(path, ".txf");
+    if (!sxf && !EndsWithNoCase(path, ".mif")) return;
+    form::TFormFields fields = ReadFields();
+    if (!form::ApplyPick(fields, sxf ? form::TPick::Sxf : form::TPick::Mif, path)) return;
+    WriteFields(fields);
+    ShowPage(sxf ? 0 : 1);
+}
+
+// A picker button: its dialog opens where the form logic says, and what the
+// user chose goes into the fields as the form logic says.
+void TWinForm::Pick(form::TPick Pick) {
+    form::TFormFields fields = ReadFields();
+    const std::string folder = form::DialogFolder(fields, Pick);
+    std::string chosen;
+    switch (Pick) {
+    case form::TPick::Sxf:
+        chosen = PickOpenFile(FWindow, form::SxfFilter(), folder);
+        break;
+    case form::TPick::Mif:
+        chosen = PickOpenFile(FWindow, form::MifFilter(), folder);
+        break;
+    case form::TPick::Rsc:
+        chosen = PickOpenFile(FWindow, form::RscFilter(), folder);
+        break;
+    case form::TPick::SaveSxf:
+        chosen = PickSaveFile(FWindow, form::SxfFilter(), folder, FPresenter.Text(msg::TText::SavePicker));
+        break;
+    case form::TPick::OutFolder:
+        chosen = PickFolder(FWindow, folder, FPresenter.Text(msg::TText::FolderPicker));
+        break;
+    }
+    if (chosen.empty() || FPresenter.Running()) return;
+    if (form::ApplyPick(fields, Pick, chosen)) WriteFields(fields);
+}
+
+// ---------------------------------------------------------------- the run
+
+// "Начать" starts the conversion of the page showing on a worker thread;
+// during a run the same button cancels it.
+void TWinForm::StartOrCancel() {
+    if (FPresenter.Running()) {
+        FPresenter.Cancel();
+        return;
+    }
+    if (FWorker.joinable() || !FPresenter.Begin(ReadFields())) return;
+    try {
+        FWorker = std::thread([this] {
+            FPresenter.Execute();
+            ::PostMessageW(FWindow, RunEndedMessage, 0, 0);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the run goes on this one.
+        FPresenter.Execute();
+        FPresenter.Finish();
+    }
+}
+
+void TWinForm::OnRunEnded() {
+    if (FWorker.joinable()) FWorker.join();
+    FPresenter.Finish();
+    if (FClosing) ::DestroyWindow(FWindow);
+}
+
+// Closing during a run cancels it; the window goes when the worker is done
+// (the conversion removes its unfinished output first).
+void TWinForm::OnClose() {
+    if (FPresenter.Running() || FWorker.joinable()) {
+        FClosing = true;
+        FPresenter.Cancel();
+        return;
+    }
+    if (FWarnings) ::DestroyWindow(FWarnings);
+    ::DestroyWindow(FWindow);
+}
+
+void TWinForm::SetRunning(bool Running) {
+    const bool hadFocus = ::GetFocus() == _run;
+    SetText(_run, Running ? FPresenter.Text(msg::TText::Cancel) : std::string("Начать"));
+    ::EnableWindow(_pc1, !Running);
+    for (const TPlace& p : Places) ::EnableWindow(this->*p.Control, !Running);
+    // Escape reaches the window through the one control left enabled.
+    if ((Running || hadFocus) && ::GetActiveWindow() == FWindow) ::SetFocus(_run);
+}
+
+void TWinForm::ShowProgress(int Percent) {
+    const auto percent = static_cast<WPARAM>(std::clamp(Percent, 0, 100));
+    if (::GetCurrentThreadId() == FUiThread) ::SendMessageW(PB1, PBM_SETPOS, percent, 0);
+    else ::PostMessageW(FWindow, ProgressMessage, percent, 0);
+}
+
+// The pieces of the line with their links (a line in the warning form
+// begins with the warning sign already). The tooltip holds the whole line.
+void TWinForm::ShowStatus(const form::TStatusLine& Line) {
+    FLinks.clear();
+    std::string markup;
+    std::string plain;
+    for (const form::TStatusPiece& piece : Line.Pieces) {
+        plain += piece.Text;
+        if (piece.Link.empty()) {
+            markup += piece.Text;
+            continue;
+        }
+        markup += "<a>" + piece.Text + "</a>";
+        FLinks.push_back(piece.Link);
+    }
+    SetText(_status, markup);
+    FStatusText = plain;
+    std::wstring tip = Wide(Line.Plain.empty() ? plain : Line.Plain);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = FWindow;
+    tool.uId = reinterpret_cast<UINT_PTR>(_status);
+    tool.lpszText = tip.data();
+    ::SendMessageW(FStatusTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    ArrangeStatus();
+}
+
+void TWinForm::ShowError(const std::string& Message) {
+    if (FClosing) return;
+    ::MessageBoxW(FWindow, Wide(Message).c_str(), Wide(FPresenter.Text(msg::TText::ErrorTitle)).c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TWinForm::ShowWarnings(const std::vector<std::string>& Warnings) {
+    if (FWarnings) ::DestroyWindow(FWarnings);
+    FWarnings = ShowTextWindow(FInstance, FWindow, FPresenter.Text(msg::TText::WarningsTitle), Warnings, FFont, &FWarnings);
+}
+
+void TWinForm::OpenFolder(const std::string& Folder) {
+    ::ShellExecuteW(FWindow, L"open", Wide(Folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// ---------------------------------------------------------------- messages
+
+bool TWinForm::TranslateInput(MSG& Message) {
+    const bool key = Message.message >= WM_KEYFIRST && Message.message <= WM_KEYLAST;
+    const bool ours = Message.hwnd == FWindow || ::IsChild(FWindow, Message.hwnd);
+    if (key && ours && (FPresenter.Running() || FWorker.joinable())) {
+        // During a run the keyboard only cancels (Escape) or closes the
+        // window (Alt+F4); every other key is dropped.
+        const bool down = Message.message == WM_KEYDOWN || Message.message == WM_SYSKEYDOWN;
+        if (down && Message.wParam == VK_ESCAPE) FPresenter.Cancel();
+        const bool system = Message.message == WM_SYSKEYDOWN || Message.message == WM_SYSKEYUP;
+        return !(system && Message.wParam == VK_F4);
+    }
+    if (FWarnings && ::IsDialogMessageW(FWarnings, &Message)) return true;
+    return ours && ::IsDialogMessageW(FWindow, &Message);
+}
+
+LRESULT CALLBACK TWinForm::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    if (Message == WM_NCCREATE) {
+        auto* form = static_cast<TWinForm*>(reinterpret_cast<CREATESTRUCTW*>(LParam)->lpCreateParams);
+        form->FWindow = Window;
+        ::SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TWinForm*>(::GetWindowLongPtrW(Window, GWLP_USERDATA));
+    if (!form) return ::DefWindowProcW(Window, Message, WParam, LParam);
+    return form->Handle(Message, WParam, LParam);
+}
+
+// The pages and the panel pass their controls' notifications on to the window.
+LRESULT CALLBACK TWinForm::PaneProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    if (Message == WM_COMMAND || Message == WM_NOTIFY)
+        return ::SendMessageW(::GetAncestor(Window, GA_ROOT), Message, WParam, LParam);
+    return ::DefWindowProcW(Window, Message, WParam, LParam);
+}
+
+LRESULT TWinForm::Handle(UINT Message, WPARAM WParam, LPARAM LParam) {
+    switch (Message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(WParam), HIWORD(WParam));
+        return 0;
+    case WM_NOTIFY:
+        return OnNotify(LParam);
+    case WM_SIZE:
+        if (_status) Arrange();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        RECT outer{0, 0, Scaled(DesignWidth), Scaled(DesignHeight + StatusHeight)};
+        ::AdjustWindowRectEx(&outer, static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_EXSTYLE)));
+        auto* info = reinterpret_cast<MINMAXINFO*>(LParam);
+        info->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
+        return 0;
+    }
+    case ProgressMessage:
+        ::SendMessageW(PB1, PBM_SETPOS, WParam, 0);
+        return 0;
+    case RunEndedMessage:
+        OnRunEnded();
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        return ::DefWindowProcW(FWindow, Message, WParam, LParam);
+    }
+}
+
+void TWinForm::OnCommand(int Id, int Code) {
+    if (Id == IDOK && Code == BN_CLICKED) StartOrCancel();
+    else if (Id > PickerId && Id <= PickerId + 5 && Code == BN_CLICKED && !FPresenter.Running())
+        Pick(static_cast<form::TPick>(Id - PickerId));
+    else if (Id == SxfId && Code == EN_CHANGE) UpdateOutPlaceholder();
+}
+
+LRESULT TWinForm::OnNotify(LPARAM Data) {
+    const auto& Header = *reinterpret_cast<const NMHDR*>(Data);
+    if (Header.hwndFrom == _pc1 && Header.code == TCN_SELCHANGE) {
+        ShowPage(static_cast<int>(::SendMessageW(_pc1, TCM_GETCURSEL, 0, 0)));
+    } else if (Header.hwndFrom == _status && (Header.code == NM_CLICK || Header.code == NM_RETURN)) {
+        const auto& link = *reinterpret_cast<const NMLINK*>(Data);
+        const auto index = static_cast<std::size_t>(link.item.iLink);
+        if (link.item.iLink >= 0 && index < FLinks.size() && !FPresenter.Running()) FPresenter.LinkClicked(FLinks[index]);
+    }
+    return 0;
+}
+
+} // namespace sxfmif::win

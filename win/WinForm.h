@@ -1,0 +1,110 @@
+#pragma once
+// The main window on Windows: the designed two-page form in plain Win32 and
+// the common controls, a view over the form logic. A conversion runs on a
+// worker thread; its progress and its end come back as posted messages, and
+// the form logic's start and finish run on the window's thread.
+#include "FormPresenter.h"
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sxfmif::win {
+
+// The language of the window's messages: Russian, the language of its
+// controls, unless the environment names another language (LC_ALL,
+// LC_MESSAGES, LANG) or, without one, the user's interface language is
+// neither Russian nor a language of the region.
+msg::TLanguage WindowLanguage();
+
+class TWinForm final : public form::IFormView {
+public:
+    // Client size at the start and the smallest one allowed, at 96 DPI: the
+    // designed window (312 x 263) with the status line below the bar.
+    static constexpr int DesignWidth = 312;
+    static constexpr int DesignHeight = 263;
+    static constexpr int StatusHeight = 30;
+    static constexpr int DesignLeft = 255;
+    static constexpr int DesignTop = 117;
+
+    TWinForm(HINSTANCE Instance, msg::TLanguage Language);
+    ~TWinForm() override;
+    TWinForm(const TWinForm&) = delete;
+    TWinForm& operator=(const TWinForm&) = delete;
+
+    // Creates the window with its controls and shows it; false when Windows
+    // refused to create it.
+    bool Create(int Show);
+    HWND Handle() const { return FWindow; }
+    // Keyboard handling before a message is dispatched (tab order, Enter,
+    // Escape, input dropped during a run); true when the message was used.
+    bool TranslateInput(MSG& Message);
+    // A file named on the command line fills the page it belongs to (.sxf or
+    // .txf: the SXF page, .mif: the MIF page) as if it had been picked.
+    void OpenFile(const std::string& Path);
+
+    // ---- the view ----
+    void SetRunning(bool Running) override;
+    void ShowProgress(int Percent) override;
+    void ShowStatus(const form::TStatusLine& Line) override;
+    void ShowError(const std::string& Message) override;
+    void ShowWarnings(const std::vector<std::string>& Warnings) override;
+    void OpenFolder(const std::string& Folder) override;
+
+    // ---- controls, under their form names ----
+    HWND Panel1{}, _run{}, PB1{}, _pc1{}, TabSheet1{}, TabSheet2{};
+    HWND Label1{}, Label3{}, _sxf{}, Button1{}, _out{};
+    HWND Label4{}, Label5{}, Label7{}, Label9{}, Label2{};
+    HWND _mif{}, _ssxf{}, Button3{}, Button4{}, _cbscale{}, _semmin{}, _datatype{};
+    HWND GroupBox1{}, Label6{}, Label8{}, Label10{}, Label11{};
+    HWND _pntcode{}, _sqrcode{}, _lncode{}, _mrkcode{}, _keysave{};
+    // Added around the designed controls as in the Linux window: the folder
+    // picker of _out (Tag 2), the classifier row (Tag 5) with "По слоям",
+    // "Коды из таблицы" in the codes group's header and the status line
+    // under the bar (with its tooltip: the whole of the line).
+    HWND Button2{}, LabelRsc{}, _rsc{}, Button5{}, _bylayer{}, _codesfromtable{};
+    HWND _status{}, FStatusTip{};
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+    static LRESULT CALLBACK PaneProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+    static void RegisterClasses(HINSTANCE Instance);
+    LRESULT Handle(UINT Message, WPARAM WParam, LPARAM LParam);
+    void OnCommand(int Id, int Code);
+    LRESULT OnNotify(LPARAM Data);
+    void OnRunEnded();
+    void OnClose();
+
+    void CreateFrame();
+    void CreateControls();
+    void FillLists();
+    void SetFonts();
+    bool CaptionsFit(HFONT Font) const;
+    void Arrange();
+    void ArrangeStatus();
+    void ShowPage(int Index);
+    int Scaled(int Pixels) const;
+
+    form::TFormFields ReadFields() const;
+    void WriteFields(const form::TFormFields& Fields);
+    void UpdateOutPlaceholder();
+    void Pick(form::TPick Pick);
+    void StartOrCancel();
+
+    HINSTANCE FInstance;
+    msg::TLanguage FLanguage;
+    form::TFormPresenter FPresenter;
+    HWND FWindow{};
+    HWND FWarnings{};
+    HFONT FFont{};
+    int FDpi = 96;
+    DWORD FUiThread = 0;
+    std::thread FWorker;
+    bool FClosing = false;
+    std::vector<std::string> FLinks; // the status line's links, in their order
+    std::string FStatusText;         // the status line without its links' markup
+};
+
+} // namespace sxfmif::win

@@ -1,0 +1,39 @@
+// The window for Windows: the main window and the message loop until it
+// closes. A file named on the command line fills the page it belongs to.
+#include "WinForm.h"
+
+#include "WinText.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int Show) {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS | ICC_LINK_CLASS | ICC_BAR_CLASSES;
+    ::InitCommonControlsEx(&controls);
+    // The folder dialog is a COM object.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
+    int result = 1;
+    {
+        sxfmif::win::TWinForm form(Instance, sxfmif::win::WindowLanguage());
+        if (form.Create(Show)) {
+            int count = 0;
+            if (wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+                if (count > 1) form.OpenFile(sxfmif::win::Utf8(args[1]));
+                ::LocalFree(args);
+            }
+            MSG message{};
+            while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+                if (form.TranslateInput(message)) continue;
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+            result = static_cast<int>(message.wParam);
+        }
+    }
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return result;
+}
