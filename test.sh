@@ -2,7 +2,8 @@
 # Builds everything and runs every test: in a normal build, under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the conversions on threads
 # under ThreadSanitizer, the Debian package installed into a scratch root,
-# sxfmif.exe under Wine against the Linux outputs, and the fuzzers.
+# sxfmif.exe and the Windows window under Wine against the Linux outputs, the
+# Windows zip, and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
@@ -31,6 +32,12 @@ tools/check-package.sh "$deb"
 
 # sxfmif.exe under Wine, byte for byte against the Linux build.
 tools/windows-check.sh build/cli/sxfmif
+# The Windows window under Wine, driven by keys: both directions against the
+# Linux command line, and closing it during a run.
+tools/windows-gui-check.sh build/cli/sxfmif
+# The Windows zip: what it holds and what its programs import.
+zip=$(./package-windows.sh)
+tools/windows-package-check.sh "$zip"
 
 # The fuzz harnesses, a bounded time each (saved crash cases replayed first).
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} fuzz/run.sh

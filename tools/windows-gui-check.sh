@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Drives the Windows window, sxfmif-gui.exe, under Wine on a virtual screen
+# (Xvfb with openbox) with xdotool, in a folder with a Cyrillic name:
+#  1. a sheet named on its command line (the SXF page) converted to MIF/MID
+#     with Enter;
+#  2. that MIF named on its command line (the MIF page), the proposed SXF
+#     name changed by typing (Tab to the field, " back" added before the
+#     extension), converted with Enter;
+#  3. a large sheet's conversion, with the window closed while it runs: the
+#     process must end and leave no temporary file and no output.
+# The three outputs of 1 and 2 must equal the Linux command line's byte for
+# byte. The window's settings at the start are the command line's defaults,
+# except that the SXF page without a classifier writes the plain column set:
+# sxf2mif --plain, and mif2sxf without options.
+# The Cyrillic names reach the window through its command line (typing them
+# through xdotool into Wine is not dependable); the keys typed are ASCII.
+# Usage: tools/windows-gui-check.sh PATH/TO/LINUX/sxfmif [--screenshots DIR]
+#   --screenshots DIR: also saves the window's pictures there (each page
+#   idle, and the result line of the first conversion).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+linux=$(realpath "$1")
+shots=""
+if [ "${2:-}" = "--screenshots" ]; then shots=$(realpath "$3"); fi
+
+# The same build as tools/windows-check.sh (nothing to do after it).
+cmake --no-warn-unused-cli -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DSXFMIF_BUILD_GUI=OFF -DSXFMIF_BUILD_TESTS=OFF -DSXFMIF_WERROR=OFF >/dev/null
+cmake --build build-win --target sxfmif-gui >/dev/null
+exe=$(realpath build-win/win/sxfmif-gui.exe)
+wine=$(command -v wine64 || command -v wine)
+export WINEPREFIX=$PWD/build-win/wineprefix-gui WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns the Unix arguments and names into Unicode by the locale; the
+# window's texts are Russian with it.
+export LC_ALL=C.UTF-8
+# The SXF writer stamps this date instead of today's: both sides agree.
+export SOURCE_DATE_EPOCH=1700000000
+work=$PWD/build-win/gui-check
+rm -rf "$work"
+folder=$work/карты/листы
+mkdir -p "$work/linux" "$folder"
+
+fail() {
+  echo "== windows-gui-check: $*" >&2
+  exit 1
+}
+
+# Runs a command until it succeeds, every tenth of a second, for at most
+# LIMIT seconds; fails naming WHAT otherwise.
+wait_for() {
+  local limit=$1 what=$2
+  shift 2
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < end)) || fail "no $what after ${limit} s"
+    sleep 0.1
+  done
+}
+
+# ---- the virtual screen, its window manager and the Wine prefix
+xvfb=""
+openbox_pid=""
+gui=""
+cleanup() {
+  [ -n "$gui" ] && kill "$gui" 2>/dev/null || true
+  # The Wine processes of this prefix only.
+  wineserver -k 2>/dev/null || true
+  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+# Xvfb picks a free display itself and writes its number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+wait_for 20 "display from Xvfb" grep -q '[0-9]' "$work/display"
+export DISPLAY=:$(head -n 1 "$work/display")
+openbox >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+# Creates the prefix on the first run (it takes a while), later a no-op.
+timeout 180 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "the Wine prefix was not created (see $work/wineboot.log)"
+
+# The work folder is drive M: (short names in the fields of the pictures).
+ln -sfn "$work" "$WINEPREFIX/dosdevices/m:"
+win() { printf 'M:%s' "${1#"$work"}" | tr / '\\'; }
+window=""
+find_window() { window=$(xdotool search --onlyvisible --name 'MIF/MID' 2>/dev/null | head -n 1) && [ -n "$window" ]; }
+# Starts the window with a file named on its command line, waits for it and
+# gives it the keyboard.
+start_window() {
+  "$wine" "$exe" "$(win "$1")" >>"$work/wine.log" 2>&1 &
+  gui=$!
+  wait_for 60 "window of sxfmif-gui.exe" find_window
+  wait_for 20 "keyboard focus on the window" focus_window
+}
+# Asks the window manager to activate the window, and X to focus it.
+focus_window() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
+  timeout 2 xdotool windowactivate "$window" >/dev/null 2>&1 || true
+  xdotool windowfocus "$window" >/dev/null 2>&1 || true
+  return 1
+}
+keys() { xdotool key --clearmodifiers --delay 40 "$@"; }
+closed() { ! kill -0 "$gui" 2>/dev/null; }
+close_window() {
+  keys alt+F4
+  wait_for 60 "end of the process after its window was closed" closed
+  wait "$gui" 2>/dev/null || true
+  gui=""
+}
+no_temporary() { ! ls -A "$1" | grep -q -e '\.tmp-'; }
+has_temporary() { ls -A "$1" | grep -q -e '\.tmp-'; }
+# A picture of the window with its frame (the window manager's frame
+# extents around the client area).
+shot() {
+  [ -n "$shots" ] || return 0
+  sleep 0.5 # the last repaint
+  local x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}')
+  read -r l r t b < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  xwd -silent -root | xwdtopnm 2>/dev/null |
+    pamcut -left $((x - l)) -top $((y - t)) -width $((w + l + r)) -height $((h + t + b)) | pnmtopng >"$shots/$1"
+}
+
+# ---- the Linux command line's outputs under the same names
+name="Лист K37007"
+cp tests/data/K37007.SXF "$folder/$name.SXF"
+cp tests/data/K37007.SXF "$work/linux/$name.SXF"
+"$linux" sxf2mif -q --plain "$work/linux/$name.SXF" >/dev/null
+"$linux" mif2sxf -q "$work/linux/$name.mif" -o "$work/linux/$name back.sxf" >/dev/null
+
+# ---- 1: SXF to MIF/MID; the start button has the focus, Enter starts
+start_window "$folder/$name.SXF"
+shot windows-sxf2mif.png
+keys Return
+wait_for 60 "MIF/MID pair from the window" test -f "$folder/$name.mif" -a -f "$folder/$name.mid"
+wait_for 10 "end of the temporary files" no_temporary "$folder"
+shot windows-result.png
+close_window
+
+# ---- 2: MIF/MID to SXF; Tab past the page buttons and _mif to _ssxf
+start_window "$folder/$name.mif"
+shot windows-mif2sxf.png
+keys Tab Tab Tab End BackSpace BackSpace BackSpace BackSpace
+xdotool type --delay 40 " back.sxf"
+keys Return
+wait_for 60 "SXF file from the window" test -f "$folder/$name back.sxf"
+wait_for 10 "end of the temporary files" no_temporary "$folder"
+close_window
+
+status=0
+for out in "$name.mif" "$name.mid" "$name back.sxf"; do
+  if cmp -s "$work/linux/$out" "$folder/$out"; then
+    echo "== window: $out identical to the command line's"
+  else
+    echo "== window: $out DIFFERS from the command line's" >&2
+    status=1
+  fi
+done
+
+# ---- 3: a large sheet: Escape cancels its run and the window stays; then
+# closing the window while it converts ends the process. Enter is pressed
+# until the run's temporary files show: keys that come during a run are
+# dropped, so a repeated Enter never starts a second one.
+big="большой лист"
+python3 bench/make_inputs.py sxf tests/data/K37007.SXF "$work/карты/$big.sxf" 150
+start_run() {
+  local end=$((SECONDS + 30)) i
+  until has_temporary "$work/карты"; do
+    ((SECONDS < end)) || fail "no run started by Enter after 30 s"
+    keys Return
+    for i in 1 2 3 4 5 6 7 8 9 10; do has_temporary "$work/карты" && return 0 || sleep 0.1; done
+  done
+}
+left_nothing() { no_temporary "$work/карты" && [ ! -e "$work/карты/$big.mif" ] && [ ! -e "$work/карты/$big.mid" ]; }
+start_window "$work/карты/$big.sxf"
+start_run
+keys Escape
+wait_for 30 "end of the run cancelled by Escape" no_temporary "$work/карты"
+kill -0 "$gui" 2>/dev/null || fail "the window ended on Escape"
+left_nothing || fail "Escape did not cancel the run: $(ls -A "$work/карты")"
+echo "== Escape during a run: cancelled, nothing left behind"
+start_run
+close_window
+if left_nothing; then
+  echo "== window closed during a run: the process ended, nothing left behind"
+else
+  echo "== window closed during a run: files left behind:" >&2
+  ls -A "$work/карты" >&2
+  status=1
+fi
+rm -f "$work/карты/$big.sxf"
+exit $status
