@@ -369,6 +369,10 @@ void TWinForm::Arrange() {
         ::MoveWindow(this->*p.Control, left, top, width, height, TRUE);
     }
     ArrangeStatus();
+    // The pages paint their background over their children (the codes
+    // group needs it inside its frame), so all of it is painted again, the
+    // pages before their controls.
+    ::RedrawWindow(FWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 // The status line, vertically centred in its strip below the bar: as high
