@@ -59,6 +59,11 @@ LRESULT CALLBACK TextWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM
     case WM_COMMAND:
         if (LOWORD(WParam) == IDCANCEL) ::DestroyWindow(Window);
         return 0;
+    case WM_CTLCOLORSTATIC:
+        // The read-only text on the background of text to be read.
+        ::SetBkColor(reinterpret_cast<HDC>(WParam), ::GetSysColor(COLOR_WINDOW));
+        ::SetTextColor(reinterpret_cast<HDC>(WParam), ::GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
     case WM_DESTROY:
         if (auto* slot = reinterpret_cast<HWND*>(::GetWindowLongPtrW(Window, GWLP_USERDATA))) *slot = nullptr;
         return 0;

@@ -3,10 +3,13 @@
 #include "WinDialogs.h"
 #include "WinText.h"
 
+#include "util/NumText.h"
+
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cwchar>
 #include <system_error>
@@ -561,7 +564,9 @@ void TWinForm::ShowStatus(const form::TStatusLine& Line) {
             markup += piece.Text;
             continue;
         }
-        markup += "<a>" + piece.Text + "</a>";
+        // Links are told apart by their id: the index a click reports
+        // counts the plain pieces too on some systems (Wine).
+        markup += "<a id=\"" + FormatInt(static_cast<std::int64_t>(FLinks.size())) + "\">" + piece.Text + "</a>";
         FLinks.push_back(piece.Link);
     }
     SetText(_status, markup);
@@ -649,6 +654,16 @@ LRESULT TWinForm::Handle(UINT Message, WPARAM WParam, LPARAM LParam) {
     case RunEndedMessage:
         OnRunEnded();
         return 0;
+    case WM_ACTIVATE:
+        // The control that had the keyboard gets it back (the start button
+        // at first), as in a dialog.
+        if (LOWORD(WParam) == WA_INACTIVE) {
+            if (HWND focus = ::GetFocus(); ::IsChild(FWindow, focus)) FLastFocus = focus;
+        } else if (!HIWORD(WParam)) {
+            const bool usable = FLastFocus && ::IsWindowVisible(FLastFocus) && ::IsWindowEnabled(FLastFocus);
+            ::SetFocus(usable ? FLastFocus : _run);
+        }
+        return 0;
     case WM_CLOSE:
         OnClose();
         return 0;
@@ -672,9 +687,11 @@ LRESULT TWinForm::OnNotify(LPARAM Data) {
     if (Header.hwndFrom == _pc1 && Header.code == TCN_SELCHANGE) {
         ShowPage(static_cast<int>(::SendMessageW(_pc1, TCM_GETCURSEL, 0, 0)));
     } else if (Header.hwndFrom == _status && (Header.code == NM_CLICK || Header.code == NM_RETURN)) {
-        const auto& link = *reinterpret_cast<const NMLINK*>(Data);
-        const auto index = static_cast<std::size_t>(link.item.iLink);
-        if (link.item.iLink >= 0 && index < FLinks.size() && !FPresenter.Running()) FPresenter.LinkClicked(FLinks[index]);
+        const std::string id = Utf8(reinterpret_cast<const NMLINK*>(Data)->item.szID);
+        std::size_t index = 0;
+        const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), index);
+        const bool parsed = error == std::errc() && end == id.data() + id.size() && !id.empty();
+        if (parsed && index < FLinks.size() && !FPresenter.Running()) FPresenter.LinkClicked(FLinks[index]);
     }
     return 0;
 }

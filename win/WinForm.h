@@ -98,6 +98,7 @@ private:
     form::TFormPresenter FPresenter;
     HWND FWindow{};
     HWND FWarnings{};
+    HWND FLastFocus{}; // the control with the keyboard when the window was last active
     HFONT FFont{};
     int FDpi = 96;
     DWORD FUiThread = 0;
