@@ -609,7 +609,29 @@ bool TWinForm::TranslateInput(MSG& Message) {
         return !(system && Message.wParam == VK_F4);
     }
     if (FWarnings && ::IsDialogMessageW(FWarnings, &Message)) return true;
+    if (ours && StatusTab(Message)) return true;
     return ours && ::IsDialogMessageW(FWindow, &Message);
+}
+
+// Tab goes from link to link in the status line and, from its last link (or
+// Shift+Tab from its first), on to the next control: the link control alone
+// may keep Tab among its links for ever (Wine's does).
+bool TWinForm::StatusTab(const MSG& Message) {
+    if (Message.message != WM_KEYDOWN || Message.wParam != VK_TAB || ::GetFocus() != _status) return false;
+    const bool back = ::GetKeyState(VK_SHIFT) < 0;
+    const int links = static_cast<int>(FLinks.size());
+    int focused = -1;
+    for (int i = 0; i < links; ++i) {
+        LITEM item{};
+        item.mask = LIF_ITEMINDEX | LIF_STATE;
+        item.iLink = i;
+        item.stateMask = LIS_FOCUSED;
+        if (::SendMessageW(_status, LM_GETITEM, 0, reinterpret_cast<LPARAM>(&item)) && (item.state & LIS_FOCUSED)) focused = i;
+    }
+    const bool leaving = back ? focused <= 0 : focused < 0 || focused + 1 >= links;
+    if (!leaving) return false;
+    ::SetFocus(::GetNextDlgTabItem(FWindow, _status, back ? TRUE : FALSE));
+    return true;
 }
 
 LRESULT CALLBACK TWinForm::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {

@@ -76,6 +76,7 @@ private:
     LRESULT OnNotify(LPARAM Data);
     void OnRunEnded();
     void OnClose();
+    bool StatusTab(const MSG& Message);
 
     void CreateFrame();
     void CreateControls();
