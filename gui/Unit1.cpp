@@ -2,8 +2,6 @@
 
 #include "uPreview.h"
 
-#include "records/uConvertTypes.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -12,9 +10,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -67,20 +63,6 @@ QLineEdit* MakeEdit(QWidget* Parent, const char* Text, int Left, int Top, int Wi
     return e;
 }
 
-// Blanks and control characters (codes up to 32) removed from both ends.
-QString TrimBlanks(const QString& Text) {
-    qsizetype first = 0;
-    qsizetype last = Text.size();
-    while (first < last && Text.at(first).unicode() <= 32) ++first;
-    while (last > first && Text.at(last - 1).unicode() <= 32) --last;
-    return Text.mid(first, last - first);
-}
-
-bool FileExists(const QString& Path) {
-    const QFileInfo info(Path);
-    return info.exists() && !info.isDir();
-}
-
 bool IsUserInput(QEvent::Type Type) {
     switch (Type) {
     case QEvent::MouseButtonPress:
@@ -105,12 +87,18 @@ bool IsUserInput(QEvent::Type Type) {
 
 QString FromUtf8(const std::string& Text) { return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())); }
 
-// The folder a path lies in, absolute; empty for an empty path.
-QString FolderOfPath(const QString& Path) {
-    const QString p = TrimBlanks(Path);
-    if (p.isEmpty()) return {};
-    const QFileInfo info(p);
-    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+QStringList FromUtf8(const std::vector<std::string>& Texts) {
+    QStringList list;
+    for (const std::string& t : Texts) list << FromUtf8(t);
+    return list;
+}
+
+// A file dialog's filter in Qt's syntax: the descriptions (which name their
+// patterns) separated by ";;".
+QString QtFilter(const std::vector<form::TFilter>& Filter) {
+    QStringList lines;
+    for (const form::TFilter& f : Filter) lines << QString::fromUtf8(f.Description);
+    return lines.join(QStringLiteral(";;"));
 }
 
 } // namespace
@@ -166,15 +154,16 @@ msg::TLanguage WindowLanguage() {
     return msg::TLanguage::Russian;
 }
 
-QString TForm1::SxfFilter() { return QString::fromUtf8("SXF файлы (*.sxf);;TXF файлы (*.txf)"); }
-QString TForm1::MifFilter() { return QString::fromUtf8("Файлы MapInfo (*.mif)"); }
-QString TForm1::RscFilter() { return QString::fromUtf8("Классификаторы (*.rsc)"); }
+QString TForm1::SxfFilter() { return QtFilter(form::SxfFilter()); }
+QString TForm1::MifFilter() { return QtFilter(form::MifFilter()); }
+QString TForm1::RscFilter() { return QtFilter(form::RscFilter()); }
 
 QString TForm1::T(msg::TText Id, std::initializer_list<std::string_view> Args) const {
     return FromUtf8(msg::Text(Id, FLanguage, Args));
 }
 
-TForm1::TForm1(QWidget* Parent, msg::TLanguage Language) : QWidget(Parent), FLanguage(Language) {
+TForm1::TForm1(QWidget* Parent, msg::TLanguage Language)
+    : QWidget(Parent), FLanguage(Language), FPresenter(*this, Language) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(FontPixelSize);
@@ -277,7 +266,8 @@ void TForm1::CreateBottomStrips() {
     _status->setContentsMargins(4, 0, 4, 0);
     _status->setTextFormat(Qt::RichText);
     _status->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(_status, &QLabel::linkActivated, this, [this](const QString& Link) { StatusLinkClicked(Link); });
+    connect(_status, &QLabel::linkActivated, this,
+            [this](const QString& Link) { FPresenter.LinkClicked(Link.toStdString()); });
 }
 
 // Page 0: SXF to MIF/MID.
@@ -320,9 +310,8 @@ void TForm1::CreateMifPage() {
     _cbscale->setEditable(true);
     _cbscale->setInsertPolicy(QComboBox::NoInsert);
     _cbscale->setCompleter(nullptr); // the text typed is the text used
-    _cbscale->addItems({"1:1", "1:1000", "1:2000", "1:5000", "1:10000", "1:25000", "1:50000", "1:100000",
-                        "1:200000", "1:500000", "1:1000000", "1:2500000", "1:4000000"});
-    _cbscale->setCurrentIndex(7);
+    for (const std::string& item : form::ScaleItems()) _cbscale->addItem(FromUtf8(item));
+    _cbscale->setCurrentIndex(form::kInitialScaleIndex);
     _cbscale->setGeometry(91, 48, 74, 21);
 
     _semmin = MakeEdit(TabSheet2, "1000", 259, 48, 43, 21);
@@ -330,8 +319,7 @@ void TForm1::CreateMifPage() {
     // The first item takes the coordinate system from the MIF's CoordSys;
     // the others are the data types, in their order.
     _datatype = new QComboBox(TabSheet2);
-    _datatype->addItem(QString::fromUtf8("из MIF"));
-    for (int i = 0; i < kDataTypeCount; ++i) _datatype->addItem(QString::fromUtf8(DataTypeItem(i)->Caption));
+    for (const std::string& item : form::DataTypeItems()) _datatype->addItem(FromUtf8(item));
     _datatype->setCurrentIndex(0);
     _datatype->setGeometry(91, 72, 212, 21);
 
@@ -448,86 +436,65 @@ void TForm1::resizeEvent(QResizeEvent* Event) {
     Arrange();
 }
 
-void TForm1::UpdateOutPlaceholder() {
-    const QString folder = FolderOfPath(_sxf->text());
-    _out->setPlaceholderText(folder.isEmpty() ? QString()
-                                              : T(msg::TText::OutPlaceholder, {QDir::toNativeSeparators(folder).toStdString()}));
+void TForm1::UpdateOutPlaceholder() { _out->setPlaceholderText(FromUtf8(form::OutPlaceholder(Fields(), FLanguage))); }
+
+form::TFormFields TForm1::Fields() const {
+    form::TFormFields f;
+    f.Page = _pc1->ActivePageIndex() == 1 ? form::TPage::MifToSxf : form::TPage::SxfToMif;
+    f.SxfPage.Sxf = _sxf->text().toStdString();
+    f.SxfPage.Out = _out->text().toStdString();
+    f.SxfPage.Rsc = _rsc->text().toStdString();
+    f.SxfPage.ByLayer = _bylayer->isChecked();
+    form::TMifPageFields& m = f.MifPage;
+    m.Mif = _mif->text().toStdString();
+    m.Sxf = _ssxf->text().toStdString();
+    m.Scale = _cbscale->currentText().toStdString();
+    m.SemMin = _semmin->text().toStdString();
+    m.DataType = _datatype->currentIndex();
+    m.KeepFieldNames = _keysave->isChecked();
+    m.CodesFromTable = _codesfromtable->isChecked();
+    m.PointCode = _pntcode->text().toStdString();
+    m.AreaCode = _sqrcode->text().toStdString();
+    m.LineCode = _lncode->text().toStdString();
+    m.LabelCode = _mrkcode->text().toStdString();
+    return f;
 }
 
-// The folder of the first field that names something.
-QString TForm1::DialogFolder(std::initializer_list<QLineEdit*> Fields) const {
-    for (QLineEdit* f : Fields) {
-        const QString folder = FolderOfPath(f->text());
-        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+void TForm1::SetFileFields(const form::TFormFields& Fields) {
+    const std::pair<QLineEdit*, const std::string*> fields[] = {
+        {_sxf, &Fields.SxfPage.Sxf}, {_out, &Fields.SxfPage.Out}, {_rsc, &Fields.SxfPage.Rsc},
+        {_mif, &Fields.MifPage.Mif}, {_ssxf, &Fields.MifPage.Sxf}};
+    for (const auto& [edit, text] : fields) {
+        const QString value = FromUtf8(*text);
+        if (edit->text() != value) edit->setText(value);
     }
-    return {};
 }
 
 // ---------------------------------------------------------------- handlers
 
 void TForm1::OpenDlgClick(const TTagButton* Sender) {
-    if (!Sender || FConverting) return;
-    const auto openAt = [](QFileDialog* Dialog, const QString& Folder) {
-        if (!Folder.isEmpty()) Dialog->setDirectory(Folder);
-    };
-    switch (Sender->Tag) {
-    case 1: {
-        OpenDLG->setNameFilter(SxfFilter());
-        openAt(OpenDLG, DialogFolder({_sxf, _mif}));
-        const QString chosen = DialogHook(*OpenDLG);
-        if (chosen.isEmpty() || !FileExists(chosen)) return;
-        _sxf->setText(TrimBlanks(chosen));
-        // Its folder, with the closing separator (Qt reports '/' everywhere).
-        const QString path = _sxf->text();
-        _out->setText(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
-        break;
+    if (!Sender || FConverting || Sender->Tag < 1 || Sender->Tag > 5) return;
+    const auto pick = static_cast<form::TPick>(Sender->Tag);
+    // The open dialog keeps the filter last set; the save dialog keeps the
+    // SXF filter it was created with.
+    QFileDialog* dialog = OpenDLG;
+    switch (pick) {
+    case form::TPick::Sxf: OpenDLG->setNameFilter(SxfFilter()); break;
+    case form::TPick::Mif: OpenDLG->setNameFilter(MifFilter()); break;
+    case form::TPick::Rsc: OpenDLG->setNameFilter(RscFilter()); break;
+    case form::TPick::OutFolder: dialog = FolderDLG; break;
+    case form::TPick::SaveSxf: dialog = SD1; break;
     }
-    case 2: {
-        openAt(FolderDLG, DialogFolder({_out, _sxf, _mif}));
-        const QString chosen = DialogHook(*FolderDLG);
-        if (chosen.isEmpty() || !QFileInfo(chosen).isDir()) return;
-        _out->setText(chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/'));
-        break;
-    }
-    case 3: {
-        OpenDLG->setNameFilter(MifFilter());
-        openAt(OpenDLG, DialogFolder({_mif, _sxf}));
-        const QString chosen = DialogHook(*OpenDLG);
-        if (chosen.isEmpty() || !FileExists(chosen)) return;
-        _mif->setText(TrimBlanks(chosen));
-        const QString path = _mif->text();
-        _ssxf->setText(path.left(std::max<qsizetype>(0, path.size() - 3)) + QStringLiteral("sxf"));
-        break;
-    }
-    case 4: {
-        // The save dialog keeps the SXF filter it was created with; a name
-        // typed without an extension gets ".sxf".
-        openAt(SD1, DialogFolder({_ssxf, _mif, _sxf}));
-        QString chosen = DialogHook(*SD1);
-        if (chosen.isEmpty()) return;
-        if (QFileInfo(chosen).suffix().isEmpty() && !chosen.endsWith(QLatin1Char('/'))) {
-            if (!chosen.endsWith(QLatin1Char('.'))) chosen += QLatin1Char('.');
-            chosen += QStringLiteral("sxf");
-        }
-        _ssxf->setText(chosen);
-        break;
-    }
-    case 5: {
-        OpenDLG->setNameFilter(RscFilter());
-        openAt(OpenDLG, DialogFolder({_rsc, _sxf}));
-        const QString chosen = DialogHook(*OpenDLG);
-        if (chosen.isEmpty() || !FileExists(chosen)) return;
-        _rsc->setText(TrimBlanks(chosen));
-        break;
-    }
-    default:
-        break;
-    }
+    form::TFormFields fields = Fields();
+    const std::string folder = form::DialogFolder(fields, pick);
+    if (!folder.empty()) dialog->setDirectory(FromUtf8(folder));
+    const QString chosen = DialogHook(*dialog);
+    if (form::ApplyPick(fields, pick, chosen.toStdString())) SetFileFields(fields);
 }
 
 void TForm1::_runClick() {
     if (FConverting) {
-        FCancelRequested = true; // the button reads "Отмена" meanwhile
+        FPresenter.Cancel(); // the button reads "Отмена" meanwhile
         return;
     }
     RunOnce();
@@ -535,193 +502,94 @@ void TForm1::_runClick() {
 
 bool TForm1::RunOnce() {
     if (FConverting) return false;
-    const bool hadFocus = _run->hasFocus();
-    BeginRun();
-    QString message;
-    const TRunOutcome outcome = RunCaught(message);
+    FRunHadFocus = _run->hasFocus();
+    if (!FPresenter.Begin(Fields())) return false;
+    FPresenter.Execute();
     // Input that came while the conversion ran is dropped, also what is
     // still on its way from the window system now.
     QGuiApplication::sync();
-    EndRun();
-
-    FLastWarnings.clear();
-    for (const std::string& w : FWarnings) FLastWarnings << FromUtf8(msg::Translate(w, FLanguage));
+    const bool done = FPresenter.Finish();
     if (FClosing) {
         FClosing = false;
         close();
         return false;
     }
-    if (hadFocus || _run->hasFocus()) _run->setFocus();
+    return done;
+}
 
-    QString warnings;
-    if (!FLastWarnings.isEmpty())
-        warnings = QStringLiteral("; ") + StatusLink(QStringLiteral("warnings:"),
-                                                     T(msg::TText::Warnings, {std::to_string(FLastWarnings.size())}));
-    switch (outcome) {
-    case TRunOutcome::Cancelled:
-        PB1->setValue(0);
-        ShowResult(T(msg::TText::Cancelled).toHtmlEscaped(), T(msg::TText::Cancelled));
-        return false;
-    case TRunOutcome::Failed: {
-        // The status line holds the first line of the message; the box all of it.
-        const QString first = message.section(QLatin1Char('\n'), 0, 0);
-        const QString line = T(msg::TText::Failed, {first.toStdString()});
-        ShowResult(line.toHtmlEscaped() + warnings, line);
-        ErrorBoxHook(message);
-        return false;
+QStringList TForm1::LastWarnings() const { return FromUtf8(FPresenter.LastWarnings()); }
+
+QString TForm1::StatusHtml(const form::TStatusLine& Line) {
+    QString html;
+    for (const form::TStatusPiece& p : Line.Pieces) {
+        const QString text = FromUtf8(p.Text).toHtmlEscaped();
+        html += p.Link.empty() ? text
+                               : QStringLiteral("<a href=\"%1\">%2</a>").arg(FromUtf8(p.Link).toHtmlEscaped(), text);
     }
-    case TRunOutcome::Done:
-        break;
-    }
-    PB1->setValue(100); // finished, whatever the last percentage reported
-    ShowDone(warnings);
-    return true;
+    if (Line.Warning) html = QStringLiteral("<span style=\"color:#b34700\">") + html + QStringLiteral("</span>");
+    return html;
 }
 
-TForm1::TRunOutcome TForm1::RunCaught(QString& Message) {
-    try {
-        RunConversion();
-    } catch (const TCancelled&) {
-        return TRunOutcome::Cancelled;
-    } catch (const std::exception& e) {
-        Message = FromUtf8(msg::Translate(e.what(), FLanguage));
-        return TRunOutcome::Failed;
-    } catch (...) {
-        Message = T(msg::TText::UnexpectedError);
-        return TRunOutcome::Failed;
-    }
-    return TRunOutcome::Done;
-}
+// ---------------------------------------------------------------- the view side
 
-QString TForm1::StatusLink(const QString& Target, const QString& Text) {
-    return QStringLiteral("<a href=\"%1\">%2</a>").arg(Target.toHtmlEscaped(), Text.toHtmlEscaped());
-}
-
-// A link to a file's folder, named by the file's name.
-QString TForm1::FileLink(const std::string& Path) {
-    const QFileInfo info(FromUtf8(Path));
-    return StatusLink(QStringLiteral("open:") + info.absolutePath(), info.fileName());
-}
-
-// The status line of a conversion that finished: what was written, with
-// links to the files, and the warnings' link; in the warning form when the
-// conversion lost something.
-void TForm1::ShowDone(const QString& Warnings) {
-    const TResultText result = _pc1->ActivePageIndex() == 0 ? SxfDoneText() : MifDoneText();
-    if (FResultIsWarning) {
-        ShowResult(QStringLiteral("<span style=\"color:#b34700\">\u26a0 ") + result.Html + Warnings + QStringLiteral("</span>"),
-                   QStringLiteral("\u26a0 ") + result.Plain);
+void TForm1::SetRunning(bool Running) {
+    FConverting = Running;
+    if (Running) {
+        FPercent = 0;
+        FPercentAtEvents = -1;
+        _run->setText(T(msg::TText::Cancel));
+        for (QWidget* w : std::initializer_list<QWidget*>{_pc1, _preview}) w->setEnabled(false);
+        // Every input but the cancel button's and Escape is dropped until the end.
+        QCoreApplication::instance()->installEventFilter(this);
+        FEventClock.start();
         return;
     }
-    ShowResult(result.Html + Warnings, result.Plain);
-}
-
-TForm1::TResultText TForm1::SxfDoneText() {
-    const std::string& mif = FSxfStats.MifPath;
-    const std::string& mid = FSxfStats.MidPath;
-    FLastFolder = QFileInfo(FromUtf8(mif)).absolutePath();
-    const std::string objects = std::to_string(FSxfStats.Objects);
-    const std::string none = std::to_string(FSxfStats.NoneObjects);
-    const std::string damaged = std::to_string(FSxfStats.Damaged);
-    const std::string skipped = std::to_string(FSxfStats.Skipped);
-    // A sheet that lost records is no plain result: the warning form says
-    // how many are missing, the warnings list why.
-    FResultIsWarning = !FSxfStats.Loss.empty();
-    QStringList lost;
-    if (FSxfStats.MissingRecords > 0)
-        lost << T(msg::TText::LossMissing, {std::to_string(FSxfStats.MissingRecords), std::to_string(FSxfStats.StatedRecords)});
-    else if (FSxfStats.Skipped > 0)
-        lost << T(msg::TText::LossSkipped, {skipped});
-    if (FSxfStats.Damaged > 0) lost << T(msg::TText::LossDamaged, {damaged});
-    const std::string loss = lost.join(QStringLiteral(", ")).toStdString();
-    const auto text = [&](const std::string& Mif, const std::string& Mid) {
-        return FResultIsWarning ? T(msg::TText::SxfDoneWithLoss, {Mif, Mid, objects, loss})
-                                : T(msg::TText::SxfDone, {Mif, Mid, objects, none, damaged, skipped});
-    };
-    // Placeholders stand for the file links until the text is escaped.
-    return {text("\x01", "\x02").toHtmlEscaped().replace(QChar(1), FileLink(mif)).replace(QChar(2), FileLink(mid)),
-            text(mif, mid)};
-}
-
-TForm1::TResultText TForm1::MifDoneText() {
-    const std::string sxf = _ssxf->text().toStdString();
-    FLastFolder = QFileInfo(FromUtf8(sxf)).absolutePath();
-    const std::string objects = std::to_string(FMifResult.Objects);
-    const std::string left = std::to_string(FMifResult.LeftOut);
-    FResultIsWarning = FMifResult.Lost > 0;
-    const msg::TText done = FResultIsWarning ? msg::TText::MifDoneWithLoss : msg::TText::MifDone;
-    return {T(done, {"\x01", objects, left}).toHtmlEscaped().replace(QChar(1), FileLink(sxf)), T(done, {sxf, objects, left})};
-}
-
-void TForm1::ShowResult(const QString& Html, const QString& Plain) {
-    _status->setText(Html);
-    _status->setToolTip(Plain);
-}
-
-void TForm1::StatusLinkClicked(const QString& Link) {
-    if (Link.startsWith(QStringLiteral("open:"))) OpenFolderHook(Link.mid(5));
-    else if (Link == QStringLiteral("warnings:")) WarningsBoxHook(FLastWarnings);
-}
-
-void TForm1::BeginRun() {
-    FConverting = true;
-    FCancelRequested = false;
-    FPercent = 0;
-    FPercentAtEvents = -1;
-    FSxfStats = {};
-    FMifResult = {};
-    FWarnings.clear();
-    FResultIsWarning = false;
-    PB1->setValue(0);
-    _run->setText(T(msg::TText::Cancel));
-    for (QWidget* w : std::initializer_list<QWidget*>{_pc1, _preview}) w->setEnabled(false);
-    ShowResult(T(msg::TText::Running).toHtmlEscaped(), QString());
-    // Every input but the cancel button's and Escape is dropped until the end.
-    QCoreApplication::instance()->installEventFilter(this);
-    FEventClock.start();
-}
-
-void TForm1::EndRun() {
     QCoreApplication::instance()->removeEventFilter(this);
-    FConverting = false;
-    FCancelRequested = false;
     _run->setText(QString::fromUtf8("Начать"));
     for (QWidget* w : std::initializer_list<QWidget*>{_pc1, _preview}) w->setEnabled(true);
+    if (!FClosing && (FRunHadFocus || _run->hasFocus())) _run->setFocus();
+    FRunHadFocus = false;
 }
 
-void TForm1::RunConversion() {
-    switch (_pc1->ActivePageIndex()) {
-    case 0: {
-        // Without a classifier the columns are as they always were; with one,
-        // its names and layers, one pair per layer when asked.
-        TSxfToMifSettings settings;
-        settings.FindRscBeside = false;
-        const QString rsc = TrimBlanks(_rsc->text());
-        settings.Plain = rsc.isEmpty();
-        if (!settings.Plain) {
-            settings.RscPath = rsc.toStdString();
-            settings.ByLayer = _bylayer->isChecked();
-        }
-        FSxfStats = ConvertSxfToMif(_sxf->text().toStdString(), _out->text().toStdString(), *this, settings);
-        break;
-    }
-    case 1: {
-        TMifToSxfSettings settings;
-        settings.MifPath = _mif->text().toStdString();
-        settings.SxfPath = _ssxf->text().toStdString();
-        settings.ScaleText = _cbscale->currentText().toStdString();
-        settings.FirstSemCodeText = _semmin->text().toStdString();
-        settings.DataTypeFromMif = _datatype->currentIndex() == 0;
-        if (!settings.DataTypeFromMif) settings.DataTypeIndex = _datatype->currentIndex() - 1;
-        settings.KeepFieldNames = _keysave->isChecked();
-        settings.CodesFromTable = _codesfromtable->isChecked();
-        FMifResult = ConvertMifToSxf(settings, *this);
-        break;
-    }
-    default:
-        break;
+void TForm1::ShowProgress(int Percent) {
+    Percent = std::clamp(Percent, 0, 100);
+    FPercent = Percent;
+    if (Percent == PB1->value()) return;
+    // The bar is repainted with the next processing of events, not here:
+    // QProgressBar would repaint at once on every step.
+    PB1->setUpdatesEnabled(false);
+    PB1->setValue(Percent);
+    PB1->setUpdatesEnabled(true);
+}
+
+void TForm1::ShowStatus(const form::TStatusLine& Line) {
+    if (FClosing) return; // the window closes once the run is over
+    _status->setText(StatusHtml(Line));
+    _status->setToolTip(FromUtf8(Line.Plain));
+}
+
+void TForm1::ShowError(const std::string& Message) {
+    if (!FClosing) ErrorBoxHook(FromUtf8(Message));
+}
+
+void TForm1::ShowWarnings(const std::vector<std::string>& Warnings) { WarningsBoxHook(FromUtf8(Warnings)); }
+
+void TForm1::OpenFolder(const std::string& Folder) { OpenFolderHook(FromUtf8(Folder)); }
+
+void TForm1::ProcessPendingEvents() {
+    // Events at every EventIntervalMs, and at a new percent once a display
+    // frame (FrameMs) has passed: often enough to show every step a screen
+    // can show and to take a cancel, rarely enough to cost nothing. (A
+    // repaint per percent on a conversion of a tenth of a second would be a
+    // third of its time.)
+    if ((FPercent != FPercentAtEvents && FEventClock.hasExpired(FrameMs)) || FEventClock.hasExpired(EventIntervalMs)) {
+        FPercentAtEvents = FPercent;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        FEventClock.start();
     }
 }
+
+// ---------------------------------------------------------------- input
 
 void TForm1::keyPressEvent(QKeyEvent* Event) {
     // Enter on the start button or in a field starts the conversion.
@@ -741,7 +609,7 @@ void TForm1::keyPressEvent(QKeyEvent* Event) {
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
     if (FConverting && IsUserInput(Event->type())) {
         if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape)
-            FCancelRequested = true;
+            FPresenter.Cancel();
         // The cancel button takes its clicks; keys and every other control's
         // input are dropped (not kept for later), and so are events that
         // reach a window before its widgets.
@@ -762,7 +630,7 @@ void TForm1::closeEvent(QCloseEvent* Event) {
         // Stop after the current object; the conversion discards its
         // unfinished output and the window closes then.
         FClosing = true;
-        FCancelRequested = true;
+        FPresenter.Cancel();
         Event->ignore();
         return;
     }
@@ -778,61 +646,23 @@ void TForm1::PreviewClick() {
 }
 
 void TForm1::PreviewFile(const QString& Path, bool Mif) {
-    const QString path = TrimBlanks(Path);
+    const QString path = FromUtf8(form::TrimBlanks(Path.toStdString()));
     if (path.isEmpty()) {
-        ShowResult(T(msg::TText::PreviewPick).toHtmlEscaped(), T(msg::TText::PreviewPick));
+        const std::string pick = FPresenter.Text(msg::TText::PreviewPick);
+        ShowStatus({{{pick, {}}}, false, pick});
         return;
     }
     if (!FPreview) FPreview = new TPreviewForm(FLanguage);
     try {
         // An SXF file in the colours of the classifier its conversion would use.
-        FPreview->OpenFile(path, Mif, Mif ? QString() : TrimBlanks(_rsc->text()));
+        FPreview->OpenFile(path, Mif, Mif ? QString() : FromUtf8(form::TrimBlanks(_rsc->text().toStdString())));
     } catch (const std::exception& e) {
-        const QString message = FromUtf8(msg::Translate(e.what(), FLanguage));
-        ShowResult(T(msg::TText::Failed, {message.section(QLatin1Char('\n'), 0, 0).toStdString()}).toHtmlEscaped(), message);
-        ErrorBoxHook(message);
+        FPresenter.ReportError(msg::Translate(e.what(), FLanguage));
         return;
     }
     FPreview->show();
     FPreview->raise();
     FPreview->activateWindow();
-}
-
-// ---------------------------------------------------------------- the owner side
-
-void TForm1::SetProgress(int Percent) {
-    Percent = std::clamp(Percent, 0, 100);
-    if (Percent == FPercent) return;
-    FPercent = Percent;
-    // The bar is repainted with the next processing of events, not here:
-    // QProgressBar would repaint at once on every step.
-    PB1->setUpdatesEnabled(false);
-    PB1->setValue(Percent);
-    PB1->setUpdatesEnabled(true);
-}
-
-bool TForm1::ProcessPendingEvents() {
-    if (FCancelRequested) return false;
-    // Events at every EventIntervalMs, and at a new percent once a display
-    // frame (FrameMs) has passed: often enough to show every step a screen
-    // can show and to take a cancel, rarely enough to cost nothing. (A
-    // repaint per percent on a conversion of a tenth of a second would be a
-    // third of its time.)
-    if ((FPercent != FPercentAtEvents && FEventClock.hasExpired(FrameMs)) || FEventClock.hasExpired(EventIntervalMs)) {
-        FPercentAtEvents = FPercent;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        FEventClock.start();
-    }
-    return !FCancelRequested;
-}
-
-TObjectCodeTexts TForm1::CodeTexts() {
-    TObjectCodeTexts codes;
-    codes.Line = _lncode->text().toStdString();
-    codes.Area = _sqrcode->text().toStdString();
-    codes.Point = _pntcode->text().toStdString();
-    codes.Label = _mrkcode->text().toStdString();
-    return codes;
 }
 
 } // namespace sxfmif

@@ -1,8 +1,9 @@
 #pragma once
 // The main window: one page per conversion direction, the start button and
-// the progress bar. The window holds no conversion logic: it reads its
-// controls, calls the conversion of the page showing and follows its progress.
-#include "convert/Convert.h"
+// the progress bar. The window is a view over the form's presenter: it hands
+// over what its controls hold and draws what the presenter decides (the run,
+// its progress and status line, the boxes, the dialogs' choices).
+#include "FormPresenter.h"
 #include "util/Messages.h"
 
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ private:
 // the environment names another language (LC_ALL, LC_MESSAGES, LANG).
 msg::TLanguage WindowLanguage();
 
-class TForm1 : public QWidget, public TConvertOwner {
+class TForm1 : public QWidget, public form::IFormView {
 public:
     // Client size at the start and the smallest one allowed: the designed
     // window (312 x 263) with the status line below the bar.
@@ -167,22 +168,27 @@ public:
     bool Converting() const { return FConverting; }
     int ExtraWidth() const { return FExtraWidth; }
     msg::TLanguage Language() const { return FLanguage; }
-    // What the last conversion left: its warnings and the folder of its output.
-    const QStringList& LastWarnings() const { return FLastWarnings; }
+    // What the last conversion left: its warnings.
+    QStringList LastWarnings() const;
     // The last run converted but lost something of its input (records
     // missing or damaged, objects left out): its result line is in the
     // warning form.
-    bool ResultIsWarning() const { return FResultIsWarning; }
+    bool ResultIsWarning() const { return FPresenter.ResultIsWarning(); }
+    // What the controls hold, as the presenter reads them.
+    form::TFormFields Fields() const;
     TPreviewForm* Preview() const;
     // Runs one conversion of the page showing as _runClick does and returns
     // whether it succeeded (for the benchmark switch of the program).
     bool RunOnce();
 
-    // ---- the owner side of a running conversion ----
-    void SetProgress(int Percent) override;
-    bool ProcessPendingEvents() override;
-    TObjectCodeTexts CodeTexts() override;
-    void Warning(const std::string& Text) override { FWarnings.push_back(Text); }
+    // ---- the view side of the presenter ----
+    void SetRunning(bool Running) override;
+    void ShowProgress(int Percent) override;
+    void ShowStatus(const form::TStatusLine& Line) override;
+    void ShowError(const std::string& Message) override;
+    void ShowWarnings(const std::vector<std::string>& Warnings) override;
+    void OpenFolder(const std::string& Folder) override;
+    void ProcessPendingEvents() override;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -201,25 +207,10 @@ private:
     void SetTabOrder();
     int ScaleBoxShortfall() const;
     void Arrange();
-    void RunConversion();
-    void BeginRun();
-    void EndRun();
-    void ShowResult(const QString& Html, const QString& Plain);
-    enum class TRunOutcome { Done, Failed, Cancelled };
-    // Runs the conversion; a failure's message goes to Message.
-    TRunOutcome RunCaught(QString& Message);
-    static QString StatusLink(const QString& Target, const QString& Text);
-    static QString FileLink(const std::string& Path);
-    struct TResultText {
-        QString Html;
-        QString Plain;
-    };
-    void ShowDone(const QString& Warnings);
-    TResultText SxfDoneText();
-    TResultText MifDoneText();
-    void StatusLinkClicked(const QString& Link);
+    // The file fields set from the presenter's fields where they differ.
+    void SetFileFields(const form::TFormFields& Fields);
+    static QString StatusHtml(const form::TStatusLine& Line);
     void UpdateOutPlaceholder();
-    QString DialogFolder(std::initializer_list<QLineEdit*> Fields) const;
     QString T(msg::TText Id, std::initializer_list<std::string_view> Args = {}) const;
 
     // Client-area geometry of the controls that follow the window's size,
@@ -232,20 +223,16 @@ private:
     std::vector<TAnchored> FAnchored;
 
     msg::TLanguage FLanguage;
+    form::TFormPresenter FPresenter;
     // How much wider than designed the window is, for the scale box.
     int FExtraWidth = 0;
     bool FConverting = false;
-    bool FCancelRequested = false;
     bool FClosing = false;
+    // The start button had the focus when the run began: it gets it back.
+    bool FRunHadFocus = false;
     int FPercent = 0;
     int FPercentAtEvents = -1;
     QElapsedTimer FEventClock;
-    TSxfToMifStats FSxfStats;
-    TMifToSxfStats FMifResult;
-    std::vector<std::string> FWarnings; // of the running conversion
-    QStringList FLastWarnings;
-    bool FResultIsWarning = false;
-    QString FLastFolder;
     QPointer<TPreviewForm> FPreview;
 };
 

@@ -65,8 +65,8 @@ struct TScriptedForm : TForm1 {
         OpenFolderHook = [this](const QString& Folder) { OpenedFolders << Folder; };
         WarningsBoxHook = [this](const QStringList& Warnings) { ShownWarnings = Warnings; };
     }
-    void SetProgress(int Percent) override {
-        TForm1::SetProgress(Percent);
+    void ShowProgress(int Percent) override {
+        TForm1::ShowProgress(Percent);
         Progress.push_back(Percent);
         if (OnProgress) OnProgress(*this, Percent);
     }
