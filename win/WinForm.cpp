@@ -48,6 +48,8 @@ constexpr int BarHeight = 16;
 // of the list's items.
 constexpr int DropDownHeight = 200;
 constexpr int ListItemHeight = 13;
+// An edit box's frame and inner margins, both sides together.
+constexpr int EditMargins = 8;
 
 enum class TKind : unsigned char { Label, Edit, Button, Check, Combo, List, Group };
 enum class TParent : unsigned char { SxfPage, MifPage, Group };
@@ -223,6 +225,9 @@ bool TWinForm::Create(int Show) {
     CreateFrame();
     CreateControls();
     SetFonts();
+    FExtraWidth = ScaleShortfall();
+    const SIZE size = OuterSize();
+    ::SetWindowPos(FWindow, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     FillLists();
     WriteFields(form::TFormFields{});
     ShowPage(0);
@@ -318,21 +323,62 @@ void TWinForm::SetFonts() {
     ::SendMessageW(_pc1, TCM_SETITEMSIZE, 0, MAKELPARAM(Scaled(TabWidth), Scaled(TabHeight)));
 }
 
-bool TWinForm::CaptionsFit(HFONT Font) const {
-    HDC dc = ::GetDC(FWindow);
-    HGDIOBJ old = ::SelectObject(dc, Font);
-    bool fit = true;
-    for (const TPlace& p : Places) {
-        if (p.Kind != TKind::Label && p.Kind != TKind::Check) continue;
-        const std::wstring text = Wide(p.Text);
-        SIZE size{};
-        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        const int box = p.Kind == TKind::Check ? ::GetSystemMetrics(SM_CXMENUCHECK) + Scaled(4) : 0;
-        if (size.cx > Scaled(p.Width) - box) fit = false;
+// The width of texts in a font.
+class TTextMeter {
+public:
+    TTextMeter(HWND Window, HFONT Font) : FWindow(Window), FDc(::GetDC(Window)), FOld(::SelectObject(FDc, Font)) {}
+    ~TTextMeter() {
+        ::SelectObject(FDc, FOld);
+        ::ReleaseDC(FWindow, FDc);
     }
-    ::SelectObject(dc, old);
-    ::ReleaseDC(FWindow, dc);
-    return fit;
+    TTextMeter(const TTextMeter&) = delete;
+    TTextMeter& operator=(const TTextMeter&) = delete;
+    int Width(const std::string& Text) const {
+        const std::wstring text = Wide(Text);
+        SIZE size{};
+        ::GetTextExtentPoint32W(FDc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+
+private:
+    HWND FWindow;
+    HDC FDc;
+    HGDIOBJ FOld;
+};
+
+// Whether every caption of a label and a check box fits its control, and
+// a code fits its box.
+bool TWinForm::CaptionsFit(HFONT Font) const {
+    const TTextMeter meter(FWindow, Font);
+    const std::string code = form::TMifPageFields{}.PointCode;
+    for (const TPlace& p : Places) {
+        int room = Scaled(p.Width);
+        if (p.Kind == TKind::Check) room -= ::GetSystemMetrics(SM_CXMENUCHECK) + Scaled(4);
+        else if (p.Kind == TKind::Edit && p.Parent == TParent::Group) room -= Scaled(EditMargins);
+        else if (p.Kind != TKind::Label) continue;
+        if (meter.Width(p.Kind == TKind::Edit ? code : std::string(p.Text)) > room) return false;
+    }
+    return true;
+}
+
+// How much wider the scale box must be than designed for its longest item
+// to show in full (the controls to its right and the window move over by as
+// much, as in the Linux window).
+int TWinForm::ScaleShortfall() const {
+    const TTextMeter meter(FWindow, FFont);
+    int need = 0;
+    for (const std::string& item : form::ScaleItems()) need = std::max(need, meter.Width(item) + 1);
+    const int room = Scaled(74) - ::GetSystemMetrics(SM_CXVSCROLL) - Scaled(EditMargins);
+    return std::max(0, need - room);
+}
+
+// The window's outer size at its designed client size (wider by the scale
+// box's shortfall).
+SIZE TWinForm::OuterSize() const {
+    RECT outer{0, 0, Scaled(DesignWidth) + FExtraWidth, Scaled(DesignHeight + StatusHeight)};
+    ::AdjustWindowRectEx(&outer, static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_EXSTYLE)));
+    return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
 // ---------------------------------------------------------------- layout
@@ -362,6 +408,11 @@ void TWinForm::Arrange() {
         int top = Scaled(p.Top) + (p.Parent == TParent::Group ? groupTop : 0);
         int width = Scaled(p.Width);
         int height = Scaled(p.Height);
+        // The scale box wider by its shortfall, what is right of it moved
+        // over (_semmin keeping its width).
+        if (p.Control == &TWinForm::_cbscale) width += FExtraWidth;
+        if (p.Control == &TWinForm::Label9 || p.Control == &TWinForm::_semmin) left += FExtraWidth;
+        if (p.Control == &TWinForm::_semmin) width -= FExtraWidth;
         if (p.Anchor == TAnchor::Stretch) width = std::max(0, width + dx);
         else if (p.Anchor == TAnchor::Right) left += dx;
         else if (p.Anchor == TAnchor::Bottom) {
@@ -663,11 +714,8 @@ LRESULT TWinForm::Handle(UINT Message, WPARAM WParam, LPARAM LParam) {
         if (_status) Arrange();
         return 0;
     case WM_GETMINMAXINFO: {
-        RECT outer{0, 0, Scaled(DesignWidth), Scaled(DesignHeight + StatusHeight)};
-        ::AdjustWindowRectEx(&outer, static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_EXSTYLE)));
-        auto* info = reinterpret_cast<MINMAXINFO*>(LParam);
-        info->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
+        const SIZE size = OuterSize();
+        reinterpret_cast<MINMAXINFO*>(LParam)->ptMinTrackSize = {size.cx, size.cy};
         return 0;
     }
     case ProgressMessage:

@@ -83,6 +83,8 @@ private:
     void FillLists();
     void SetFonts();
     bool CaptionsFit(HFONT Font) const;
+    int ScaleShortfall() const;
+    SIZE OuterSize() const;
     void Arrange();
     void ArrangeStatus();
     void ShowPage(int Index);
@@ -102,6 +104,7 @@ private:
     HWND FLastFocus{}; // the control with the keyboard when the window was last active
     HFONT FFont{};
     int FDpi = 96;
+    int FExtraWidth = 0; // pixels the scale box is wider than designed
     DWORD FUiThread = 0;
     std::thread FWorker;
     bool FClosing = false;
