@@ -33,4 +33,13 @@ for exe in sxfmif.exe sxfmif-gui.exe; do
   fi
   echo "windows zip: $exe imports $(tr '\n' ' ' <<<"$dlls")"
 done
+# The window's resources: the manifest (without common controls 6 its status
+# line cannot be made) and the version of the project.
+gui=$root/$name/sxfmif-gui.exe
+version=${name#sxfmif-}
+version=${version%-windows-x86_64}
+grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$gui" ||
+  { echo "windows zip: sxfmif-gui.exe has no manifest for common controls 6" >&2; exit 1; }
+strings -e l "$gui" | grep -qx "$version" ||
+  { echo "windows zip: sxfmif-gui.exe has no version resource for $version" >&2; exit 1; }
 echo "windows zip: $(basename "$zip") holds what it should"
