@@ -40,8 +40,12 @@ rm -rf "$work"
 folder=$work/карты/листы
 mkdir -p "$work/linux" "$folder"
 
+# Fails with a picture of the screen as it was, for the reason.
 fail() {
   echo "== windows-gui-check: $*" >&2
+  if [ -n "${DISPLAY:-}" ] && xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"$work/failure.png" 2>/dev/null; then
+    echo "== the screen then: $work/failure.png" >&2
+  fi
   exit 1
 }
 
