@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <cwchar>
 #include <system_error>
 
 namespace sxfmif::win {
