@@ -12,8 +12,9 @@
 # byte. The window's settings at the start are the command line's defaults,
 # except that the SXF page without a classifier writes the plain column set:
 # sxf2mif --plain, and mif2sxf without options.
-# The Cyrillic names reach the window through its command line (typing them
-# through xdotool into Wine is not dependable); the keys typed are ASCII.
+# The Cyrillic names reach the window through its command line: Cyrillic
+# typed by xdotool does not arrive in a Wine edit (the letters are dropped);
+# the keys typed here are ASCII.
 # Usage: tools/windows-gui-check.sh PATH/TO/LINUX/sxfmif [--screenshots DIR]
 #   --screenshots DIR: also saves the window's pictures there (each page
 #   idle, and the result line of the first conversion).
