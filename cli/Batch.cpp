@@ -274,7 +274,7 @@ private:
         for (const auto& job : jobs_) {
             if (job.Refusal.empty()) continue;
             ++failed_;
-            progress_.PrintError(FailureLine(job.Input, job.Refusal));
+            progress_.PrintError(FailureLine(job.Input, msg::Translate(job.Refusal, msg::LanguageFromEnvironment())));
         }
     }
 

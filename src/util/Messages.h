@@ -52,6 +52,8 @@ enum class TText {
     PreviewAttributes,
     PreviewNoObject,
     PreviewPick,
+    PreviewStop,
+    PreviewStopped, // %1 objects drawn
     AttrRecord,   // the attribute names the preview shows
     AttrCode,
     AttrLocal,
