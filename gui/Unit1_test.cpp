@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QStyleOptionComboBox>
@@ -27,6 +28,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <set>
 #include <tuple>
 #include <filesystem>
@@ -98,6 +101,45 @@ std::string WriteSmallSxf(const TempDir& Dir, const std::string& Name, int Count
     const std::string path = Dir.File(Name);
     sxfmif::test::WriteBytes(path, file.data);
     return path;
+}
+
+// A sheet of one label in two pieces, each with its own text and place, as
+// the sheets keep a name written along a coast: "Ch" at the first point,
+// "ERNOE MORE" at the second.
+std::string WriteTwoPieceLabel(const TempDir& Dir) {
+    using sxfmif::test::Bytes;
+    sxfmif::test::SxfHeaderSpec header;
+    header.recordCount = 2;
+    Bytes file = sxfmif::test::SxfHeaderBytes(header);
+    sxfmif::test::RecordSpec frame; // a line giving the sheet its size
+    frame.code = 100;
+    frame.local = 0;
+    frame.pointCount = 2;
+    frame.metric.f64(6100000.0).f64(7400000.0).f64(6101000.0).f64(7401000.0);
+    sxfmif::test::RecordSpec label;
+    label.code = 200;
+    label.local = 3;
+    label.flags2 = 4 | 8; // texts with the metric
+    label.subobjects = 1;
+    label.pointCount = 1;
+    label.metric.f64(6100800.0).f64(7400100.0).u8(2).raw("Ch").u8(0);
+    label.metric.u16(0).u16(1).f64(6100200.0).f64(7400600.0).u8(10).raw("ERNOE MORE").u8(0);
+    for (const auto* r : {&frame, &label}) {
+        const Bytes rec = sxfmif::test::RecordBytes(*r);
+        file.data.insert(file.data.end(), rec.data.begin(), rec.data.end());
+    }
+    const std::string path = Dir.File("label.sxf");
+    sxfmif::test::WriteBytes(path, file.data);
+    return path;
+}
+
+// Pixels of a colour in a rectangle of an image.
+int CountPixels(const QImage& Image, const QRect& Rect, const std::function<bool(QColor)>& Wanted) {
+    int n = 0;
+    for (int y = std::max(0, Rect.top()); y <= std::min(Image.height() - 1, Rect.bottom()); ++y)
+        for (int x = std::max(0, Rect.left()); x <= std::min(Image.width() - 1, Rect.right()); ++x)
+            n += Wanted(Image.pixelColor(x, y)) ? 1 : 0;
+    return n;
 }
 
 // A MIF/MID pair made from the small sheet, in Folder.
@@ -1047,6 +1089,7 @@ private slots:
         TPreviewForm* preview = form.Preview();
         QVERIFY(preview);
         QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QTRY_VERIFY(!preview->Loading());
         const TMapData& data = preview->Data();
         QVERIFY(data.Objects.size() > 100);
         QVERIFY(data.Extent.width() > 0 && data.Extent.height() > 0);
@@ -1063,7 +1106,7 @@ private slots:
             if (MifKindOf(data.Objects[i]) == TMifKind::Point) point = static_cast<int>(i);
         QVERIFY(point >= 0);
         const TDrawnObject& o = data.Objects[static_cast<std::size_t>(point)];
-        const QPointF at = view->ToScreen(data.Points[data.Parts[o.FirstPart]]);
+        const QPointF at = view->ToScreen(data.PointOf(o, data.Parts[o.FirstPart]));
         QVERIFY(view->ObjectAt(at) >= 0);
         QTest::mouseMove(view, at.toPoint());
         QTest::mouseClick(view, Qt::LeftButton, {}, at.toPoint());
@@ -1100,6 +1143,7 @@ private slots:
         QCOMPARE(form.Errors, QStringList());
         TPreviewForm* preview = form.Preview();
         QVERIFY(preview);
+        QTRY_VERIFY(!preview->Loading());
         const TMapData& data = preview->Data();
         std::size_t styled = 0;
         for (const TDrawnObject& o : data.Objects) styled += o.Style >= 0 ? 1 : 0;
@@ -1130,6 +1174,7 @@ private slots:
         form._mif->setText(Q(mif));
         QTest::mouseDClick(form._mif, Qt::LeftButton);
         QVERIFY(form.Preview());
+        QTRY_VERIFY(!form.Preview()->Loading());
         const TMapData& data = form.Preview()->Data();
         QCOMPARE(data.Objects.size(), std::size_t{4});
         QCOMPARE(data.Texts, std::vector<QString>({QStringLiteral("Moscow")}));
@@ -1139,6 +1184,115 @@ private slots:
         form._mif->setText(Q(dir.File("none.mif")));
         QTest::mouseClick(form._preview, Qt::LeftButton);
         QCOMPARE(form.Errors.size(), 1);
+    }
+
+    // A label of several pieces shows every piece at its own place, and a
+    // clicked object is drawn over the rest in the pick colour.
+    void previewDrawsEveryPieceAndThePick() {
+        TempDir dir;
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._sxf->setText(Q(WriteTwoPieceLabel(dir)));
+        QTest::mouseClick(form._preview, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        TPreviewForm* preview = form.Preview();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QTRY_VERIFY(!preview->Loading());
+        const TMapData& data = preview->Data();
+        QCOMPARE(data.Objects.size(), std::size_t{2});
+        const TDrawnObject& label = data.Objects[1];
+        QCOMPARE(MifKindOf(label), TMifKind::Label);
+        QCOMPARE(label.PartCount, 2u);
+        QCOMPARE(data.TextOf(label, 0), QStringLiteral("Ch"));
+        QCOMPARE(data.TextOf(label, 1), QStringLiteral("ERNOE MORE"));
+        TMapView* view = preview->View();
+        const auto inked = [](QColor c) { return c.lightness() < 128; };
+        const auto textRect = [view, &data, &label](std::uint32_t Point) {
+            const QPointF at = view->ToScreen(data.PointOf(label, Point));
+            return QRect(at.toPoint() + QPoint(0, -10), QSize(50, 12));
+        };
+        QImage image = view->grab().toImage();
+        const std::uint32_t second = data.Parts[label.FirstPart + 1];
+        QVERIFY(CountPixels(image, textRect(data.Parts[label.FirstPart]), inked) > 0);
+        QVERIFY2(CountPixels(image, textRect(second), inked) > 10, "the second piece is not drawn");
+
+        // the pick: nothing in its colour before, the label in it after
+        const auto picked = [](QColor c) { return c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 80; };
+        QCOMPARE(CountPixels(image, view->rect(), picked), 0);
+        const QPoint at = view->ToScreen(data.PointOf(label, second)).toPoint();
+        QCOMPARE(view->ObjectAt(at), 1);
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        QCOMPARE(view->Highlighted(), 1);
+        image = view->grab().toImage();
+        QVERIFY(CountPixels(image, textRect(second), picked) > 10);
+        QCOMPARE(CountPixels(image, textRect(data.Parts[label.FirstPart]), picked) > 0, true);
+        // a click on nothing takes the pick away
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(view->Highlighted(), -1);
+        QCOMPARE(CountPixels(view->grab().toImage(), view->rect(), picked), 0);
+    }
+
+    void stopEndsThePreview_data() {
+        QTest::addColumn<bool>("mif");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("sxf, stop") << false << false;
+        QTest::newRow("sxf, close") << false << true;
+        QTest::newRow("mif, stop") << true << false;
+        QTest::newRow("mif, close") << true << true;
+    }
+
+    // The preview reads in the background: while it reads, the main window
+    // answers at once; the stop button or closing the preview ends the
+    // reading (the worker is joined), and closing gives back what was read.
+    void stopEndsThePreview() {
+        QFETCH(bool, mif);
+        QFETCH(bool, close);
+        TempDir dir;
+        const std::string path = mif ? WriteSmallMif(dir, 300) : WriteSmallSxf(dir, "many.sxf", 300);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(mif ? 1 : 0);
+        (mif ? form._mif : form._sxf)->setText(Q(path));
+        // The first batch does not come back until the worker is told to stop.
+        std::atomic<int> batches{0};
+        QTest::mouseClick(form._preview, Qt::LeftButton); // made before the options: a first whole read
+        TPreviewForm* preview = form.Preview();
+        QVERIFY(preview);
+        QTRY_VERIFY(!preview->Loading());
+        const std::size_t whole = preview->Data().Objects.size();
+        QVERIFY(whole >= 300);
+        preview->SetReadOptions({10, [&batches](const TPreviewSink& Sink) {
+                                     ++batches;
+                                     while (!Sink.Stopped()) std::this_thread::yield();
+                                 }});
+        QTest::mouseClick(form._preview, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QVERIFY(preview->Loading());
+        QVERIFY(preview->Progress()->isVisible());
+        QVERIFY(preview->StopAction()->isEnabled());
+        // the main window answers while the preview reads
+        form._pc1->SetActivePageIndex(mif ? 0 : 1);
+        QCOMPARE(form._pc1->ActivePageIndex(), mif ? 0 : 1);
+        QTRY_COMPARE(preview->Data().Objects.size(), std::size_t{10});
+        if (close) preview->close();
+        else preview->StopAction()->trigger();
+        QCOMPARE(batches.load(), 1);
+        QTRY_VERIFY(!preview->Loading());
+        QVERIFY(!preview->StopAction()->isEnabled());
+        const TMapData& data = preview->Data();
+        if (close) {
+            QCOMPARE(data.Objects.size(), std::size_t{0});
+            QCOMPARE(data.Bytes(), std::size_t{0});
+        } else {
+            QVERIFY(data.Objects.size() < whole);
+            QVERIFY(preview->statusBar()->currentMessage().contains(QStringLiteral("10")));
+        }
+        // and the main window goes on as before
+        form._pc1->SetActivePageIndex(mif ? 1 : 0);
+        preview->SetReadOptions({});
+        QTest::mouseClick(form._preview, Qt::LeftButton);
+        QTRY_VERIFY(!preview->Loading());
+        QCOMPARE(preview->Data().Objects.size(), whole);
     }
 
     void closingStopsTheConversion_data() {

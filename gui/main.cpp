@@ -4,8 +4,13 @@
 // MIF/MID to SXF conversion RUNS times through the window (data type 0, the
 // other settings at their initial values, the start button's code path) and
 // as many times through the bare conversion the command line uses, prints the
-// best time of each and quits.
+// best time of each and quits. Another, --bench-preview FILE [mif], opens the
+// preview of FILE (an SXF file, or a MIF/MID pair with "mif") on its own,
+// and prints the time to its first drawing and to the end of the reading
+// and drawing, the process's memory at its peak and after the preview
+// closed, and quits.
 #include "Unit1.h"
+#include "uPreview.h"
 
 #include "convert/Convert.h"
 
@@ -22,6 +27,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -79,6 +85,58 @@ int Bench(sxfmif::TForm1& Form, const QString& Mif, const QString& Sxf, int Runs
     return 0;
 }
 
+// The process's resident memory, now (VmRSS) or at its peak (VmHWM), in
+// megabytes; 0 where /proc does not tell.
+double MemoryMb(const char* Field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith(Field)) continue;
+        const QByteArray kb = line.mid(static_cast<int>(std::strlen(Field))).trimmed().split(' ').value(0);
+        double value = 0;
+        std::from_chars(kb.data(), kb.data() + kb.size(), value);
+        return value / 1024;
+    }
+    return 0;
+}
+
+int BenchPreview(const QString& Path, bool Mif) {
+    using Clock = std::chrono::steady_clock;
+    auto* preview = new sxfmif::TPreviewForm(sxfmif::msg::TLanguage::English);
+    preview->show();
+    QCoreApplication::processEvents();
+    const double before = MemoryMb("VmRSS:");
+    const auto start = Clock::now();
+    try {
+        preview->OpenFile(Path, Mif);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sxfmif-gui: %s\n", e.what());
+        return 1;
+    }
+    // The first batch drawn.
+    while (preview->Data().Objects.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    preview->View()->repaint();
+    const double first = std::chrono::duration<double>(Clock::now() - start).count();
+    while (preview->Loading() || !preview->View()->AllDrawn()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        preview->View()->repaint();
+    }
+    const double end = std::chrono::duration<double>(Clock::now() - start).count();
+    const sxfmif::TMapData& data = preview->Data();
+    const std::size_t objects = data.Objects.size();
+    std::printf("points: %zu, texts: %zu, held: %.0f MB\n", data.Points.size(), data.Texts.size(),
+                static_cast<double>(data.Bytes()) / (1024 * 1024));
+    const double peak = MemoryMb("VmHWM:");
+    preview->close();
+    QCoreApplication::processEvents();
+    const double after = MemoryMb("VmRSS:");
+    std::printf("objects: %zu\n", objects);
+    std::printf("first drawing: %.3f s, end: %.3f s\n", first, end);
+    std::printf("memory: %.0f MB with the empty preview shown, %.0f MB at the peak, %.0f MB after the preview closed\n", before, peak, after);
+    delete preview;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -93,9 +151,11 @@ int main(int argc, char* argv[]) {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QApplication::installTranslator(&qtTexts);
     }
+    const QStringList args = QApplication::arguments();
+    if (args.size() >= 3 && args[1] == QStringLiteral("--bench-preview"))
+        return BenchPreview(args[2], args.size() >= 4 && args[3] == QStringLiteral("mif"));
     sxfmif::TForm1 form(nullptr, language);
 
-    const QStringList args = QApplication::arguments();
     if (args.size() >= 4 && args[1] == QStringLiteral("--bench-mif2sxf")) {
         int runs = 3;
         if (args.size() >= 5) {

@@ -98,6 +98,12 @@ bool TSxfReader::NextObject() {
     return ReadRecordAt(filePos_);
 }
 
+bool TSxfReader::ObjectAt(std::int64_t Offset, std::int64_t Number) {
+    if (!stream_ || firstRecordPos_ <= 0 || Offset < firstRecordPos_ || Offset >= stream_->Size()) return false;
+    RecordNumber = Number - 1;
+    return ReadRecordAt(Offset) && RecordOffset == Offset;
+}
+
 std::int64_t TSxfReader::FindNextIdent(std::int64_t from) {
     std::array<std::uint8_t, 65536> chunk{};
     const std::int64_t size = stream_->Size();

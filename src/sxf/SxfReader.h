@@ -43,6 +43,10 @@ public:
     TTextCensus TextCensus;
     bool FirstObject();
     bool NextObject();
+    // Reads again the record that begins at Offset (a RecordOffset of an
+    // earlier pass), as record Number of that pass; false when no whole
+    // record begins there.
+    bool ObjectAt(std::int64_t Offset, std::int64_t Number);
     bool HasNamesObject() const;
     void ResetBounds();
     void UpdateBounds(const TSxfObjectMetric& Metric, bool Reset);
