@@ -748,3 +748,29 @@ TEST(SxfReader, FileSourceGivesTheFileBytesWhateverTheReads) {
     std::uint8_t past = 0;
     EXPECT_EQ(cut.ReadAt((3 << 20), &past, 1), 0u);
 }
+
+// A record read again at its offset is the record the pass gave, numbered
+// as there; an offset where no record begins reads nothing.
+TEST(SxfReader, ARecordIsReadAgainAtItsOffset) {
+    TSxfReader p;
+    ASSERT_TRUE(p.OpenSxf(SharedSheet()));
+    struct Seen {
+        std::int64_t Number, Offset;
+        std::int32_t Code;
+        std::size_t Contours, Semantics;
+    };
+    std::vector<Seen> seen;
+    for (bool ok = p.FirstObject(); ok; ok = p.NextObject())
+        if (p.RecordNumber % 500 == 7)
+            seen.push_back({p.RecordNumber, p.RecordOffset, p.Current.Code, p.Current.Metric.size(), p.Current.Semantics.size()});
+    ASSERT_GT(seen.size(), 5u);
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+        ASSERT_TRUE(p.ObjectAt(it->Offset, it->Number)) << it->Number;
+        EXPECT_EQ(p.RecordNumber, it->Number);
+        EXPECT_EQ(p.Current.Code, it->Code);
+        EXPECT_EQ(p.Current.Metric.size(), it->Contours);
+        EXPECT_EQ(p.Current.Semantics.size(), it->Semantics);
+    }
+    for (const std::int64_t bad : {std::int64_t{0}, seen[0].Offset + 1, std::int64_t{1} << 40})
+        EXPECT_FALSE(p.ObjectAt(bad, 1)) << bad;
+}
