@@ -100,9 +100,9 @@ double MemoryMb(const char* Field) {
     return 0;
 }
 
-int BenchPreview(const QString& Path, bool Mif) {
+int BenchPreview(const QString& Path, bool Mif, sxfmif::msg::TLanguage Language) {
     using Clock = std::chrono::steady_clock;
-    auto* preview = new sxfmif::TPreviewForm(sxfmif::msg::TLanguage::English);
+    auto* preview = new sxfmif::TPreviewForm(Language);
     preview->show();
     QCoreApplication::processEvents();
     const double before = MemoryMb("VmRSS:");
@@ -153,7 +153,7 @@ int main(int argc, char* argv[]) {
     }
     const QStringList args = QApplication::arguments();
     if (args.size() >= 3 && args[1] == QStringLiteral("--bench-preview"))
-        return BenchPreview(args[2], args.size() >= 4 && args[3] == QStringLiteral("mif"));
+        return BenchPreview(args[2], args.size() >= 4 && args[3] == QStringLiteral("mif"), language);
     sxfmif::TForm1 form(nullptr, language);
 
     if (args.size() >= 4 && args[1] == QStringLiteral("--bench-mif2sxf")) {
