@@ -103,13 +103,13 @@ std::string WriteSmallSxf(const TempDir& Dir, const std::string& Name, int Count
     return path;
 }
 
-// A sheet of one label in two pieces, each with its own text and place, as
-// the sheets keep a name written along a coast: "Ch" at the first point,
-// "ERNOE MORE" at the second.
+// A sheet of a label in pieces, each with its own text and place, as the
+// sheets keep a name written along a coast: "Ch" at the first point,
+// "ERNOE MORE" at the second, nothing at the third; then a label "X".
 std::string WriteTwoPieceLabel(const TempDir& Dir) {
     using sxfmif::test::Bytes;
     sxfmif::test::SxfHeaderSpec header;
-    header.recordCount = 2;
+    header.recordCount = 3;
     Bytes file = sxfmif::test::SxfHeaderBytes(header);
     sxfmif::test::RecordSpec frame; // a line giving the sheet its size
     frame.code = 100;
@@ -120,11 +120,16 @@ std::string WriteTwoPieceLabel(const TempDir& Dir) {
     label.code = 200;
     label.local = 3;
     label.flags2 = 4 | 8; // texts with the metric
-    label.subobjects = 1;
+    label.subobjects = 2;
     label.pointCount = 1;
     label.metric.f64(6100800.0).f64(7400100.0).u8(2).raw("Ch").u8(0);
     label.metric.u16(0).u16(1).f64(6100200.0).f64(7400600.0).u8(10).raw("ERNOE MORE").u8(0);
-    for (const auto* r : {&frame, &label}) {
+    label.metric.u16(0).u16(1).f64(6100900.0).f64(7400900.0).u8(0).u8(0);
+    sxfmif::test::RecordSpec next = label;
+    next.subobjects = 0;
+    next.metric = Bytes();
+    next.metric.f64(6100100.0).f64(7400900.0).u8(1).raw("X").u8(0);
+    for (const auto* r : {&frame, &label, &next}) {
         const Bytes rec = sxfmif::test::RecordBytes(*r);
         file.data.insert(file.data.end(), rec.data.begin(), rec.data.end());
     }
@@ -1199,12 +1204,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(preview));
         QTRY_VERIFY(!preview->Loading());
         const TMapData& data = preview->Data();
-        QCOMPARE(data.Objects.size(), std::size_t{2});
+        QCOMPARE(data.Objects.size(), std::size_t{3});
         const TDrawnObject& label = data.Objects[1];
         QCOMPARE(MifKindOf(label), TMifKind::Label);
-        QCOMPARE(label.PartCount, 2u);
+        QCOMPARE(label.PartCount, 3u);
         QCOMPARE(data.TextOf(label, 0), QStringLiteral("Ch"));
         QCOMPARE(data.TextOf(label, 1), QStringLiteral("ERNOE MORE"));
+        QCOMPARE(data.TextOf(label, 2), QString());
+        QCOMPARE(data.TextOf(data.Objects[2], 0), QStringLiteral("X"));
         TMapView* view = preview->View();
         const auto inked = [](QColor c) { return c.lightness() < 128; };
         const auto textRect = [view, &data, &label](std::uint32_t Point) {

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -233,6 +232,10 @@ public:
             Data.Points[at++] = {static_cast<std::uint16_t>(std::lround((p.x() - o.Box.left()) * w)),
                                  static_cast<std::uint16_t>(std::lround((p.y() - o.Box.top()) * h))};
         FPoints.clear();
+        // A label's parts after its last text have empty ones: its texts
+        // end where the next object's begin.
+        if (o.Text >= 0)
+            Data.Texts.resize(std::max(Data.Texts.size(), static_cast<std::size_t>(o.Text) + o.PartCount));
         if (!FAny) o.Kind = ToInt(TMifKind::None);
         else Data.Extent = !Data.HasExtent ? o.Box : Grow(Grow(Data.Extent, o.Box.topLeft(), false), o.Box.bottomRight(), false);
         Data.HasExtent = Data.HasExtent || FAny;
