@@ -50,6 +50,46 @@ std::vector<TStatusPiece> WithLinks(const std::string& Text, std::initializer_li
     return pieces;
 }
 
+// A path made absolute and clean, for comparing the names of files.
+std::filesystem::path CleanPath(const std::string& Path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(Path), ec);
+    if (ec) absolute = PathFromUtf8(Path);
+    return absolute.lexically_normal();
+}
+
+bool IsFile(const std::filesystem::path& Path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(Path, ec);
+}
+
+std::string AsciiLowered(std::string Text) {
+    for (char& c : Text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return Text;
+}
+
+// The pair the SXF page writes: the sheet's name with .mif and .mid in the
+// output folder (the sheet's folder when none is given); with a pair per
+// layer, the pairs STEM_*.mif/.mid found there.
+std::vector<std::filesystem::path> SxfPageTargets(const TSxfPageFields& Page) {
+    namespace fs = std::filesystem;
+    const fs::path input = PathFromUtf8(Page.Sxf);
+    const fs::path folder = Page.Out.empty() ? input.parent_path() : PathFromUtf8(Page.Out);
+    const std::string stem = Utf8FromPath(input.stem());
+    if (!(Page.ByLayer && !TrimBlanks(Page.Rsc).empty()))
+        return {folder / PathFromUtf8(stem + ".mif"), folder / PathFromUtf8(stem + ".mid")};
+    std::vector<fs::path> found;
+    std::error_code ec;
+    const std::string prefix = AsciiLowered(stem + "_");
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = AsciiLowered(Utf8FromPath(it->path().filename()));
+        if (name.starts_with(prefix) && (name.ends_with(".mif") || name.ends_with(".mid"))) found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 TStatusLine PlainLine(std::string Text, std::string Plain) {
     TStatusLine line;
     line.Pieces.push_back({std::move(Text), {}});
@@ -78,6 +118,7 @@ bool TFormPresenter::Run(const TFormFields& Fields) {
 bool TFormPresenter::Begin(const TFormFields& Fields) {
     if (FRunning.load()) return false;
     FFields = Fields;
+    if (!ConfirmTargets()) return false;
     const TMifPageFields& m = FFields.MifPage;
     FCodes.Line = m.LineCode;
     FCodes.Area = m.AreaCode;
@@ -119,17 +160,16 @@ void TFormPresenter::Execute() noexcept {
 // The conversion of the page, with the settings its fields give.
 void TFormPresenter::Convert() {
     if (FFields.Page == TPage::SxfToMif) {
-        // Without a classifier the columns are as they always were; with one,
-        // its names and layers, one pair per layer when asked.
+        // The columns the command line writes by default (CODE, LOCAL, and
+        // with a classifier its names and layers), or only the ID and the
+        // semantics; one pair per layer when asked. The classifier is the
+        // one the field names: none is looked for beside the sheet.
         const TSxfPageFields& s = FFields.SxfPage;
         TSxfToMifSettings settings;
         settings.FindRscBeside = false;
-        const std::string rsc = TrimBlanks(s.Rsc);
-        settings.Plain = rsc.empty();
-        if (!settings.Plain) {
-            settings.RscPath = rsc;
-            settings.ByLayer = s.ByLayer;
-        }
+        settings.Plain = s.NoCodes;
+        settings.RscPath = TrimBlanks(s.Rsc);
+        settings.ByLayer = s.ByLayer && !settings.RscPath.empty();
         FSxfStats = ConvertSxfToMif(s.Sxf, s.Out, *this, settings);
         return;
     }
@@ -170,6 +210,7 @@ bool TFormPresenter::Finish() {
     case TOutcome::Done:
         break;
     }
+    NoteWritten();
     FView.ShowProgress(100); // finished, whatever the last percentage reported
     FView.ShowStatus(DoneLine());
     return true;
@@ -232,6 +273,85 @@ void TFormPresenter::AddWarningsLink(TStatusLine& Line) const {
     Line.Pieces.push_back({"; ", {}});
     Line.Pieces.push_back({Text(msg::TText::Warnings, {FormatInt(static_cast<std::int64_t>(FLastWarnings.size()))}),
                            std::string(kWarningsLink)});
+}
+
+// ---- the fields and the files a run replaces ----
+
+void TFormPresenter::FieldEdited(TFormFields& Fields, TFileField Field) {
+    TSxfPageFields& s = Fields.SxfPage;
+    TMifPageFields& m = Fields.MifPage;
+    switch (Field) {
+    case TFileField::Sxf:
+        if (FOutFollows && !s.Out.empty()) s.Out = FolderPart(TrimBlanks(s.Sxf));
+        break;
+    case TFileField::Out: FOutFollows = s.Out.empty(); break;
+    case TFileField::Mif: {
+        const std::string mif = TrimBlanks(m.Mif);
+        if (FSaveFollows) m.Sxf = mif.empty() ? std::string() : SxfNameForMif(mif);
+        break;
+    }
+    case TFileField::SaveSxf: FSaveFollows = m.Sxf.empty(); break;
+    }
+}
+
+bool TFormPresenter::ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen) {
+    if (!form::ApplyPick(Fields, Pick, Chosen)) return false;
+    switch (Pick) {
+    case TPick::Sxf: FOutFollows = true; break;
+    case TPick::OutFolder: FOutFollows = false; break;
+    case TPick::Mif: FSaveFollows = true; break;
+    case TPick::SaveSxf: FSaveFollows = false; break;
+    case TPick::Rsc: break;
+    }
+    return true;
+}
+
+std::vector<std::string> TFormPresenter::FilesToReplace(const TFormFields& Fields) const {
+    std::vector<std::filesystem::path> targets;
+    if (Fields.Page == TPage::SxfToMif) targets = SxfPageTargets(Fields.SxfPage);
+    else if (!Fields.MifPage.Sxf.empty()) targets.push_back(PathFromUtf8(WithSxfExtension(Fields.MifPage.Sxf)));
+    std::vector<std::string> files;
+    for (const std::filesystem::path& target : targets) {
+        if (!IsFile(target)) continue;
+        const bool written = std::any_of(FWritten.begin(), FWritten.end(), [&target](const std::string& w) {
+            std::error_code ec;
+            return std::filesystem::equivalent(PathFromUtf8(w), target, ec) && !ec;
+        });
+        if (!written) files.push_back(Utf8FromPath(target));
+    }
+    return files;
+}
+
+// Before a run: the typed SXF name gets its extension (and the field shows
+// it); files this window did not write are replaced only when the user says so.
+bool TFormPresenter::ConfirmTargets() {
+    if (FFields.Page == TPage::MifToSxf) {
+        std::string& sxf = FFields.MifPage.Sxf;
+        const std::string named = WithSxfExtension(sxf);
+        if (named != sxf) {
+            sxf = named;
+            FView.ShowSaveName(sxf);
+        }
+    }
+    if (!FAskBeforeReplace) return true;
+    const std::vector<std::string> files = FilesToReplace(FFields);
+    if (files.empty()) return true;
+    const TReplaceAnswer answer = FView.AskReplace(files);
+    if (answer.DontAskAgain) FAskBeforeReplace = false;
+    return answer.Replace;
+}
+
+// After a finished run: what it wrote is this window's to replace.
+void TFormPresenter::NoteWritten() {
+    std::vector<std::string> written;
+    if (FFields.Page == TPage::SxfToMif) {
+        for (const auto& [mif, mid] : FSxfStats.Pairs) written.insert(written.end(), {mif, mid});
+        if (FSxfStats.Pairs.empty()) written.insert(written.end(), {FSxfStats.MifPath, FSxfStats.MidPath});
+    } else {
+        written.push_back(FFields.MifPage.Sxf);
+    }
+    for (const std::string& w : written)
+        if (!w.empty()) FWritten.push_back(Utf8FromPath(CleanPath(w)));
 }
 
 void TFormPresenter::LinkClicked(const std::string& Link) {

@@ -23,6 +23,9 @@ enum class TPage : int { SxfToMif = 0, MifToSxf = 1 };
 struct TSxfPageFields {
     std::string Sxf, Out, Rsc; // _sxf, _out, _rsc
     bool ByLayer = false;      // _bylayer
+    // _nocodes: only the ID and semantic columns, as the window wrote before
+    // it wrote what the command line writes (CODE, LOCAL, NAME, LAYER).
+    bool NoCodes = false;
 };
 struct TMifPageFields {
     std::string Mif, Sxf;           // _mif, _ssxf
@@ -108,10 +111,25 @@ struct TStatusLine {
     std::string Plain;
 };
 
+// The file fields a user types into.
+enum class TFileField { Sxf, Out, Mif, SaveSxf };
+
+// The answer to "Заменить?": replace the files, and whether to ask again.
+struct TReplaceAnswer {
+    bool Replace = false;
+    bool DontAskAgain = false;
+};
+
 // What the presenter asks of a window.
 class IFormView {
 public:
     virtual ~IFormView() = default;
+    // Files a run is about to replace exist and this window did not write
+    // them: "Заменить?" naming them, yes or no, with "Больше не спрашивать".
+    virtual TReplaceAnswer AskReplace(const std::vector<std::string>& Files) = 0;
+    // A run changed the name in _ssxf (the ".sxf" a typed name lacked): the
+    // field shows it.
+    virtual void ShowSaveName(const std::string& Sxf) { (void)Sxf; }
     // Running: the start button says "Отмена" and the other controls are
     // off; not running: "Начать" and the controls on again.
     virtual void SetRunning(bool Running) = 0;
@@ -150,6 +168,24 @@ public:
     void Cancel();
     bool Running() const;
 
+    // Typed into a file field (a pick goes through ApplyPick): an output
+    // field derived from its input (_out from _sxf, _ssxf from _mif) follows
+    // the input while the user has not typed into the output field; typing
+    // there keeps what is typed (until the field is emptied). An empty _out
+    // stays empty: it means the SXF file's folder anyway.
+    void FieldEdited(TFormFields& Fields, TFileField Field);
+    // A dialog's choice (form::ApplyPick); a picked input makes its output
+    // field follow it again, a picked output keeps what was picked.
+    bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen);
+    // Whether a run asks before it replaces a file this window did not
+    // write ("Больше не спрашивать" turns it off).
+    bool AskBeforeReplace() const { return FAskBeforeReplace; }
+    void SetAskBeforeReplace(bool Ask) { FAskBeforeReplace = Ask; }
+    // The files a run of these fields writes that exist already and were
+    // not written by this window (for a pair per layer: the layer pairs of
+    // the sheet's name found in the folder).
+    std::vector<std::string> FilesToReplace(const TFormFields& Fields) const;
+
     // A link of the status line was clicked.
     void LinkClicked(const std::string& Link);
     // An error outside a run (the preview's, say): its first line in the
@@ -171,6 +207,8 @@ private:
     TStatusLine SxfDoneLine() const;
     TStatusLine MifDoneLine() const;
     void AddWarningsLink(TStatusLine& Line) const;
+    bool ConfirmTargets();
+    void NoteWritten();
 
     // The owner side of the running conversion.
     void SetProgress(int Percent) override;
@@ -194,6 +232,12 @@ private:
     // What the last finished run left.
     std::vector<std::string> FLastWarnings;
     bool FResultIsWarning = false;
+    // The output fields that follow their inputs, and the files this
+    // window wrote (absolute, clean).
+    bool FOutFollows = true;
+    bool FSaveFollows = true;
+    bool FAskBeforeReplace = true;
+    std::vector<std::string> FWritten;
 };
 
 } // namespace sxfmif::form

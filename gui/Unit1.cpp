@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
@@ -185,6 +186,18 @@ TForm1::TForm1(QWidget* Parent, msg::TLanguage Language)
     };
     ErrorBoxHook = [this](const QString& Message) { QMessageBox::critical(this, T(msg::TText::ErrorTitle), Message); };
     OpenFolderHook = [](const QString& Folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(Folder)); };
+    ReplaceBoxHook = [this](const QStringList& Files) {
+        QMessageBox box(QMessageBox::Question, T(msg::TText::ReplaceTitle), QString(),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        QStringList names;
+        for (const QString& f : Files) names << QDir::toNativeSeparators(f);
+        box.setText(T(msg::TText::ReplaceQuestion, {names.join(QLatin1Char('\n')).toStdString()}));
+        box.setDefaultButton(QMessageBox::No);
+        auto* again = new QCheckBox(T(msg::TText::DontAskAgain), &box);
+        box.setCheckBox(again);
+        const bool yes = box.exec() == QMessageBox::Yes;
+        return form::TReplaceAnswer{yes, again->isChecked()};
+    };
     WarningsBoxHook = [this](const QStringList& Warnings) {
         QDialog box(this);
         box.setWindowTitle(T(msg::TText::WarningsTitle));
@@ -219,6 +232,13 @@ void TForm1::CreateControls() {
 
     // An empty output folder means the SXF file's folder: the field says so.
     connect(_sxf, &QLineEdit::textChanged, this, [this] { UpdateOutPlaceholder(); });
+    // Typing into a file field: the output fields follow their inputs.
+    const std::pair<QLineEdit*, form::TFileField> typed[] = {{_sxf, form::TFileField::Sxf},
+                                                             {_out, form::TFileField::Out},
+                                                             {_mif, form::TFileField::Mif},
+                                                             {_ssxf, form::TFileField::SaveSxf}};
+    for (const auto& [edit, field] : typed)
+        connect(edit, &QLineEdit::textEdited, this, [this, field = field] { FieldEdited(field); });
     // A double click on a file field shows that file.
     for (QLineEdit* e : {_sxf, _mif, _ssxf}) e->installEventFilter(this);
     FitScaleBox();
@@ -288,6 +308,9 @@ void TForm1::CreateSxfPage() {
     _bylayer = new QCheckBox(QString::fromUtf8("По слоям"), TabSheet1);
     _bylayer->setGeometry(91, 80, 188, 17);
     _bylayer->setChecked(false);
+    _nocodes = new QCheckBox(QString::fromUtf8("Без кодов"), TabSheet1);
+    _nocodes->setGeometry(91, 99, 188, 17);
+    _nocodes->setChecked(false);
 }
 
 // Page 1: MIF/MID to SXF.
@@ -401,7 +424,7 @@ int TForm1::ScaleBoxShortfall() const {
 
 void TForm1::SetTabOrder() {
     const std::vector<QWidget*> order = {_run,     _preview,  _pc1->Tab(0), _pc1->Tab(1), _sxf,     Button1,
-                                         _out,     Button2,   _rsc,         Button5,      _bylayer, _mif,
+                                         _out,     Button2,   _rsc,         Button5,      _bylayer, _nocodes, _mif,
                                          _ssxf,    Button3,   Button4,      _cbscale,     _semmin,  _datatype,
                                          _codesfromtable, _pntcode, _sqrcode, _lncode,   _mrkcode, _keysave};
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
@@ -445,6 +468,7 @@ form::TFormFields TForm1::Fields() const {
     f.SxfPage.Out = _out->text().toStdString();
     f.SxfPage.Rsc = _rsc->text().toStdString();
     f.SxfPage.ByLayer = _bylayer->isChecked();
+    f.SxfPage.NoCodes = _nocodes->isChecked();
     form::TMifPageFields& m = f.MifPage;
     m.Mif = _mif->text().toStdString();
     m.Sxf = _ssxf->text().toStdString();
@@ -489,7 +513,13 @@ void TForm1::OpenDlgClick(const TTagButton* Sender) {
     const std::string folder = form::DialogFolder(fields, pick);
     if (!folder.empty()) dialog->setDirectory(FromUtf8(folder));
     const QString chosen = DialogHook(*dialog);
-    if (form::ApplyPick(fields, pick, chosen.toStdString())) SetFileFields(fields);
+    if (FPresenter.ApplyPick(fields, pick, chosen.toStdString())) SetFileFields(fields);
+}
+
+void TForm1::FieldEdited(form::TFileField Field) {
+    form::TFormFields fields = Fields();
+    FPresenter.FieldEdited(fields, Field);
+    SetFileFields(fields);
 }
 
 void TForm1::_runClick() {
@@ -575,6 +605,12 @@ void TForm1::ShowError(const std::string& Message) {
 void TForm1::ShowWarnings(const std::vector<std::string>& Warnings) { WarningsBoxHook(FromUtf8(Warnings)); }
 
 void TForm1::OpenFolder(const std::string& Folder) { OpenFolderHook(FromUtf8(Folder)); }
+
+form::TReplaceAnswer TForm1::AskReplace(const std::vector<std::string>& Files) {
+    return ReplaceBoxHook(FromUtf8(Files));
+}
+
+void TForm1::ShowSaveName(const std::string& Sxf) { _ssxf->setText(FromUtf8(Sxf)); }
 
 void TForm1::ProcessPendingEvents() {
     // Events at every EventIntervalMs, and at a new percent once a display

@@ -145,6 +145,9 @@ public:
     TTagButton* Button5;
     QCheckBox* _bylayer;
     QCheckBox* _codesfromtable;
+    // Under "По слоям": only the ID and semantic columns (no CODE, LOCAL,
+    // NAME, LAYER); off, the pair has the command line's columns.
+    QCheckBox* _nocodes;
 
     // ---- what the tests replace ----
     // Shows a file dialog modally; returns the chosen path, empty when the
@@ -156,6 +159,8 @@ public:
     std::function<void(const QString& Folder)> OpenFolderHook;
     // Shows the warnings of the last conversion.
     std::function<void(const QStringList& Warnings)> WarningsBoxHook;
+    // Asks "Заменить?" for files a run would replace.
+    std::function<form::TReplaceAnswer(const QStringList& Files)> ReplaceBoxHook;
 
     // ---- handlers ----
     void OpenDlgClick(const TTagButton* Sender);
@@ -188,6 +193,8 @@ public:
     void ShowError(const std::string& Message) override;
     void ShowWarnings(const std::vector<std::string>& Warnings) override;
     void OpenFolder(const std::string& Folder) override;
+    form::TReplaceAnswer AskReplace(const std::vector<std::string>& Files) override;
+    void ShowSaveName(const std::string& Sxf) override;
     void ProcessPendingEvents() override;
 
 protected:
@@ -211,6 +218,7 @@ private:
     void SetFileFields(const form::TFormFields& Fields);
     static QString StatusHtml(const form::TStatusLine& Line);
     void UpdateOutPlaceholder();
+    void FieldEdited(form::TFileField Field);
     QString T(msg::TText Id, std::initializer_list<std::string_view> Args = {}) const;
 
     // Client-area geometry of the controls that follow the window's size,

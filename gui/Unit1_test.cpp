@@ -7,6 +7,7 @@
 #include "Unit1.h"
 #include "uPreview.h"
 
+#include "CliSupport.h"
 #include "MifFixtures.h"
 #include "TestSupport.h"
 #include "sxf/uSxfParser.h"
@@ -38,6 +39,8 @@
 #include <vector>
 
 using namespace sxfmif;
+using sxfmif::test::FolderEntries;
+using sxfmif::test::SxfRecords;
 using sxfmif::test::TempDir;
 
 namespace {
@@ -54,6 +57,8 @@ struct TScriptedForm : TForm1 {
     QStringList ShownFolders;  // the folders the dialogs opened at
     QStringList OpenedFolders; // folders opened from the status line
     QStringList ShownWarnings;
+    std::vector<form::TReplaceAnswer> ReplaceAnswers; // the next answers to "Заменить?" (none: no)
+    std::vector<QStringList> ReplaceAsked;
     std::function<void(TScriptedForm&, int)> OnProgress; // runs inside the conversion
     std::vector<int> Progress;
 
@@ -67,6 +72,13 @@ struct TScriptedForm : TForm1 {
         ErrorBoxHook = [this](const QString& Message) { Errors << Message; };
         OpenFolderHook = [this](const QString& Folder) { OpenedFolders << Folder; };
         WarningsBoxHook = [this](const QStringList& Warnings) { ShownWarnings = Warnings; };
+        ReplaceBoxHook = [this](const QStringList& Files) {
+            ReplaceAsked.push_back(Files);
+            if (ReplaceAnswers.empty()) return form::TReplaceAnswer{};
+            const form::TReplaceAnswer answer = ReplaceAnswers.front();
+            ReplaceAnswers.erase(ReplaceAnswers.begin());
+            return answer;
+        };
     }
     void ShowProgress(int Percent) override {
         TForm1::ShowProgress(Percent);
@@ -157,23 +169,6 @@ std::string WriteSmallMif(const TempDir& Dir, int Count) {
 std::int64_t CountLines(const std::string& Path) {
     const std::string text = sxfmif::test::ReadText(Path);
     return std::count(text.begin(), text.end(), '\n');
-}
-
-std::vector<std::string> FolderEntries(const std::filesystem::path& Folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The (Local, Code) of every record of an SXF file, read back.
-std::vector<std::pair<int, int>> SxfRecords(const std::string& Path) {
-    TSxfReader reader;
-    std::vector<std::pair<int, int>> records;
-    if (!reader.OpenSxf(Path)) return records;
-    for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject())
-        records.emplace_back(reader.Current.Local, reader.Current.Code);
-    return records;
 }
 
 // What a test reads back from an SXF file: header facts and every record's
@@ -452,7 +447,7 @@ private slots:
             if (b->fontMetrics().horizontalAdvance(b->text()) + 2 * frame + margin > b->width())
                 QFAIL(qPrintable(b->text() + QStringLiteral(" does not fit")));
         }
-        for (QCheckBox* c : {form._keysave, form._bylayer, form._codesfromtable}) {
+        for (QCheckBox* c : {form._keysave, form._bylayer, form._codesfromtable, form._nocodes}) {
             const int box = c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c) +
                             c->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, c);
             QVERIFY(box + c->fontMetrics().horizontalAdvance(c->text()) <= c->width());
@@ -637,6 +632,9 @@ private slots:
         form.Answers << Q(sxf);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         form._out->setText(Q(dir.File("out")) + QLatin1Char('/'));
+        // Without CODE and LOCAL columns, so that the way back takes the
+        // codes of the boxes.
+        form._nocodes->setChecked(true);
         QTest::mouseClick(form._run, Qt::LeftButton);
         QCOMPARE(form.Errors, QStringList());
         QCOMPARE(form.PB1->value(), 100);
@@ -733,6 +731,85 @@ private slots:
         QCOMPARE(form.Errors, QStringList());
         QVERIFY2(listed(Q("файлы MIF/MID записаны в кодировке «WindowsLatin1»")), qPrintable(form.LastWarnings().join(Q("\n"))));
         QVERIFY(sxfmif::test::ReadText(dir.File("kela.mif")).find("Charset \"WindowsLatin1\"") != std::string::npos);
+    }
+
+    // Default settings write what the command line writes by default, byte
+    // for byte, in both directions (the real sheet's 118 codes and their
+    // localizations survive the way there and back); "Без кодов" gives the
+    // column set of --plain.
+    void defaultsAreTheCommandLines() {
+        TempDir dir;
+        std::filesystem::create_directories(dir.Path() / "cli");
+        std::filesystem::create_directories(dir.Path() / "plain");
+        TScriptedForm form;
+        ShowAndActivate(form);
+        QVERIFY(!form._nocodes->isChecked());
+        QVERIFY(form._codesfromtable->isChecked());
+        const std::string sheet = sxfmif::test::TestData("K37007.SXF");
+        form._sxf->setText(Q(sheet));
+        form._out->setText(Q(dir.Path().string() + "/"));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(sxfmif::test::Cli({"sxf2mif", "-q", sheet, "-o", dir.File("cli") + "/"}), 0);
+        for (const char* name : {"K37007.mif", "K37007.mid"})
+            QVERIFY2(sxfmif::test::ReadBytes(dir.File(name)) == sxfmif::test::ReadBytes(dir.File(std::string("cli/") + name)), name);
+
+        form._pc1->SetActivePageIndex(1);
+        form._mif->setText(Q(dir.File("K37007.mif")));
+        form._ssxf->setText(Q(dir.File("back.sxf")));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(sxfmif::test::Cli({"mif2sxf", "-q", dir.File("K37007.mif"), "-o", dir.File("cli/back.sxf")}), 0);
+        QVERIFY(sxfmif::test::ReadBytes(dir.File("back.sxf")) == sxfmif::test::ReadBytes(dir.File("cli/back.sxf")));
+        const auto codes = [](const std::string& Path) {
+            std::set<std::pair<int, int>> set;
+            for (const auto& r : SxfRecords(Path)) set.insert(r);
+            return set;
+        };
+        QCOMPARE(codes(dir.File("back.sxf")), codes(sheet));
+
+        form._pc1->SetActivePageIndex(0);
+        form._nocodes->setChecked(true);
+        form._out->setText(Q(dir.File("plain") + "/"));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(sxfmif::test::Cli({"sxf2mif", "-q", "--plain", sheet, "-o", dir.File("cli") + "/"}), 0);
+        QVERIFY(sxfmif::test::ReadBytes(dir.File("plain/K37007.mif")) == sxfmif::test::ReadBytes(dir.File("cli/K37007.mif")));
+    }
+
+    // A MIF path typed over another renames "Сохранить в SXF" with it, and
+    // Enter asks before it replaces a file the window did not write; a name
+    // typed there stays through later MIF paths, gets ".sxf", and the
+    // window replaces its own file without asking.
+    void typedTargetsFollowAndReplacingAsks() {
+        TempDir dir, other;
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(1);
+        const std::string first = WriteSmallMif(dir, 3);
+        const std::string second = WriteSmallMif(other, 5);
+        form._mif->setText(Q(second));
+        form._ssxf->setText(Q(other.File("pair.sxf")));
+        form._mif->selectAll();
+        QTest::keyClicks(form._mif, Q(first));
+        QCOMPARE(form._ssxf->text(), Q(dir.File("pair.sxf")));
+        const std::vector<std::uint8_t> before = sxfmif::test::ReadBytes(dir.File("pair.sxf"));
+        QTest::keyClick(form._mif, Qt::Key_Return);
+        QCOMPARE(form.ReplaceAsked, (std::vector<QStringList>{{Q(dir.File("pair.sxf"))}}));
+        QVERIFY(sxfmif::test::ReadBytes(dir.File("pair.sxf")) == before);
+
+        form._ssxf->selectAll();
+        QTest::keyClicks(form._ssxf, Q(dir.File("mine")));
+        QTest::keyClick(form._ssxf, Qt::Key_Return);
+        QCOMPARE(form._ssxf->text(), Q(dir.File("mine.sxf")));
+        QCOMPARE(SxfRecords(dir.File("mine.sxf")).size(), std::size_t(3));
+        form._mif->selectAll();
+        QTest::keyClicks(form._mif, Q(second));
+        QCOMPARE(form._ssxf->text(), Q(dir.File("mine.sxf")));
+        QTest::keyClick(form._mif, Qt::Key_Return);
+        QCOMPARE(form.ReplaceAsked.size(), std::size_t(1));
+        QCOMPARE(SxfRecords(dir.File("mine.sxf")).size(), std::size_t(5));
+        QCOMPARE(form.Errors, QStringList());
     }
 
     // A classifier picked on the SXF page: the MIF gets its name and layer

@@ -20,6 +20,16 @@ struct TFakeFormView : form::IFormView {
     // Called from ProcessPendingEvents with the number of the call (1, 2, ...).
     std::function<void(int)> OnEvents;
 
+    // The answer to "Заменить?", and the files each question named.
+    form::TReplaceAnswer ReplaceAnswer{true, false};
+    std::vector<std::vector<std::string>> ReplaceAsked;
+    std::vector<std::string> SaveNames;
+
+    form::TReplaceAnswer AskReplace(const std::vector<std::string>& Files) override {
+        ReplaceAsked.push_back(Files);
+        return ReplaceAnswer;
+    }
+    void ShowSaveName(const std::string& Sxf) override { SaveNames.push_back(Sxf); }
     void SetRunning(bool Running) override { RunningStates.push_back(Running); }
     void ShowProgress(int Percent) override { Progress.push_back(Percent); }
     void ShowStatus(const form::TStatusLine& Line) override { Statuses.push_back(Line); }

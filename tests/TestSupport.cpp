@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "sxf/uSxfParser.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +149,22 @@ Bytes RecordBytes(const RecordSpec& s) {
     b.data.insert(b.data.end(), s.metric.data.begin(), s.metric.data.end());
     b.data.insert(b.data.end(), s.semantics.data.begin(), s.semantics.data.end());
     return b;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& Folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::pair<int, int>> SxfRecords(const std::string& Path) {
+    TSxfReader reader;
+    std::vector<std::pair<int, int>> records;
+    if (!reader.OpenSxf(Path)) return records;
+    for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject())
+        records.emplace_back(reader.Current.Local, reader.Current.Code);
+    return records;
 }
 
 } // namespace sxfmif::test

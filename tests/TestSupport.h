@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sxfmif::test {
@@ -33,6 +34,12 @@ std::string TestData(const std::string& name);
 std::string SharedSheet();
 std::string V3Sheet();
 std::string DefaultRsc();
+
+// The names of a folder's entries, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& Folder);
+// The (Local, Code) of every record of an SXF file, read back; none when it
+// does not open.
+std::vector<std::pair<int, int>> SxfRecords(const std::string& Path);
 
 // Runs a command line, returns its exit code; stdout and stderr captured.
 int RunCommand(const std::string& command, std::string* out = nullptr, std::string* err = nullptr);

@@ -18,6 +18,8 @@
 
 using namespace sxfmif;
 using namespace sxfmif::form;
+using sxfmif::test::FolderEntries;
+using sxfmif::test::SxfRecords;
 using sxfmif::test::TempDir;
 using sxfmif::test::TFakeFormView;
 
@@ -41,20 +43,10 @@ TFormFields MifPage(const std::string& Mif, const std::string& Sxf) {
     return f;
 }
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& Folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
-    return names;
-}
-
-// The (Local, Code) of every record of an SXF file.
-std::vector<std::pair<int, int>> SxfRecords(const std::string& Path) {
-    TSxfReader reader;
-    std::vector<std::pair<int, int>> records;
-    if (!reader.OpenSxf(Path)) return records;
-    for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject())
-        records.emplace_back(reader.Current.Local, reader.Current.Code);
-    return records;
+// The real sheet under another name in Dir.
+std::string CopySheet(const TempDir& Dir, const std::string& Name) {
+    std::filesystem::copy_file(test::SharedSheet(), Dir.File(Name));
+    return Dir.File(Name);
 }
 
 // The progress a run showed: from 0, rising, every value a change, to 100.
@@ -406,4 +398,86 @@ TEST(FormNames, ListsFiltersAndPlaceholder) {
     EXPECT_EQ(OutPlaceholder(f, kRussian), dir.Path().string() + " (каталог файла SXF)");
     f.SxfPage.Sxf = dir.Path().string() + "/sub/../roads.sxf ";
     EXPECT_EQ(OutPlaceholder(f, msg::TLanguage::English), dir.Path().string() + " (the SXF file's folder)");
+}
+
+// The output fields follow their inputs while they are not typed into: a
+// typed MIF path renames the SXF target, a typed SXF target stays through
+// later MIF paths until it is emptied; _out follows _sxf unless it is empty
+// (the sheet's folder then anyway) or typed; a pick makes it follow again.
+TEST(FormPresenter, OutputFieldsFollowTheirInputsUntilTyped) {
+    TempDir dir;
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    TFormFields f;
+    const auto type = [&](std::string& Field, const std::string& Text, TFileField Which) {
+        Field = Text;
+        presenter.FieldEdited(f, Which);
+    };
+    type(f.MifPage.Mif, "/maps/a.mif", TFileField::Mif);
+    EXPECT_EQ(f.MifPage.Sxf, "/maps/a.sxf");
+    type(f.MifPage.Mif, " /maps/roads.MIF ", TFileField::Mif);
+    EXPECT_EQ(f.MifPage.Sxf, "/maps/roads.sxf");
+    type(f.MifPage.Sxf, "/out/mine.sxf", TFileField::SaveSxf);
+    type(f.MifPage.Mif, "/maps/b.mif", TFileField::Mif);
+    EXPECT_EQ(f.MifPage.Sxf, "/out/mine.sxf");
+    type(f.MifPage.Sxf, "", TFileField::SaveSxf);
+    type(f.MifPage.Mif, "/maps/c.mif", TFileField::Mif);
+    EXPECT_EQ(f.MifPage.Sxf, "/maps/c.sxf");
+
+    type(f.SxfPage.Sxf, "/maps/k.sxf", TFileField::Sxf);
+    EXPECT_EQ(f.SxfPage.Out, "");
+    const std::string sheet = CopySheet(dir, "k.sxf");
+    ASSERT_TRUE(presenter.ApplyPick(f, TPick::Sxf, sheet));
+    EXPECT_EQ(f.SxfPage.Out, dir.Path().string() + "/");
+    type(f.SxfPage.Sxf, "/other/k.sxf", TFileField::Sxf);
+    EXPECT_EQ(f.SxfPage.Out, "/other/");
+    type(f.SxfPage.Out, "/mine/", TFileField::Out);
+    type(f.SxfPage.Sxf, "/third/k.sxf", TFileField::Sxf);
+    EXPECT_EQ(f.SxfPage.Out, "/mine/");
+    ASSERT_TRUE(presenter.ApplyPick(f, TPick::Sxf, sheet));
+    type(f.SxfPage.Sxf, "/fourth/k.sxf", TFileField::Sxf);
+    EXPECT_EQ(f.SxfPage.Out, "/fourth/");
+}
+
+// A file a run would replace that this window did not write is replaced
+// only after "yes"; what the window wrote itself is replaced without a
+// question; "Больше не спрашивать" stops the questions. A typed SXF name
+// without an extension is written with ".sxf", and the field is told so.
+TEST(FormPresenter, ReplacingAFileItDidNotWriteAsks) {
+    TempDir dir;
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    const std::string mif = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "p");
+    const std::string earlier = dir.File("earlier.sxf");
+    test::WriteText(earlier, "someone else's");
+
+    view.ReplaceAnswer = {false, false};
+    EXPECT_FALSE(presenter.Run(MifPage(mif, earlier)));
+    EXPECT_EQ(view.ReplaceAsked, (std::vector<std::vector<std::string>>{{earlier}}));
+    EXPECT_EQ(test::ReadText(earlier), "someone else's");
+    EXPECT_TRUE(view.RunningStates.empty());
+
+    view.ReplaceAnswer = {true, false};
+    EXPECT_TRUE(presenter.Run(MifPage(mif, earlier)));
+    EXPECT_EQ(SxfRecords(earlier).size(), 1u);
+    EXPECT_TRUE(presenter.Run(MifPage(mif, earlier))); // its own file: no question
+    EXPECT_EQ(view.ReplaceAsked.size(), 2u);
+
+    // The pair of the SXF page: the files of it that exist are named.
+    const std::string sheet = CopySheet(dir, "k.sxf");
+    test::WriteText(dir.File("k.mid"), "");
+    view.ReplaceAnswer = {false, false};
+    EXPECT_FALSE(presenter.Run(SxfPage(sheet, "")));
+    EXPECT_EQ(view.ReplaceAsked.back(), (std::vector<std::string>{dir.File("k.mid")}));
+    EXPECT_EQ(test::ReadText(dir.File("k.mid")), "");
+
+    view.ReplaceAnswer = {true, true};
+    EXPECT_TRUE(presenter.Run(SxfPage(sheet, "")));
+    EXPECT_FALSE(presenter.AskBeforeReplace());
+    test::WriteText(dir.File("typed.sxf"), "someone else's");
+    EXPECT_TRUE(presenter.Run(MifPage(mif, dir.File("typed"))));
+    EXPECT_EQ(view.ReplaceAsked.size(), 4u);
+    EXPECT_EQ(view.SaveNames, (std::vector<std::string>{dir.File("typed.sxf")}));
+    EXPECT_EQ(SxfRecords(dir.File("typed.sxf")).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("typed")));
 }

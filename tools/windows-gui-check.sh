@@ -9,9 +9,8 @@
 #  3. a large sheet's conversion, with the window closed while it runs: the
 #     process must end and leave no temporary file and no output.
 # The three outputs of 1 and 2 must equal the Linux command line's byte for
-# byte. The window's settings at the start are the command line's defaults,
-# except that the SXF page without a classifier writes the plain column set:
-# sxf2mif --plain, and mif2sxf without options.
+# byte. The window's settings at the start are the command line's defaults:
+# sxf2mif and mif2sxf without options.
 # The Cyrillic names reach the window through its command line: Cyrillic
 # typed by xdotool does not arrive in a Wine edit (the letters are dropped);
 # the keys typed here are ASCII.
@@ -131,7 +130,7 @@ shot() {
 name="Лист K37007"
 cp tests/data/K37007.SXF "$folder/$name.SXF"
 cp tests/data/K37007.SXF "$work/linux/$name.SXF"
-"$linux" sxf2mif -q --plain "$work/linux/$name.SXF" >/dev/null
+"$linux" sxf2mif -q "$work/linux/$name.SXF" >/dev/null
 "$linux" mif2sxf -q "$work/linux/$name.mif" -o "$work/linux/$name back.sxf" >/dev/null
 
 # ---- 1: SXF to MIF/MID; the start button has the focus, Enter starts

@@ -31,6 +31,10 @@ constexpr int SxfId = 200;
 constexpr int TabsId = 201;
 constexpr int StatusId = 202;
 constexpr int FirstOtherId = 300;
+// The other file fields whose typing the form logic follows.
+constexpr int OutId = 203;
+constexpr int MifId = 204;
+constexpr int SaveId = 205;
 
 // Where the pages sit in the page control, and the designed page size.
 constexpr int PageLeft = 4;
@@ -78,17 +82,18 @@ constexpr TPlace Places[] = {
     {&F::_sxf, P::SxfPage, K::Edit, "", 91, 8, 188, 21, A::Stretch, SxfId},
     {&F::Button1, P::SxfPage, K::Button, "...", 283, 8, 21, 21, A::Right, PickerId + 1},
     {&F::Label3, P::SxfPage, K::Label, "Каталог MID/MIF", 0, 32, 91, 21, A::None, 0},
-    {&F::_out, P::SxfPage, K::Edit, "", 91, 32, 188, 21, A::Stretch, 0},
+    {&F::_out, P::SxfPage, K::Edit, "", 91, 32, 188, 21, A::Stretch, OutId},
     {&F::Button2, P::SxfPage, K::Button, "...", 283, 32, 21, 21, A::Right, PickerId + 2},
     {&F::LabelRsc, P::SxfPage, K::Label, "Классификатор", 0, 56, 91, 21, A::None, 0},
     {&F::_rsc, P::SxfPage, K::Edit, "", 91, 56, 188, 21, A::Stretch, 0},
     {&F::Button5, P::SxfPage, K::Button, "...", 283, 56, 21, 21, A::Right, PickerId + 5},
     {&F::_bylayer, P::SxfPage, K::Check, "По слоям", 91, 80, 188, 17, A::None, 0},
+    {&F::_nocodes, P::SxfPage, K::Check, "Без кодов", 91, 99, 188, 17, A::None, 0},
 
     {&F::Label5, P::MifPage, K::Label, "Пара MID/MIF", 0, 0, 90, 21, A::None, 0},
-    {&F::_mif, P::MifPage, K::Edit, "", 91, 0, 188, 21, A::Stretch, 0},
+    {&F::_mif, P::MifPage, K::Edit, "", 91, 0, 188, 21, A::Stretch, MifId},
     {&F::Label4, P::MifPage, K::Label, "Сохранить в SXF", 0, 24, 90, 21, A::None, 0},
-    {&F::_ssxf, P::MifPage, K::Edit, "", 91, 24, 188, 21, A::Stretch, 0},
+    {&F::_ssxf, P::MifPage, K::Edit, "", 91, 24, 188, 21, A::Stretch, SaveId},
     {&F::Button3, P::MifPage, K::Button, "...", 283, 0, 21, 21, A::Right, PickerId + 3},
     {&F::Button4, P::MifPage, K::Button, "...", 283, 24, 21, 21, A::Right, PickerId + 4},
     {&F::Label7, P::MifPage, K::Label, "Масштаб", 0, 48, 90, 21, A::None, 0},
@@ -464,6 +469,7 @@ form::TFormFields TWinForm::ReadFields() const {
     f.SxfPage.Out = WindowText(_out);
     f.SxfPage.Rsc = WindowText(_rsc);
     f.SxfPage.ByLayer = Checked(_bylayer);
+    f.SxfPage.NoCodes = Checked(_nocodes);
     form::TMifPageFields& m = f.MifPage;
     m.Mif = WindowText(_mif);
     m.Sxf = WindowText(_ssxf);
@@ -480,10 +486,12 @@ form::TFormFields TWinForm::ReadFields() const {
 }
 
 void TWinForm::WriteFields(const form::TFormFields& Fields) {
+    FWritingFields = true;
     SetTextIfChanged(_sxf, Fields.SxfPage.Sxf);
     SetTextIfChanged(_out, Fields.SxfPage.Out);
     SetTextIfChanged(_rsc, Fields.SxfPage.Rsc);
     SetChecked(_bylayer, Fields.SxfPage.ByLayer);
+    SetChecked(_nocodes, Fields.SxfPage.NoCodes);
     const form::TMifPageFields& m = Fields.MifPage;
     SetTextIfChanged(_mif, m.Mif);
     SetTextIfChanged(_ssxf, m.Sxf);
@@ -496,7 +504,16 @@ void TWinForm::WriteFields(const form::TFormFields& Fields) {
     SetTextIfChanged(_sqrcode, m.AreaCode);
     SetTextIfChanged(_lncode, m.LineCode);
     SetTextIfChanged(_mrkcode, m.LabelCode);
+    FWritingFields = false;
     UpdateOutPlaceholder();
+}
+
+// Typed into a file field: the output fields follow as the form logic says.
+void TWinForm::FieldEdited(form::TFileField Field) {
+    if (FWritingFields) return;
+    form::TFormFields fields = ReadFields();
+    FPresenter.FieldEdited(fields, Field);
+    WriteFields(fields);
 }
 
 // The hint of an empty _out: the folder the pair goes to then.
@@ -515,7 +532,7 @@ void TWinForm::OpenFile(const std::string& Path) {
     const bool sxf = EndsWithNoCase(path, ".sxf") || EndsWithNoCase(path, ".txf");
     if (!sxf && !EndsWithNoCase(path, ".mif")) return;
     form::TFormFields fields = ReadFields();
-    if (!form::ApplyPick(fields, sxf ? form::TPick::Sxf : form::TPick::Mif, path)) return;
+    if (!FPresenter.ApplyPick(fields, sxf ? form::TPick::Sxf : form::TPick::Mif, path)) return;
     WriteFields(fields);
     ShowPage(sxf ? 0 : 1);
 }
@@ -544,7 +561,7 @@ void TWinForm::Pick(form::TPick Pick) {
         break;
     }
     if (chosen.empty() || FPresenter.Running()) return;
-    if (form::ApplyPick(fields, Pick, chosen)) WriteFields(fields);
+    if (FPresenter.ApplyPick(fields, Pick, chosen)) WriteFields(fields);
 }
 
 // ---------------------------------------------------------------- the run
@@ -639,6 +656,39 @@ void TWinForm::ShowError(const std::string& Message) {
 void TWinForm::ShowWarnings(const std::vector<std::string>& Warnings) {
     if (FWarnings) ::DestroyWindow(FWarnings);
     FWarnings = ShowTextWindow(FInstance, FWindow, FPresenter.Text(msg::TText::WarningsTitle), Warnings, FFont, &FWarnings);
+}
+
+form::TReplaceAnswer TWinForm::AskReplace(const std::vector<std::string>& Files) {
+    std::string names;
+    for (const std::string& f : Files) names += (names.empty() ? "" : "\n") + f;
+    for (char& c : names)
+        if (c == '/') c = '\\';
+    const std::wstring title = Wide(FPresenter.Text(msg::TText::ReplaceTitle));
+    const std::wstring text = Wide(FPresenter.Text(msg::TText::ReplaceQuestion, {names}));
+    const std::wstring again = Wide(FPresenter.Text(msg::TText::DontAskAgain));
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = FWindow;
+    config.dwCommonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON;
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszWindowTitle = title.c_str();
+    config.pszContent = text.c_str();
+    config.pszVerificationText = again.c_str();
+    config.nDefaultButton = IDNO;
+    int button = IDNO;
+    BOOL dontAsk = FALSE;
+    if (FAILED(::TaskDialogIndirect(&config, &button, nullptr, &dontAsk))) {
+        // No task dialog (common controls before version 6): a plain box.
+        button = ::MessageBoxW(FWindow, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        dontAsk = FALSE;
+    }
+    return {button == IDYES, dontAsk != FALSE};
+}
+
+void TWinForm::ShowSaveName(const std::string& Sxf) {
+    FWritingFields = true;
+    SetTextIfChanged(_ssxf, Sxf);
+    FWritingFields = false;
 }
 
 void TWinForm::OpenFolder(const std::string& Folder) {
@@ -748,7 +798,13 @@ void TWinForm::OnCommand(int Id, int Code) {
     if (Id == IDOK && Code == BN_CLICKED) StartOrCancel();
     else if (Id > PickerId && Id <= PickerId + 5 && Code == BN_CLICKED && !FPresenter.Running())
         Pick(static_cast<form::TPick>(Id - PickerId));
-    else if (Id == SxfId && Code == EN_CHANGE) UpdateOutPlaceholder();
+    else if (Code == EN_CHANGE) {
+        if (Id == SxfId) FieldEdited(form::TFileField::Sxf);
+        else if (Id == OutId) FieldEdited(form::TFileField::Out);
+        else if (Id == MifId) FieldEdited(form::TFileField::Mif);
+        else if (Id == SaveId) FieldEdited(form::TFileField::SaveSxf);
+        if (Id == SxfId) UpdateOutPlaceholder();
+    }
 }
 
 LRESULT TWinForm::OnNotify(LPARAM Data) {

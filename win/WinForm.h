@@ -52,6 +52,8 @@ public:
     void ShowError(const std::string& Message) override;
     void ShowWarnings(const std::vector<std::string>& Warnings) override;
     void OpenFolder(const std::string& Folder) override;
+    form::TReplaceAnswer AskReplace(const std::vector<std::string>& Files) override;
+    void ShowSaveName(const std::string& Sxf) override;
 
     // ---- controls, under their form names ----
     HWND Panel1{}, _run{}, PB1{}, _pc1{}, TabSheet1{}, TabSheet2{};
@@ -61,10 +63,10 @@ public:
     HWND GroupBox1{}, Label6{}, Label8{}, Label10{}, Label11{};
     HWND _pntcode{}, _sqrcode{}, _lncode{}, _mrkcode{}, _keysave{};
     // Added around the designed controls as in the Linux window: the folder
-    // picker of _out (Tag 2), the classifier row (Tag 5) with "По слоям",
-    // "Коды из таблицы" in the codes group's header and the status line
+    // picker of _out (Tag 2), the classifier row (Tag 5) with "По слоям"
+    // and "Без кодов", "Коды из таблицы" in the codes group's header and the status line
     // under the bar (with its tooltip: the whole of the line).
-    HWND Button2{}, LabelRsc{}, _rsc{}, Button5{}, _bylayer{}, _codesfromtable{};
+    HWND Button2{}, LabelRsc{}, _rsc{}, Button5{}, _bylayer{}, _nocodes{}, _codesfromtable{};
     HWND _status{}, FStatusTip{};
 
 private:
@@ -73,6 +75,7 @@ private:
     static void RegisterClasses(HINSTANCE Instance);
     LRESULT Handle(UINT Message, WPARAM WParam, LPARAM LParam);
     void OnCommand(int Id, int Code);
+    void FieldEdited(form::TFileField Field);
     LRESULT OnNotify(LPARAM Data);
     void OnRunEnded();
     void OnClose();
@@ -108,6 +111,8 @@ private:
     DWORD FUiThread = 0;
     std::thread FWorker;
     bool FClosing = false;
+    // The fields are being set by the window, not typed.
+    bool FWritingFields = false;
     std::vector<std::string> FLinks; // the status line's links, in their order
     std::string FStatusText;         // the status line without its links' markup
 };

@@ -57,6 +57,9 @@ constexpr std::array kTexts{
     TEntry{TText::AttrMidRow, "MID row", "Строка MID"},
     TEntry{TText::AttrMifClause, "MIF clause", "Объект MIF"},
     TEntry{TText::UnexpectedError, "unexpected error", "непредвиденная ошибка"},
+    TEntry{TText::ReplaceTitle, "Replace?", "Заменить?"},
+    TEntry{TText::ReplaceQuestion, "%1\nalready exists. Replace?", "%1\nуже существует. Заменить?"},
+    TEntry{TText::DontAskAgain, "Do not ask again", "Больше не спрашивать"},
 };
 
 // The phrases of the core's messages and their Russian forms, tried in

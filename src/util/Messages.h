@@ -63,6 +63,9 @@ enum class TText {
     AttrMidRow,
     AttrMifClause, // %1 clause, %2 line
     UnexpectedError,
+    ReplaceTitle,
+    ReplaceQuestion, // %1 the files, one a line
+    DontAskAgain,
 };
 
 // The text in the language; %1, %2 ... replaced by Args in order.
