@@ -247,11 +247,24 @@ TStatusLine TFormPresenter::SxfDoneLine() const {
     if (st.Damaged > 0) lost.push_back(Text(msg::TText::LossDamaged, {damaged}));
     std::string loss;
     for (const std::string& l : lost) loss += (loss.empty() ? "" : ", ") + l;
+    TStatusLine line;
+    if (FFields.SxfPage.ByLayer && !TrimBlanks(FFields.SxfPage.Rsc).empty()) {
+        // A pair per layer: their folder and how many.
+        const std::string pairs = FormatInt(static_cast<std::int64_t>(st.Pairs.size()));
+        const auto text = [&](std::string_view Folder) {
+            return FResultIsWarning ? Text(msg::TText::SxfLayersDoneWithLoss, {pairs, Folder, objects, loss})
+                                    : Text(msg::TText::SxfLayersDone, {pairs, Folder, objects, none, damaged, skipped});
+        };
+        TStatusPiece folder = FileLink(st.MifPath);
+        folder.Text = folder.Link.substr(kOpenLink.size());
+        line.Pieces = WithLinks(text("\x01"), {folder});
+        line.Plain = text(folder.Text);
+        return line;
+    }
     const auto text = [&](std::string_view Mif, std::string_view Mid) {
         return FResultIsWarning ? Text(msg::TText::SxfDoneWithLoss, {Mif, Mid, objects, loss})
                                 : Text(msg::TText::SxfDone, {Mif, Mid, objects, none, damaged, skipped});
     };
-    TStatusLine line;
     line.Pieces = WithLinks(text("\x01", "\x02"), {FileLink(st.MifPath), FileLink(st.MidPath)});
     line.Plain = text(st.MifPath, st.MidPath);
     return line;

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -185,7 +186,7 @@ TForm1::TForm1(QWidget* Parent, msg::TLanguage Language)
         return files.isEmpty() ? QString() : files.constFirst();
     };
     ErrorBoxHook = [this](const QString& Message) { QMessageBox::critical(this, T(msg::TText::ErrorTitle), Message); };
-    OpenFolderHook = [](const QString& Folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(Folder)); };
+    OpenFolderHook = [](const QString& Folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Folder)); };
     ReplaceBoxHook = [this](const QStringList& Files) {
         QMessageBox box(QMessageBox::Question, T(msg::TText::ReplaceTitle), QString(),
                         QMessageBox::Yes | QMessageBox::No, this);
@@ -457,6 +458,7 @@ void TForm1::Arrange() {
 void TForm1::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     Arrange();
+    if (!FStatusLine.Pieces.empty()) _status->setText(StatusHtml(FStatusLine));
 }
 
 void TForm1::UpdateOutPlaceholder() { _out->setPlaceholderText(FromUtf8(form::OutPlaceholder(Fields(), FLanguage))); }
@@ -549,10 +551,29 @@ bool TForm1::RunOnce() {
 
 QStringList TForm1::LastWarnings() const { return FromUtf8(FPresenter.LastWarnings()); }
 
-QString TForm1::StatusHtml(const form::TStatusLine& Line) {
+QString TForm1::StatusHtml(const form::TStatusLine& Line) const {
+    // Room for two rows less what wrapping may waste at the end of a row;
+    // the text outside the file links keeps its room, the links share the rest.
+    const QFontMetrics metrics = _status->fontMetrics();
+    const int rows = std::max(1, _status->contentsRect().height() / std::max(1, metrics.lineSpacing()));
+    const int room = rows * (_status->contentsRect().width() - metrics.averageCharWidth() * 8);
+    int fixed = 0;
+    int whole = 0;
+    int files = 0;
+    for (const form::TStatusPiece& p : Line.Pieces) {
+        const int width = metrics.horizontalAdvance(FromUtf8(p.Text));
+        whole += width;
+        if (p.Link.starts_with("open:")) ++files;
+        else fixed += width;
+    }
+    const int perFile = files == 0 || whole <= room
+                            ? 0
+                            : std::max(metrics.averageCharWidth() * 6, (room - fixed) / files);
     QString html;
     for (const form::TStatusPiece& p : Line.Pieces) {
-        const QString text = FromUtf8(p.Text).toHtmlEscaped();
+        QString plain = FromUtf8(p.Text);
+        if (perFile > 0 && p.Link.starts_with("open:")) plain = metrics.elidedText(plain, Qt::ElideMiddle, perFile);
+        const QString text = plain.toHtmlEscaped();
         html += p.Link.empty() ? text
                                : QStringLiteral("<a href=\"%1\">%2</a>").arg(FromUtf8(p.Link).toHtmlEscaped(), text);
     }
@@ -594,6 +615,7 @@ void TForm1::ShowProgress(int Percent) {
 
 void TForm1::ShowStatus(const form::TStatusLine& Line) {
     if (FClosing) return; // the window closes once the run is over
+    FStatusLine = Line;
     _status->setText(StatusHtml(Line));
     _status->setToolTip(FromUtf8(Line.Plain));
 }
@@ -604,7 +626,14 @@ void TForm1::ShowError(const std::string& Message) {
 
 void TForm1::ShowWarnings(const std::vector<std::string>& Warnings) { WarningsBoxHook(FromUtf8(Warnings)); }
 
-void TForm1::OpenFolder(const std::string& Folder) { OpenFolderHook(FromUtf8(Folder)); }
+void TForm1::OpenFolder(const std::string& Folder) {
+    const QString folder = QDir::toNativeSeparators(FromUtf8(Folder));
+    if (OpenFolderHook(FromUtf8(Folder))) return;
+    // No file manager took it: the status line's tooltip says where it is.
+    const QString where = T(msg::TText::FolderIs, {folder.toStdString()});
+    _status->setToolTip(where);
+    QToolTip::showText(_status->mapToGlobal(QPoint(0, 0)), where, _status);
+}
 
 form::TReplaceAnswer TForm1::AskReplace(const std::vector<std::string>& Files) {
     return ReplaceBoxHook(FromUtf8(Files));
@@ -644,8 +673,12 @@ void TForm1::keyPressEvent(QKeyEvent* Event) {
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
     if (FConverting && IsUserInput(Event->type())) {
-        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape)
-            FPresenter.Cancel();
+        if (Event->type() == QEvent::KeyPress) {
+            // Escape anywhere; Space and Enter press the focused "Отмена".
+            const int key = static_cast<QKeyEvent*>(Event)->key();
+            const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+            if (key == Qt::Key_Escape || (press && Watched == _run)) FPresenter.Cancel();
+        }
         // The cancel button takes its clicks; keys and every other control's
         // input are dropped (not kept for later), and so are events that
         // reach a window before its widgets.

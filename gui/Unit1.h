@@ -155,8 +155,8 @@ public:
     std::function<QString(QFileDialog& Dialog)> DialogHook;
     // Shows an error message in the standard error box.
     std::function<void(const QString& Message)> ErrorBoxHook;
-    // Opens a folder in the desktop's file manager.
-    std::function<void(const QString& Folder)> OpenFolderHook;
+    // Opens a folder in the desktop's file manager; false when none opened it.
+    std::function<bool(const QString& Folder)> OpenFolderHook;
     // Shows the warnings of the last conversion.
     std::function<void(const QStringList& Warnings)> WarningsBoxHook;
     // Asks "Заменить?" for files a run would replace.
@@ -216,7 +216,9 @@ private:
     void Arrange();
     // The file fields set from the presenter's fields where they differ.
     void SetFileFields(const form::TFormFields& Fields);
-    static QString StatusHtml(const form::TStatusLine& Line);
+    // The line as rich text, the names of its file links cut in the middle
+    // where the whole line would not fit the status line's two rows.
+    QString StatusHtml(const form::TStatusLine& Line) const;
     void UpdateOutPlaceholder();
     void FieldEdited(form::TFileField Field);
     QString T(msg::TText Id, std::initializer_list<std::string_view> Args = {}) const;
@@ -242,6 +244,8 @@ private:
     int FPercentAtEvents = -1;
     QElapsedTimer FEventClock;
     QPointer<TPreviewForm> FPreview;
+    // The status line shown, drawn again when the width changes.
+    form::TStatusLine FStatusLine;
 };
 
 } // namespace sxfmif

@@ -56,6 +56,7 @@ struct TScriptedForm : TForm1 {
     QStringList Errors;
     QStringList ShownFolders;  // the folders the dialogs opened at
     QStringList OpenedFolders; // folders opened from the status line
+    bool OpenSucceeds = true;  // a file manager opened them
     QStringList ShownWarnings;
     std::vector<form::TReplaceAnswer> ReplaceAnswers; // the next answers to "Заменить?" (none: no)
     std::vector<QStringList> ReplaceAsked;
@@ -70,7 +71,10 @@ struct TScriptedForm : TForm1 {
             return Answers.isEmpty() ? QString() : Answers.takeFirst();
         };
         ErrorBoxHook = [this](const QString& Message) { Errors << Message; };
-        OpenFolderHook = [this](const QString& Folder) { OpenedFolders << Folder; };
+        OpenFolderHook = [this](const QString& Folder) {
+            OpenedFolders << Folder;
+            return OpenSucceeds;
+        };
         WarningsBoxHook = [this](const QStringList& Warnings) { ShownWarnings = Warnings; };
         ReplaceBoxHook = [this](const QStringList& Files) {
             ReplaceAsked.push_back(Files);
@@ -812,6 +816,46 @@ private slots:
         QCOMPARE(form.Errors, QStringList());
     }
 
+    // A long name is cut in its middle and the counts stay in sight; with
+    // "По слоям" the line names the folder and the number of pairs; a folder
+    // link that no file manager opens says where the folder is.
+    void statusLineKeepsTheCounts() {
+        TempDir dir;
+        const std::string sxf = WriteSmallSxf(dir, std::string(120, 'a') + "_" + std::string(60, 'b') + ".sxf", 3);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._sxf->setText(Q(sxf));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QString text = form._status->text();
+        QVERIFY2(text.contains(Q("объектов 3")) && text.contains(Q("пропущено 0")) && text.contains(QChar(0x2026)),
+                 qPrintable(text));
+        QVERIFY(form._status->heightForWidth(form._status->width()) <= form._status->height());
+
+        const std::filesystem::path layers = dir.Path() / "layers";
+        std::filesystem::create_directory(layers);
+        std::filesystem::copy_file(sxfmif::test::TestData("K37007.SXF"), layers / "K37007.SXF");
+        form._sxf->setText(Q((layers / "K37007.SXF").string()));
+        form._out->clear();
+        form._rsc->setText(Q(sxfmif::test::TestData("default.rsc")));
+        form._bylayer->setChecked(true);
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        int pairs = 0;
+        for (const std::string& name : FolderEntries(layers)) pairs += name.ends_with(".mif") ? 1 : 0;
+        QVERIFY(pairs > 1);
+        text = form._status->text();
+        QVERIFY2(text.startsWith(Q("Записано пар MIF/MID: ") + QString::number(pairs) + Q(" в <a href=\"open:") +
+                                 Q(layers.string()) + Q("\">")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(Q("объектов 4067")), qPrintable(text));
+
+        form.OpenSucceeds = false;
+        emit form._status->linkActivated(Q("open:") + Q(layers.string()));
+        QCOMPARE(form.OpenedFolders, QStringList({Q(layers.string())}));
+        QCOMPARE(form._status->toolTip(), Q("Каталог: ") + Q(layers.string()));
+    }
+
     // A classifier picked on the SXF page: the MIF gets its name and layer
     // columns (without one the columns stay as they were).
     void classifierAddsNameAndLayer() {
@@ -900,9 +944,10 @@ private slots:
     }
 
     // While a conversion runs the start button reads "Отмена" and every
-    // other control is disabled; input that arrives meanwhile (Space and
-    // Enter on the button, a click on the other tab, keys in a field) is
-    // dropped, not replayed after the run.
+    // other control is disabled; input that arrives meanwhile (other keys
+    // on the button, Tab, a click on the other tab, keys in a field) is
+    // dropped, not replayed after the run (Space and Enter on the button
+    // cancel it: cancelStopsTheRun).
     void inputDuringRunIsDropped() {
         TempDir dir;
         const std::string sxf = WriteSmallSxf(dir, "small.sxf", 30);
@@ -919,9 +964,9 @@ private slots:
             QVERIFY(f._run->isEnabled());
             for (QWidget* w : std::initializer_list<QWidget*>{f._pc1->Tab(1), f._sxf, f.Button1, f._preview})
                 QVERIFY(!w->isEnabled());
-            QTest::keyClick(f.windowHandle(), Qt::Key_Space);
-            QTest::keyClick(f.windowHandle(), Qt::Key_Return);
-            QTest::keyClick(f._run, Qt::Key_Space);
+            QTest::keyClick(f.windowHandle(), Qt::Key_Tab);
+            QTest::keyClick(f.windowHandle(), Qt::Key_A);
+            QTest::keyClick(f._run, Qt::Key_1);
             QTest::mouseClick(f._pc1->Tab(1), Qt::LeftButton);
             QTest::keyClick(f._out, Qt::Key_7);
         };
@@ -941,20 +986,24 @@ private slots:
         QVERIFY(form._status->text().contains(Q("small.mif")));
     }
 
-    // "Отмена" (clicked or Escape) stops the run after the current object,
-    // leaves no output and says so; the bar goes back to empty.
+    // "Отмена" (clicked, Space or Enter on it, or Escape) stops the run
+    // after the current object, leaves no output and says so; the bar goes
+    // back to empty.
     void cancelStopsTheRun_data() {
         QTest::addColumn<int>("page");
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("sxf to mif, button") << 0 << false;
-        QTest::newRow("sxf to mif, Escape") << 0 << true;
-        QTest::newRow("mif to sxf, button") << 1 << false;
-        QTest::newRow("mif to sxf, Escape") << 1 << true;
+        QTest::addColumn<int>("key"); // 0: a click
+        QTest::newRow("sxf to mif, button") << 0 << 0;
+        QTest::newRow("sxf to mif, Escape") << 0 << int(Qt::Key_Escape);
+        QTest::newRow("sxf to mif, Space on the button") << 0 << int(Qt::Key_Space);
+        QTest::newRow("mif to sxf, button") << 1 << 0;
+        QTest::newRow("mif to sxf, Escape") << 1 << int(Qt::Key_Escape);
+        QTest::newRow("mif to sxf, Enter on the button") << 1 << int(Qt::Key_Return);
+        QTest::newRow("mif to sxf, keypad Enter on the button") << 1 << int(Qt::Key_Enter);
     }
 
     void cancelStopsTheRun() {
         QFETCH(int, page);
-        QFETCH(bool, escape);
+        QFETCH(int, key);
         TempDir in;
         TempDir out;
         const std::string sxf = WriteSmallSxf(in, "small.sxf", 30);
@@ -967,10 +1016,16 @@ private slots:
         form._mif->setText(Q(mif));
         form._ssxf->setText(Q(out.File("back.sxf")));
         int calls = 0;
-        form.OnProgress = [&calls, escape](TScriptedForm& f, int) {
+        form.OnProgress = [&calls, key](TScriptedForm& f, int) {
             if (++calls != 2) return;
-            if (escape) QTest::keyClick(f.windowHandle(), Qt::Key_Escape);
-            else QTest::mouseClick(f._run, Qt::LeftButton);
+            if (key == Qt::Key_Escape) {
+                QTest::keyClick(f.windowHandle(), Qt::Key_Escape);
+            } else if (key != 0) {
+                QVERIFY(f._run->hasFocus());
+                QTest::keyClick(f._run, Qt::Key(key));
+            } else {
+                QTest::mouseClick(f._run, Qt::LeftButton);
+            }
         };
         QTest::mouseClick(form._run, Qt::LeftButton);
         QVERIFY(calls >= 2);

@@ -60,6 +60,12 @@ constexpr std::array kTexts{
     TEntry{TText::ReplaceTitle, "Replace?", "Заменить?"},
     TEntry{TText::ReplaceQuestion, "%1\nalready exists. Replace?", "%1\nуже существует. Заменить?"},
     TEntry{TText::DontAskAgain, "Do not ask again", "Больше не спрашивать"},
+    TEntry{TText::SxfLayersDone,
+           "Written %1 MIF/MID pairs in %2: objects %3 (without geometry %4), damaged %5, left out %6",
+           "Записано пар MIF/MID: %1 в %2: объектов %3 (без геометрии %4), повреждено %5, пропущено %6"},
+    TEntry{TText::SxfLayersDoneWithLoss, "With losses %1 MIF/MID pairs in %2: objects %3, %4",
+           "С потерями пар MIF/MID: %1 в %2: объектов %3, %4"},
+    TEntry{TText::FolderIs, "The folder: %1", "Каталог: %1"},
 };
 
 // The phrases of the core's messages and their Russian forms, tried in

@@ -66,6 +66,10 @@ enum class TText {
     ReplaceTitle,
     ReplaceQuestion, // %1 the files, one a line
     DontAskAgain,
+    // A pair per layer: %1 pairs, %2 folder, then as SxfDone's %3.. (or SxfDoneWithLoss's).
+    SxfLayersDone,
+    SxfLayersDoneWithLoss,
+    FolderIs, // %1 folder (no file manager opened it)
 };
 
 // The text in the language; %1, %2 ... replaced by Args in order.
