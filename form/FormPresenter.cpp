@@ -307,6 +307,13 @@ void TFormPresenter::FieldEdited(TFormFields& Fields, TFileField Field) {
     }
 }
 
+void TFormPresenter::FieldsRestored(const TFormFields& Fields) {
+    const TSxfPageFields& s = Fields.SxfPage;
+    const TMifPageFields& m = Fields.MifPage;
+    FOutFollows = s.Out.empty() || s.Out == FolderPart(TrimBlanks(s.Sxf));
+    FSaveFollows = m.Sxf.empty() || m.Sxf == SxfNameForMif(TrimBlanks(m.Mif));
+}
+
 bool TFormPresenter::ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen) {
     if (!form::ApplyPick(Fields, Pick, Chosen)) return false;
     switch (Pick) {

@@ -177,6 +177,9 @@ public:
     // A dialog's choice (form::ApplyPick); a picked input makes its output
     // field follow it again, a picked output keeps what was picked.
     bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen);
+    // Fields restored from the last session: an output field follows its
+    // input when it holds what it would follow with (or nothing).
+    void FieldsRestored(const TFormFields& Fields);
     // Whether a run asks before it replaces a file this window did not
     // write ("Больше не спрашивать" turns it off).
     bool AskBeforeReplace() const { return FAskBeforeReplace; }

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -496,6 +497,71 @@ void TForm1::SetFileFields(const form::TFormFields& Fields) {
     }
 }
 
+// ---------------------------------------------------------------- settings
+
+namespace {
+
+// The fields and check boxes the window remembers, by their keys.
+std::vector<std::pair<QLineEdit*, QString>> RememberedEdits(const TForm1& Form) {
+    return {{Form._sxf, QStringLiteral("sxf/file")},       {Form._out, QStringLiteral("sxf/out")},
+            {Form._rsc, QStringLiteral("sxf/rsc")},        {Form._mif, QStringLiteral("mif/file")},
+            {Form._ssxf, QStringLiteral("mif/sxf")},       {Form._semmin, QStringLiteral("mif/firstCode")},
+            {Form._pntcode, QStringLiteral("mif/pointCode")}, {Form._sqrcode, QStringLiteral("mif/areaCode")},
+            {Form._lncode, QStringLiteral("mif/lineCode")},   {Form._mrkcode, QStringLiteral("mif/labelCode")}};
+}
+
+std::vector<std::pair<QCheckBox*, QString>> RememberedChecks(const TForm1& Form) {
+    return {{Form._bylayer, QStringLiteral("sxf/byLayer")},
+            {Form._nocodes, QStringLiteral("sxf/noCodes")},
+            {Form._keysave, QStringLiteral("mif/keepNames")},
+            {Form._codesfromtable, QStringLiteral("mif/codesFromTable")}};
+}
+
+std::vector<std::pair<QFileDialog*, QString>> RememberedDialogs(const TForm1& Form) {
+    return {{Form.OpenDLG, QStringLiteral("dialogs/open")},
+            {Form.SD1, QStringLiteral("dialogs/save")},
+            {Form.FolderDLG, QStringLiteral("dialogs/folder")}};
+}
+
+QSettings WindowSettings() { return QSettings(QStringLiteral("sxfmif"), QStringLiteral("sxfmif")); }
+
+} // namespace
+
+void TForm1::Remember() {
+    RestoreSettings();
+    FRemember = true;
+}
+
+void TForm1::RestoreSettings() {
+    const QSettings settings = WindowSettings();
+    for (const auto& [edit, key] : RememberedEdits(*this))
+        if (settings.contains(key)) edit->setText(settings.value(key).toString());
+    for (const auto& [check, key] : RememberedChecks(*this))
+        if (settings.contains(key)) check->setChecked(settings.value(key).toBool());
+    for (const auto& [dialog, key] : RememberedDialogs(*this))
+        if (settings.contains(key)) dialog->setDirectory(settings.value(key).toString());
+    if (settings.contains(QStringLiteral("mif/scale")))
+        _cbscale->setCurrentText(settings.value(QStringLiteral("mif/scale")).toString());
+    const int type = settings.value(QStringLiteral("mif/dataType"), 0).toInt();
+    if (type >= 0 && type < _datatype->count()) _datatype->setCurrentIndex(type);
+    _pc1->SetActivePageIndex(settings.value(QStringLiteral("page"), 0).toInt() == 1 ? 1 : 0);
+    FPresenter.SetAskBeforeReplace(settings.value(QStringLiteral("askBeforeReplace"), true).toBool());
+    FPresenter.FieldsRestored(Fields());
+    UpdateOutPlaceholder();
+}
+
+void TForm1::SaveSettings() const {
+    QSettings settings = WindowSettings();
+    for (const auto& [edit, key] : RememberedEdits(*this)) settings.setValue(key, edit->text());
+    for (const auto& [check, key] : RememberedChecks(*this)) settings.setValue(key, check->isChecked());
+    for (const auto& [dialog, key] : RememberedDialogs(*this))
+        settings.setValue(key, dialog->directory().absolutePath());
+    settings.setValue(QStringLiteral("mif/scale"), _cbscale->currentText());
+    settings.setValue(QStringLiteral("mif/dataType"), _datatype->currentIndex());
+    settings.setValue(QStringLiteral("page"), _pc1->ActivePageIndex());
+    settings.setValue(QStringLiteral("askBeforeReplace"), FPresenter.AskBeforeReplace());
+}
+
 // ---------------------------------------------------------------- handlers
 
 void TForm1::OpenDlgClick(const TTagButton* Sender) {
@@ -541,6 +607,7 @@ bool TForm1::RunOnce() {
     // still on its way from the window system now.
     QGuiApplication::sync();
     const bool done = FPresenter.Finish();
+    if (FRemember) SaveSettings();
     if (FClosing) {
         FClosing = false;
         close();
@@ -703,6 +770,7 @@ void TForm1::closeEvent(QCloseEvent* Event) {
         Event->ignore();
         return;
     }
+    if (FRemember) SaveSettings();
     if (FPreview) FPreview->close();
     QWidget::closeEvent(Event);
 }

@@ -182,6 +182,13 @@ public:
     // What the controls hold, as the presenter reads them.
     form::TFormFields Fields() const;
     TPreviewForm* Preview() const;
+    // Restores the fields, the page, every setting of both pages, the
+    // dialogs' folders and "Больше не спрашивать" from the last session
+    // (QSettings "sxfmif"/"sxfmif"; none saved: the designed values stay),
+    // and from then on saves them after every run and when the window
+    // closes. A window that is never told so remembers nothing.
+    void Remember();
+    void SaveSettings() const;
     // Runs one conversion of the page showing as _runClick does and returns
     // whether it succeeded (for the benchmark switch of the program).
     bool RunOnce();
@@ -244,6 +251,8 @@ private:
     int FPercentAtEvents = -1;
     QElapsedTimer FEventClock;
     QPointer<TPreviewForm> FPreview;
+    void RestoreSettings();
+    bool FRemember = false;
     // The status line shown, drawn again when the width changes.
     form::TStatusLine FStatusLine;
 };

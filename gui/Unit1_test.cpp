@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -314,6 +315,26 @@ void CheckTabOrder(TForm1& form) {
         w = w->nextInFocusChain();
     } while (w != form._run && chain.size() <= expected.size());
     QVERIFY(chain == expected);
+}
+
+// Every setting of both pages away from its initial value, the MIF page showing.
+void ChangeEverySetting(TForm1& form, const TempDir& dir) {
+    form._sxf->setText(Q(dir.File("pair.sxf")));
+    form._out->setText(Q(dir.File("out/")));
+    form._rsc->setText(Q(sxfmif::test::TestData("default.rsc")));
+    form._bylayer->setChecked(true);
+    form._nocodes->setChecked(true);
+    form._cbscale->setCurrentText(Q("1:25000"));
+    form._semmin->setText(Q("2000"));
+    form._datatype->setCurrentIndex(3);
+    form._keysave->setChecked(true);
+    form._codesfromtable->setChecked(false);
+    form._pntcode->setText(Q("11"));
+    form._sqrcode->setText(Q("12"));
+    form._lncode->setText(Q("13"));
+    form._mrkcode->setText(Q("14"));
+    form.SD1->setDirectory(Q(dir.Path().string()));
+    form._pc1->SetActivePageIndex(1);
 }
 
 // Changes one setting of the MIF/MID to SXF page through its widget and
@@ -854,6 +875,57 @@ private slots:
         emit form._status->linkActivated(Q("open:") + Q(layers.string()));
         QCOMPARE(form.OpenedFolders, QStringList({Q(layers.string())}));
         QCOMPARE(form._status->toolTip(), Q("Каталог: ") + Q(layers.string()));
+    }
+
+    // What the window holds when it closes (and after a run) is what the
+    // next window starts with: the fields, the page, every setting of both
+    // pages, the dialogs' folders and "Больше не спрашивать"; with nothing
+    // saved it starts as designed.
+    void settingsSurviveARestart() {
+        TempDir dir;
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, Q(dir.File("config")));
+        const std::string mif = WriteSmallMif(dir, 3);
+        {
+            TScriptedForm first;
+            first.Remember();
+            CheckInitialValues(first);
+            QVERIFY(!first._bylayer->isChecked() && !first._nocodes->isChecked() && !first._keysave->isChecked());
+            QVERIFY(first._codesfromtable->isChecked());
+            ShowAndActivate(first);
+            ChangeEverySetting(first, dir);
+            first._mif->setText(Q(mif));
+            first._ssxf->setText(Q(dir.File("pair.sxf"))); // there already: asked, and never again
+            first.ReplaceAnswers = {{true, true}};
+            QTest::mouseClick(first._run, Qt::LeftButton);
+            QCOMPARE(first.ReplaceAsked.size(), std::size_t(1));
+            QCOMPARE(first.Errors, QStringList());
+            first._ssxf->setText(Q(dir.File("typed.sxf")));
+            first.close();
+        }
+        TScriptedForm second;
+        second.Remember();
+        ShowAndActivate(second);
+        QCOMPARE(second._pc1->ActivePageIndex(), 1);
+        const std::vector<std::pair<QLineEdit*, std::string>> edits = {
+            {second._sxf, dir.File("pair.sxf")}, {second._out, dir.File("out/")},
+            {second._rsc, sxfmif::test::TestData("default.rsc")}, {second._mif, mif},
+            {second._ssxf, dir.File("typed.sxf")}, {second._semmin, "2000"}, {second._pntcode, "11"},
+            {second._sqrcode, "12"}, {second._lncode, "13"}, {second._mrkcode, "14"}};
+        for (const auto& [edit, text] : edits) QCOMPARE(edit->text(), Q(text));
+        QVERIFY(second._bylayer->isChecked() && second._nocodes->isChecked() && second._keysave->isChecked());
+        QVERIFY(!second._codesfromtable->isChecked());
+        QCOMPARE(second._cbscale->currentText(), Q("1:25000"));
+        QCOMPARE(second._datatype->currentIndex(), 3);
+        QCOMPARE(QDir(second.SD1->directory()).canonicalPath(), QDir(Q(dir.Path().string())).canonicalPath());
+        // the typed name stays through a new MIF path; no question
+        second._mif->selectAll();
+        QTest::keyClicks(second._mif, Q(dir.File("pair.mif")));
+        QCOMPARE(second._ssxf->text(), Q(dir.File("typed.sxf")));
+        second._ssxf->setText(Q(dir.File("pair.sxf")));
+        QTest::mouseClick(second._run, Qt::LeftButton);
+        QVERIFY(second.ReplaceAsked.empty());
+        QCOMPARE(second.Errors, QStringList());
     }
 
     // A classifier picked on the SXF page: the MIF gets its name and layer

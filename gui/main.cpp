@@ -164,6 +164,7 @@ int main(int argc, char* argv[]) {
         }
         return Bench(form, args[2], args[3], std::max(1, runs));
     }
+    form.Remember();
     form.show();
     return QApplication::exec();
 }
