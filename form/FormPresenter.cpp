@@ -307,6 +307,15 @@ void TFormPresenter::FieldEdited(TFormFields& Fields, TFileField Field) {
     }
 }
 
+bool TFormPresenter::Drop(TFormFields& Fields, const std::string& Path) {
+    const std::string name = AsciiLowered(Path);
+    const bool sxf = name.ends_with(".sxf") || name.ends_with(".txf");
+    if (!sxf && !name.ends_with(".mif")) return false;
+    if (!ApplyPick(Fields, sxf ? TPick::Sxf : TPick::Mif, Path)) return false;
+    Fields.Page = sxf ? TPage::SxfToMif : TPage::MifToSxf;
+    return true;
+}
+
 void TFormPresenter::FieldsRestored(const TFormFields& Fields) {
     const TSxfPageFields& s = Fields.SxfPage;
     const TMifPageFields& m = Fields.MifPage;

@@ -177,6 +177,10 @@ public:
     // A dialog's choice (form::ApplyPick); a picked input makes its output
     // field follow it again, a picked output keeps what was picked.
     bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen);
+    // A file dropped on the window (a path): a .sxf or .txf file goes to
+    // the SXF page, a .mif file to the MIF page, as if picked with "...",
+    // and that page shows; anything else is refused (false).
+    bool Drop(TFormFields& Fields, const std::string& Path);
     // Fields restored from the last session: an output field follows its
     // input when it holds what it would follow with (or nothing).
     void FieldsRestored(const TFormFields& Fields);

@@ -10,6 +10,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -242,7 +245,9 @@ void TForm1::CreateControls() {
     for (const auto& [edit, field] : typed)
         connect(edit, &QLineEdit::textEdited, this, [this, field = field] { FieldEdited(field); });
     // A double click on a file field shows that file.
-    for (QLineEdit* e : {_sxf, _mif, _ssxf}) e->installEventFilter(this);
+    for (QLineEdit* e : {_sxf, _mif, _ssxf, _out, _rsc}) e->installEventFilter(this);
+    // A file dropped on a field or on the window goes to its page.
+    setAcceptDrops(true);
     FitScaleBox();
 }
 
@@ -754,11 +759,56 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
         if (mouse && (Watched == _run || Watched->isWindowType())) return false;
         return true;
     }
+    if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove || Event->type() == QEvent::Drop) {
+        if (qobject_cast<QLineEdit*>(Watched)) {
+            // The fields take no text drops: a dropped file is the window's.
+            auto* drop = static_cast<QDropEvent*>(Event);
+            if (Event->type() == QEvent::Drop) DropFiles(*drop->mimeData());
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
     if (!FConverting && Event->type() == QEvent::MouseButtonDblClick && (Watched == _sxf || Watched == _mif || Watched == _ssxf)) {
         PreviewFile(static_cast<QLineEdit*>(Watched)->text(), Watched == _mif);
         return true;
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+namespace {
+
+// The local paths a drop carries: its file URLs, or text lines that are
+// file URLs or paths.
+QStringList DroppedPaths(const QMimeData& Data) {
+    QStringList paths;
+    for (const QUrl& url : Data.urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    if (!paths.isEmpty() || !Data.hasText()) return paths;
+    for (const QString& line : Data.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString text = line.trimmed();
+        const QUrl url(text);
+        paths << (url.isLocalFile() ? url.toLocalFile() : text);
+    }
+    return paths;
+}
+
+} // namespace
+
+bool TForm1::DropFiles(const QMimeData& Data) {
+    const QStringList paths = DroppedPaths(Data);
+    form::TFormFields fields = Fields();
+    if (FConverting || paths.size() != 1 || !FPresenter.Drop(fields, paths.constFirst().toStdString())) return false;
+    SetFileFields(fields);
+    _pc1->SetActivePageIndex(fields.Page == form::TPage::MifToSxf ? 1 : 0);
+    return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* Event) {
+    if (!DroppedPaths(*Event->mimeData()).isEmpty()) Event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* Event) {
+    if (DropFiles(*Event->mimeData())) Event->acceptProposedAction();
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {

@@ -26,6 +26,9 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
+class QDragEnterEvent;
+class QDropEvent;
 class QProgressBar;
 class QWindow;
 
@@ -189,6 +192,9 @@ public:
     // closes. A window that is never told so remembers nothing.
     void Remember();
     void SaveSettings() const;
+    // Files dropped on the window or a field (file URLs or paths as text):
+    // one .sxf/.txf or .mif file fills its page; true when one did.
+    bool DropFiles(const QMimeData& Data);
     // Runs one conversion of the page showing as _runClick does and returns
     // whether it succeeded (for the benchmark switch of the program).
     bool RunOnce();
@@ -208,6 +214,8 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSignalSpy>
@@ -926,6 +927,46 @@ private slots:
         QTest::mouseClick(second._run, Qt::LeftButton);
         QVERIFY(second.ReplaceAsked.empty());
         QCOMPARE(second.Errors, QStringList());
+    }
+
+    // A file dropped as a file URL on any field, or as a path in text on
+    // the window, goes to its page as if picked; a folder or a file of
+    // another kind changes nothing.
+    void droppedFilesGoToTheirPage() {
+        TempDir dir;
+        const std::string sxf = WriteSmallSxf(dir, "drop.SXF", 3);
+        const std::string mif = WriteSmallMif(dir, 3);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        const auto drop = [&form](QWidget* Target, QMimeData& Data) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Target, &enter);
+            QDropEvent event(QPointF(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Target, &event);
+            return form.Fields();
+        };
+        form._pc1->SetActivePageIndex(1);
+        QMimeData url;
+        url.setUrls({QUrl::fromLocalFile(Q(sxf))});
+        form::TFormFields f = drop(form._rsc, url);
+        QCOMPARE(form._pc1->ActivePageIndex(), 0);
+        QCOMPARE(f.SxfPage.Sxf, sxf);
+        QCOMPARE(f.SxfPage.Out, dir.Path().string() + "/");
+        QCOMPARE(f.SxfPage.Rsc, std::string());
+
+        QMimeData text;
+        text.setText(QUrl::fromLocalFile(Q(mif)).toString());
+        f = drop(&form, text);
+        QCOMPARE(form._pc1->ActivePageIndex(), 1);
+        QCOMPARE(f.MifPage.Mif, mif);
+        QCOMPARE(f.MifPage.Sxf, dir.File("pair.sxf"));
+
+        for (const std::string& path : {dir.Path().string(), dir.File("pair.mid")}) {
+            QMimeData other;
+            other.setText(Q(path));
+            QCOMPARE(drop(form._sxf, other).SxfPage.Sxf, sxf);
+            QCOMPARE(form._pc1->ActivePageIndex(), 1);
+        }
     }
 
     // A classifier picked on the SXF page: the MIF gets its name and layer
