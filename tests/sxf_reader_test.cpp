@@ -88,7 +88,7 @@ TEST(SxfReader, AnExistingFileThatCannotBeOpenedIsAnError) {
         p.OpenSxf(dir.File("folder.sxf"));
         FAIL() << "no error";
     } catch (const FileError& e) {
-        EXPECT_NE(std::string(e.what()).find(": cannot open: not a regular file"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(": cannot open the SXF file: not a regular file"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(p.CloseSxf()); // no file kept
 }

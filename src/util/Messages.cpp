@@ -80,6 +80,9 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
     {R"(\(MIF line (\d+)\))", "(строка MIF $1)"},
     {R"(\(empty name\))", "(пустое имя)"},
     // opening, reading, writing
+    // the one message the window has always given in these words
+    {R"(cannot open the SXF file: (.*))", "Ошибка открытия файла ($1)"},
+    {R"(\(not a regular file\))", "(это не обычный файл)"},
     {R"(cannot open: the MID file is missing)", "не удаётся открыть: нет файла MID"},
     {R"(cannot open the classifier)", "не удаётся открыть классификатор"},
     {R"(cannot read the classifier)", "не удаётся прочитать классификатор"},

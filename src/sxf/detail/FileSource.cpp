@@ -44,7 +44,7 @@ FileSource::FileSource(const std::string& path) : path_(path) {
     std::uint64_t size = 0;
     std::string reason;
     file_ = OpenRegularFile(path, size, reason);
-    if (!file_) throw FileError(path, "cannot open: " + reason);
+    if (!file_) throw FileError(path, "cannot open the SXF file: " + reason);
     std::setvbuf(file_, nullptr, _IONBF, 0);
     size_ = static_cast<std::int64_t>(size);
 #ifdef SXFMIF_HAVE_URING
