@@ -4,6 +4,7 @@
 
 #include "records/uConvertTypes.h"
 #include "util/FileSystem.h"
+#include "util/Text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -105,12 +106,7 @@ std::vector<TFilter> SxfFilter() { return {{"SXF файлы (*.sxf)", "*.sxf"}, 
 std::vector<TFilter> MifFilter() { return {{"Файлы MapInfo (*.mif)", "*.mif"}}; }
 std::vector<TFilter> RscFilter() { return {{"Классификаторы (*.rsc)", "*.rsc"}}; }
 
-std::string TrimBlanks(std::string_view Text) {
-    const auto blank = [](char C) { return static_cast<unsigned char>(C) <= 32; };
-    while (!Text.empty() && blank(Text.front())) Text.remove_prefix(1);
-    while (!Text.empty() && blank(Text.back())) Text.remove_suffix(1);
-    return std::string(Text);
-}
+std::string TrimBlanks(std::string_view Text) { return std::string(Trim(Text)); }
 
 std::string FolderPart(std::string_view Path) { return std::string(Path.substr(0, FolderEnd(Path))); }
 
