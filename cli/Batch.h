@@ -3,6 +3,7 @@
 // outputs mirroring the input tree, inputs that would write the same output
 // refused, N worker threads, one progress bar and one line per file.
 #include "Cli.h"
+#include "convert/BatchList.h"
 #include "convert/Convert.h"
 
 #include <atomic>
@@ -15,25 +16,12 @@
 
 namespace sxfmif::cli {
 
-struct TBatchJob {
-    std::string Input;
-    std::string RelativeFolder; // below the folder given on the command line ("" for a file given itself)
-    std::string Output;         // the output's name, which two jobs must not share
-    std::uint64_t Size = 0;
-    std::string Refusal;        // non-empty: not converted, for this reason
-};
-
-// The files named by the command line: files as given, folders replaced by
-// their files with the extension ext (any letter case), descending into
-// subfolders when recursive. A folder given without recursive takes the
-// files directly inside it. Inputs named twice are taken once.
-std::vector<TBatchJob> ListInputs(const std::vector<std::string>& inputs, const std::string& ext, bool recursive);
-
-// Marks every job whose output another job would also write.
-void RefuseSharedOutputs(std::vector<TBatchJob>& jobs);
-
-// A folder below root (both UTF-8); created when missing.
-std::string MirrorFolder(const std::string& root, const std::string& relative);
+// The listing and the output names of a batch live in the core (the window
+// lists its batches by them too).
+using sxfmif::TBatchJob;
+using sxfmif::ListInputs;
+using sxfmif::RefuseSharedOutputs;
+using sxfmif::MirrorFolder;
 
 // The threads to use for -j 0: the number of cores.
 int DefaultJobs();

@@ -94,21 +94,6 @@ std::string Summary(const std::string& input, const std::string& output, const T
     return s;
 }
 
-// The SXF file a job writes: the one -o names, or the input's name with
-// .sxf in the output folder (mirroring the input's place below a folder
-// given), or beside the input.
-std::string SxfOutput(const TBatchJob& job, const std::string& output, bool outputIsFolder) {
-    namespace fs = std::filesystem;
-    if (!output.empty() && !outputIsFolder) return output;
-    const fs::path input = PathFromUtf8(job.Input);
-    fs::path name = input.stem();
-    name += ".sxf";
-    if (output.empty()) return Utf8FromPath(input.parent_path() / name);
-    fs::path folder = PathFromUtf8(output);
-    if (!job.RelativeFolder.empty()) folder /= PathFromUtf8(job.RelativeFolder);
-    return Utf8FromPath(folder / name);
-}
-
 // Whether -o names a folder: written with a trailing separator, or an
 // existing folder when more than one input or a folder is given.
 bool OutputIsFolder(const Mif2SxfOptions& options) {
@@ -134,7 +119,7 @@ int RunMif2Sxf(const Mif2SxfOptions& options, const TCliStreams& io) {
     if (!options.output.empty() && !outputIsFolder && IsFolder(options.output))
         throw FileError(options.output, "is a folder; give " + options.output +
                                             "/ to write the SXF file into it under the MIF file's name");
-    for (auto& job : jobs) job.Output = SxfOutput(job, options.output, outputIsFolder);
+    for (auto& job : jobs) job.Output = BatchSxfOutput(job, options.output, outputIsFolder);
     RefuseSharedOutputs(jobs);
     auto convert = [&](const TBatchJob& job, TBatchOwner& base) {
         TMifToSxfSettings settings;

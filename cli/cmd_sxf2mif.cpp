@@ -27,19 +27,6 @@ struct Sxf2MifOptions {
     TSxfToMifSettings settings;
 };
 
-// The MIF file a conversion writes: the input's name with .mif, in the
-// output folder (mirroring the input's place below a folder given), or
-// beside the input.
-std::string MifOutput(const TBatchJob& job, const std::string& root) {
-    namespace fs = std::filesystem;
-    const fs::path input = PathFromUtf8(job.Input);
-    fs::path folder = root.empty() ? input.parent_path() : PathFromUtf8(root);
-    if (!root.empty() && !job.RelativeFolder.empty()) folder /= PathFromUtf8(job.RelativeFolder);
-    fs::path name = input.stem();
-    name += ".mif";
-    return Utf8FromPath(folder / name);
-}
-
 std::string Convert(const TBatchJob& job, const std::string& root, const TSxfToMifSettings& settings,
                     TBatchOwner& owner) {
     const auto start = std::chrono::steady_clock::now();
@@ -73,7 +60,7 @@ std::string Convert(const TBatchJob& job, const std::string& root, const TSxfToM
 
 int RunSxf2Mif(const Sxf2MifOptions& options, const TCliStreams& io) {
     std::vector<TBatchJob> jobs = ListInputs(options.inputs, ".sxf", options.recursive);
-    for (auto& job : jobs) job.Output = MifOutput(job, options.folder);
+    for (auto& job : jobs) job.Output = BatchMifOutput(job, options.folder);
     RefuseSharedOutputs(jobs);
     if (jobs.empty()) throw Error("no SXF files found");
     return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet,
