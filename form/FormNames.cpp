@@ -160,6 +160,83 @@ bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen) {
     return false;
 }
 
+std::vector<std::string> InputList(std::string_view Field) {
+    const std::string_view text = Trim(Field);
+    if (!text.starts_with('"')) return text.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(text)};
+    std::vector<std::string> paths;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) <= 32) {
+            ++i;
+            continue;
+        }
+        std::string path;
+        if (text[i] != '"') { // a path without quotes among quoted ones: up to the next blank
+            while (i < text.size() && static_cast<unsigned char>(text[i]) > 32) path += text[i++];
+        } else {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] != '"') path += text[i];
+                else if (i + 1 < text.size() && text[i + 1] == '"') path += text[++i];
+                else break;
+            }
+            ++i; // the closing quote
+        }
+        if (!path.empty()) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+std::string JoinInputs(const std::vector<std::string>& Paths) {
+    if (Paths.size() == 1 && !Paths.front().starts_with('"')) return Paths.front();
+    std::string field;
+    for (const std::string& path : Paths) {
+        if (!field.empty()) field += ' ';
+        field += '"';
+        for (const char c : path) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+        field += '"';
+    }
+    return field;
+}
+
+bool NamesBatch(std::string_view Field) {
+    const std::vector<std::string> paths = InputList(Field);
+    return paths.size() > 1 || (paths.size() == 1 && NamesFolder(paths.front()));
+}
+
+std::string CommonFolder(const std::vector<std::string>& Paths) {
+    std::vector<fs::path> common;
+    bool first = true;
+    for (const std::string& path : Paths) {
+        const fs::path folder = FolderOfField(path);
+        std::vector<fs::path> parts(folder.begin(), folder.end());
+        if (first) common = parts;
+        std::size_t same = 0;
+        while (same < common.size() && same < parts.size() && common[same] == parts[same]) ++same;
+        common.resize(same);
+        first = false;
+    }
+    fs::path folder;
+    for (const fs::path& part : common) folder /= part;
+    std::string text = Utf8FromPath(folder);
+    if (text.empty()) return text;
+    return IsSeparator(text.back()) ? text : text + ClosingSeparator(text);
+}
+
+bool ApplyPick(TFormFields& Fields, TPick Pick, const std::vector<std::string>& Chosen) {
+    if (Chosen.empty()) return false;
+    if (Chosen.size() == 1 || (Pick != TPick::Sxf && Pick != TPick::Mif)) return ApplyPick(Fields, Pick, Chosen.front());
+    std::vector<std::string> files;
+    for (const std::string& path : Chosen) {
+        if (!NamesFile(path)) return false;
+        files.push_back(TrimBlanks(path));
+    }
+    std::string& input = Pick == TPick::Sxf ? Fields.SxfPage.Sxf : Fields.MifPage.Mif;
+    std::string& output = Pick == TPick::Sxf ? Fields.SxfPage.Out : Fields.MifPage.Sxf;
+    input = JoinInputs(files);
+    output = CommonFolder(files);
+    return true;
+}
+
 std::string DialogFolder(const TFormFields& Fields, TPick Pick) {
     for (const std::string* field : DialogFields(Fields, Pick)) {
         const fs::path folder = FolderOfField(*field);

@@ -2,12 +2,14 @@
 // the page, and what the status line and the boxes say afterwards.
 #include "FormPresenter.h"
 
+#include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace sxfmif::form {
@@ -17,6 +19,7 @@ namespace {
 constexpr std::string_view kWarningSign = "\u26a0 ";
 constexpr std::string_view kOpenLink = "open:";
 constexpr std::string_view kWarningsLink = "warnings:";
+constexpr std::string_view kResultsLink = "results:";
 
 // The text up to its first line break.
 std::string FirstLine(const std::string& Text) { return Text.substr(0, Text.find('\n')); }
@@ -69,25 +72,113 @@ std::string AsciiLowered(std::string Text) {
     return Text;
 }
 
-// The pair the SXF page writes: the sheet's name with .mif and .mid in the
-// output folder (the sheet's folder when none is given); with a pair per
-// layer, the pairs STEM_*.mif/.mid found there.
-std::vector<std::filesystem::path> SxfPageTargets(const TSxfPageFields& Page) {
+// The pair a sheet's conversion writes: the sheet's name with .mif and .mid
+// in the folder; with a pair per layer, the pairs STEM_*.mif/.mid found there.
+std::vector<std::filesystem::path> PairTargets(const std::filesystem::path& Input, const std::filesystem::path& Folder,
+                                               bool ByLayer) {
     namespace fs = std::filesystem;
-    const fs::path input = PathFromUtf8(Page.Sxf);
-    const fs::path folder = Page.Out.empty() ? input.parent_path() : PathFromUtf8(Page.Out);
-    const std::string stem = Utf8FromPath(input.stem());
-    if (!(Page.ByLayer && !TrimBlanks(Page.Rsc).empty()))
-        return {folder / PathFromUtf8(stem + ".mif"), folder / PathFromUtf8(stem + ".mid")};
+    const std::string stem = Utf8FromPath(Input.stem());
+    if (!ByLayer) return {Folder / PathFromUtf8(stem + ".mif"), Folder / PathFromUtf8(stem + ".mid")};
     std::vector<fs::path> found;
     std::error_code ec;
     const std::string prefix = AsciiLowered(stem + "_");
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(Folder.empty() ? fs::path(".") : Folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = AsciiLowered(Utf8FromPath(it->path().filename()));
         if (name.starts_with(prefix) && (name.ends_with(".mif") || name.ends_with(".mid"))) found.push_back(it->path());
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+bool PairPerLayer(const TSxfPageFields& Page) { return Page.ByLayer && !TrimBlanks(Page.Rsc).empty(); }
+
+// The pair the SXF page writes, in the output folder (the sheet's folder
+// when none is given).
+std::vector<std::filesystem::path> SxfPageTargets(const TSxfPageFields& Page) {
+    const std::filesystem::path input = PathFromUtf8(Page.Sxf);
+    const std::filesystem::path folder = Page.Out.empty() ? input.parent_path() : PathFromUtf8(Page.Out);
+    return PairTargets(input, folder, PairPerLayer(Page));
+}
+
+// The jobs of a batch page: its inputs listed as the command line lists
+// them with -r, each with its output (mirroring the input tree under the
+// output folder, or beside each input), the jobs that share one refused.
+std::vector<TBatchJob> BatchJobs(const TFormFields& Fields) {
+    const bool sxf = Fields.Page == TPage::SxfToMif;
+    const std::vector<std::string> inputs = InputList(sxf ? Fields.SxfPage.Sxf : Fields.MifPage.Mif);
+    const std::string root = TrimBlanks(sxf ? Fields.SxfPage.Out : Fields.MifPage.Sxf);
+    std::vector<TBatchJob> jobs = ListInputs(inputs, sxf ? ".sxf" : ".mif", true);
+    for (TBatchJob& job : jobs) job.Output = sxf ? BatchMifOutput(job, root) : BatchSxfOutput(job, root, true);
+    RefuseSharedOutputs(jobs);
+    return jobs;
+}
+
+// The files a batch writes.
+std::vector<std::filesystem::path> BatchTargets(const TFormFields& Fields) {
+    std::vector<std::filesystem::path> targets;
+    for (const TBatchJob& job : BatchJobs(Fields)) {
+        if (!job.Refusal.empty()) continue;
+        const std::filesystem::path output = PathFromUtf8(job.Output);
+        if (Fields.Page == TPage::MifToSxf) {
+            targets.push_back(output);
+            continue;
+        }
+        const auto pair = PairTargets(PathFromUtf8(job.Input), output.parent_path(), PairPerLayer(Fields.SxfPage));
+        targets.insert(targets.end(), pair.begin(), pair.end());
+    }
+    return targets;
+}
+
+// The kind of file a path names by its extension: the page it goes to.
+std::optional<TPage> PageOfFile(const std::string& Path) {
+    const std::string name = AsciiLowered(Path);
+    if (name.ends_with(".sxf") || name.ends_with(".txf")) return TPage::SxfToMif;
+    if (name.ends_with(".mif")) return TPage::MifToSxf;
+    return std::nullopt;
+}
+
+bool IsFolder(const std::string& Path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(PathFromUtf8(Path), ec);
+}
+
+// The page of the files the folders hold (with their subfolders, as a
+// batch lists them), when they hold only one kind.
+std::optional<TPage> PageOfFolders(const std::vector<std::string>& Folders) {
+    namespace fs = std::filesystem;
+    bool sxf = false, mif = false;
+    for (const std::string& folder : Folders) {
+        std::error_code ec;
+        const auto options = fs::directory_options::skip_permission_denied;
+        for (fs::recursive_directory_iterator it(PathFromUtf8(folder), options, ec), end; !ec && it != end && !(sxf && mif);
+             it.increment(ec)) {
+            const std::string ext = AsciiLowered(Utf8FromPath(it->path().extension()));
+            sxf |= ext == ".sxf";
+            mif |= ext == ".mif";
+        }
+    }
+    if (sxf == mif) return std::nullopt;
+    return sxf ? TPage::SxfToMif : TPage::MifToSxf;
+}
+
+// What an output field following its input holds: the folder of the SXF
+// file (_out), the SXF name of the MIF file (_ssxf); for a batch the
+// inputs' common folder.
+std::string FollowingOut(const std::string& Sxf) {
+    const std::string sxf = TrimBlanks(Sxf);
+    return NamesBatch(sxf) ? CommonFolder(InputList(sxf)) : FolderPart(sxf);
+}
+std::string FollowingSave(const std::string& Mif) {
+    const std::string mif = TrimBlanks(Mif);
+    if (mif.empty()) return {};
+    return NamesBatch(mif) ? CommonFolder(InputList(mif)) : SxfNameForMif(mif);
+}
+
+// A line that lost something: in the warning form.
+void MarkWarning(TStatusLine& Line) {
+    Line.Warning = true;
+    Line.Pieces.insert(Line.Pieces.begin(), TStatusPiece{std::string(kWarningSign), {}});
+    Line.Plain.insert(0, kWarningSign);
 }
 
 TStatusLine PlainLine(std::string Text, std::string Plain) {
@@ -118,6 +209,15 @@ bool TFormPresenter::Run(const TFormFields& Fields) {
 bool TFormPresenter::Begin(const TFormFields& Fields) {
     if (FRunning.load()) return false;
     FFields = Fields;
+    FBatch = {};
+    const bool sxf = FFields.Page == TPage::SxfToMif;
+    FBatch.Active = NamesBatch(sxf ? FFields.SxfPage.Sxf : FFields.MifPage.Mif);
+    if (FBatch.Active) {
+        FBatch.Jobs = BatchJobs(FFields);
+        FBatch.Root = TrimBlanks(sxf ? FFields.SxfPage.Out : FFields.MifPage.Sxf);
+        for (const TBatchJob& job : FBatch.Jobs)
+            if (job.Refusal.empty()) FBatch.Bytes += job.Size;
+    }
     if (!ConfirmTargets()) return false;
     const TMifPageFields& m = FFields.MifPage;
     FCodes.Line = m.LineCode;
@@ -145,6 +245,11 @@ void TFormPresenter::Execute() noexcept {
         try {
             Convert();
             FOutcome = TOutcome::Done;
+            // A batch of which nothing converted fails with its first failure.
+            if (FBatch.Active && FBatch.Converted == 0 && !FBatch.FirstFailure.empty()) {
+                FOutcome = TOutcome::Failed;
+                FMessage = FBatch.FirstFailure;
+            }
         } catch (const TCancelled&) {
             FOutcome = TOutcome::Cancelled;
         } catch (const std::exception& e) {
@@ -159,31 +264,101 @@ void TFormPresenter::Execute() noexcept {
 
 // The conversion of the page, with the settings its fields give.
 void TFormPresenter::Convert() {
+    if (FBatch.Active) return ConvertBatch();
     if (FFields.Page == TPage::SxfToMif) {
-        // The columns the command line writes by default (CODE, LOCAL, and
-        // with a classifier its names and layers), or only the ID and the
-        // semantics; one pair per layer when asked. The classifier is the
-        // one the field names: none is looked for beside the sheet.
-        const TSxfPageFields& s = FFields.SxfPage;
-        TSxfToMifSettings settings;
-        settings.FindRscBeside = false;
-        settings.Plain = s.NoCodes;
-        settings.RscPath = TrimBlanks(s.Rsc);
-        settings.ByLayer = s.ByLayer && !settings.RscPath.empty();
-        FSxfStats = ConvertSxfToMif(s.Sxf, s.Out, *this, settings);
+        FSxfStats = ConvertSxfToMif(FFields.SxfPage.Sxf, FFields.SxfPage.Out, *this, SxfSettings());
         return;
     }
+    TMifToSxfSettings settings = MifSettings();
+    settings.MifPath = FFields.MifPage.Mif;
+    settings.SxfPath = FFields.MifPage.Sxf;
+    FMifStats = ConvertMifToSxf(settings, *this);
+}
+
+// The columns the command line writes by default (CODE, LOCAL, and with a
+// classifier its names and layers), or only the ID and the semantics; one
+// pair per layer when asked. The classifier is the one the field names:
+// none is looked for beside the sheet.
+TSxfToMifSettings TFormPresenter::SxfSettings() const {
+    const TSxfPageFields& s = FFields.SxfPage;
+    TSxfToMifSettings settings;
+    settings.FindRscBeside = false;
+    settings.Plain = s.NoCodes;
+    settings.RscPath = TrimBlanks(s.Rsc);
+    settings.ByLayer = s.ByLayer && !settings.RscPath.empty();
+    return settings;
+}
+
+TMifToSxfSettings TFormPresenter::MifSettings() const {
     const TMifPageFields& m = FFields.MifPage;
     TMifToSxfSettings settings;
-    settings.MifPath = m.Mif;
-    settings.SxfPath = m.Sxf;
     settings.ScaleText = m.Scale;
     settings.FirstSemCodeText = m.SemMin;
     settings.DataTypeFromMif = m.DataType == 0;
     if (!settings.DataTypeFromMif) settings.DataTypeIndex = m.DataType - 1;
     settings.KeepFieldNames = m.KeepFieldNames;
     settings.CodesFromTable = m.CodesFromTable;
-    FMifStats = ConvertMifToSxf(settings, *this);
+    return settings;
+}
+
+// The files of a batch one after another; a cancel stops it between two
+// files (the current one is finished), a failure ends only its file.
+void TFormPresenter::ConvertBatch() {
+    if (FBatch.Jobs.empty())
+        throw Error(FFields.Page == TPage::SxfToMif ? "no SXF files found" : "no MIF files found");
+    std::error_code ec;
+    if (!FBatch.Root.empty()) std::filesystem::create_directories(PathFromUtf8(FBatch.Root), ec);
+    for (const TBatchJob& job : FBatch.Jobs) {
+        if (FCancel.load()) throw TCancelled();
+        if (!job.Refusal.empty()) {
+            const std::string why = msg::Translate(job.Refusal, FLanguage);
+            FBatch.Lines.push_back({job.Input, why, true, false});
+            ++FBatch.Failed;
+            if (FBatch.FirstFailure.empty()) FBatch.FirstFailure = job.Input + ": " + why;
+            continue;
+        }
+        FBatch.CurrentSize = job.Size;
+        ConvertJob(job);
+        FBatch.BytesDone += job.Size;
+        FBatch.CurrentSize = 0;
+        ++FBatch.Ended;
+    }
+}
+
+// One file of a batch, its line and its counts.
+void TFormPresenter::ConvertJob(const TBatchJob& Job) {
+    TBatchLine line{Job.Input, {}, false, false};
+    try {
+        if (FFields.Page == TPage::SxfToMif) {
+            FSxfStats = ConvertSxfToMif(Job.Input, MirrorFolder(FBatch.Root, Job.RelativeFolder), *this, SxfSettings());
+            FResultIsWarning = line.Lost = !FSxfStats.Loss.empty();
+            line.Text = SxfDoneLine().Plain;
+            for (const auto& [mif, mid] : FSxfStats.Pairs) FBatch.Written.insert(FBatch.Written.end(), {mif, mid});
+            if (FSxfStats.Pairs.empty()) FBatch.Written.insert(FBatch.Written.end(), {FSxfStats.MifPath, FSxfStats.MidPath});
+            FBatch.Objects += FSxfStats.Objects;
+        } else {
+            TMifToSxfSettings settings = MifSettings();
+            settings.MifPath = Job.Input;
+            settings.SxfPath = Job.Output;
+            std::error_code ec;
+            std::filesystem::create_directories(PathFromUtf8(Job.Output).parent_path(), ec);
+            FMifStats = ConvertMifToSxf(settings, *this);
+            FResultIsWarning = line.Lost = FMifStats.Lost > 0;
+            line.Text = MifDoneLine(Job.Output).Plain;
+            FBatch.Written.push_back(Job.Output);
+            FBatch.Objects += FMifStats.Objects;
+        }
+        ++FBatch.Converted;
+        if (line.Lost) ++FBatch.Lost;
+    } catch (const TCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        line.Failed = true;
+        line.Text = msg::Translate(e.what(), FLanguage);
+        ++FBatch.Failed;
+        if (FBatch.FirstFailure.empty()) FBatch.FirstFailure = line.Text;
+    }
+    FBatch.Lines.push_back(std::move(line));
 }
 
 bool TFormPresenter::Finish() {
@@ -192,6 +367,8 @@ bool TFormPresenter::Finish() {
     FView.SetRunning(false);
     FLastWarnings.clear();
     for (const std::string& w : FWarnings) FLastWarnings.push_back(msg::Translate(w, FLanguage));
+    FLastResults = FBatch.Lines;
+    if (FBatch.Active && FOutcome != TOutcome::Failed) return FinishBatch();
     switch (FOutcome) {
     case TOutcome::Cancelled:
         FView.ShowProgress(0);
@@ -202,6 +379,10 @@ bool TFormPresenter::Finish() {
         const std::string message = FMessage.empty() ? Text(msg::TText::UnexpectedError) : FMessage;
         const std::string line = Text(msg::TText::Failed, {FirstLine(message)});
         TStatusLine status = PlainLine(line, line);
+        if (!FLastResults.empty()) {
+            status.Pieces.push_back({"; ", {}});
+            status.Pieces.push_back({Text(msg::TText::BatchResults), std::string(kResultsLink)});
+        }
         AddWarningsLink(status);
         FView.ShowStatus(status);
         FView.ShowError(message);
@@ -223,14 +404,48 @@ TStatusLine TFormPresenter::DoneLine() {
     // not be kept, is no plain result: the warning form says what is
     // missing, the warnings list why.
     FResultIsWarning = FFields.Page == TPage::SxfToMif ? !FSxfStats.Loss.empty() : FMifStats.Lost > 0;
-    TStatusLine line = FFields.Page == TPage::SxfToMif ? SxfDoneLine() : MifDoneLine();
+    TStatusLine line = FFields.Page == TPage::SxfToMif ? SxfDoneLine() : MifDoneLine(FFields.MifPage.Sxf);
     AddWarningsLink(line);
-    if (FResultIsWarning) {
-        line.Warning = true;
-        line.Pieces.insert(line.Pieces.begin(), TStatusPiece{std::string(kWarningSign), {}});
-        line.Plain.insert(0, kWarningSign);
-    }
+    if (FResultIsWarning) MarkWarning(line);
     return line;
+}
+
+// A batch done or cancelled: what it wrote stays this window's to replace;
+// the total, the link to its lines, in the warning form when a file failed
+// or lost something.
+bool TFormPresenter::FinishBatch() {
+    for (const std::string& w : FBatch.Written)
+        if (!w.empty()) FWritten.push_back(Utf8FromPath(CleanPath(w)));
+    const bool cancelled = FOutcome == TOutcome::Cancelled;
+    FResultIsWarning = FBatch.Failed > 0 || FBatch.Lost > 0;
+    FView.ShowProgress(cancelled ? 0 : 100);
+    FView.ShowStatus(BatchLine());
+    return !cancelled;
+}
+
+TStatusLine TFormPresenter::BatchLine() const {
+    const auto count = [](std::size_t N) { return FormatInt(static_cast<std::int64_t>(N)); };
+    const std::string files = count(FBatch.Jobs.size());
+    const std::string text =
+        FOutcome == TOutcome::Cancelled
+            ? Text(msg::TText::BatchCancelled, {count(FBatch.Converted), files})
+            : Text(msg::TText::BatchDone, {files, count(FBatch.Converted), count(FBatch.Failed), count(FBatch.Lost),
+                                           FormatInt(FBatch.Objects)});
+    TStatusLine line = PlainLine(text, text);
+    line.Pieces.push_back({"; ", {}});
+    line.Pieces.push_back({Text(msg::TText::BatchResults), std::string(kResultsLink)});
+    AddWarningsLink(line);
+    if (FResultIsWarning) MarkWarning(line);
+    return line;
+}
+
+// The bar over all the bytes of a batch: the files done and the current
+// file's share (over the files when they are all empty).
+int TFormPresenter::BatchPercent(int FilePercent) const {
+    if (FBatch.Bytes == 0)
+        return FBatch.Jobs.empty() ? 0 : static_cast<int>((FBatch.Ended * 100 + static_cast<std::size_t>(FilePercent)) / FBatch.Jobs.size());
+    const double done = static_cast<double>(FBatch.BytesDone) + static_cast<double>(FBatch.CurrentSize) * FilePercent / 100.0;
+    return static_cast<int>(done * 100.0 / static_cast<double>(FBatch.Bytes));
 }
 
 TStatusLine TFormPresenter::SxfDoneLine() const {
@@ -270,8 +485,8 @@ TStatusLine TFormPresenter::SxfDoneLine() const {
     return line;
 }
 
-TStatusLine TFormPresenter::MifDoneLine() const {
-    const std::string& sxf = FFields.MifPage.Sxf;
+TStatusLine TFormPresenter::MifDoneLine(const std::string& Sxf) const {
+    const std::string& sxf = Sxf;
     const std::string objects = FormatInt(FMifStats.Objects);
     const std::string left = FormatInt(FMifStats.LeftOut);
     const msg::TText done = FResultIsWarning ? msg::TText::MifDoneWithLoss : msg::TText::MifDone;
@@ -295,14 +510,12 @@ void TFormPresenter::FieldEdited(TFormFields& Fields, TFileField Field) {
     TMifPageFields& m = Fields.MifPage;
     switch (Field) {
     case TFileField::Sxf:
-        if (FOutFollows && !s.Out.empty()) s.Out = FolderPart(TrimBlanks(s.Sxf));
+        if (FOutFollows && !s.Out.empty()) s.Out = FollowingOut(s.Sxf);
         break;
     case TFileField::Out: FOutFollows = s.Out.empty(); break;
-    case TFileField::Mif: {
-        const std::string mif = TrimBlanks(m.Mif);
-        if (FSaveFollows) m.Sxf = mif.empty() ? std::string() : SxfNameForMif(mif);
+    case TFileField::Mif:
+        if (FSaveFollows) m.Sxf = FollowingSave(m.Mif);
         break;
-    }
     case TFileField::SaveSxf: FSaveFollows = m.Sxf.empty(); break;
     }
 }
@@ -319,12 +532,45 @@ bool TFormPresenter::Drop(TFormFields& Fields, const std::string& Path) {
 void TFormPresenter::FieldsRestored(const TFormFields& Fields) {
     const TSxfPageFields& s = Fields.SxfPage;
     const TMifPageFields& m = Fields.MifPage;
-    FOutFollows = s.Out.empty() || s.Out == FolderPart(TrimBlanks(s.Sxf));
-    FSaveFollows = m.Sxf.empty() || m.Sxf == SxfNameForMif(TrimBlanks(m.Mif));
+    FOutFollows = s.Out.empty() || s.Out == FollowingOut(s.Sxf);
+    FSaveFollows = m.Sxf.empty() || m.Sxf == FollowingSave(m.Mif);
+}
+
+bool TFormPresenter::Drop(TFormFields& Fields, const std::vector<std::string>& Paths) {
+    if (Paths.empty()) return false;
+    if (Paths.size() == 1 && !IsFolder(Paths.front())) return Drop(Fields, Paths.front());
+    std::optional<TPage> page;
+    for (const std::string& path : Paths)
+        if (!page && !IsFolder(path)) page = PageOfFile(path);
+    if (!page) page = PageOfFolders(Paths);
+    if (!page) page = Fields.Page;
+    std::vector<std::string> kept;
+    for (const std::string& path : Paths)
+        if (IsFolder(path) || PageOfFile(path) == page) kept.push_back(path);
+    if (kept.empty()) return false;
+    const bool sxf = *page == TPage::SxfToMif;
+    (sxf ? Fields.SxfPage.Sxf : Fields.MifPage.Mif) = JoinInputs(kept);
+    (sxf ? Fields.SxfPage.Out : Fields.MifPage.Sxf) = CommonFolder(kept);
+    (sxf ? FOutFollows : FSaveFollows) = true;
+    Fields.Page = *page;
+    return true;
+}
+
+bool TFormPresenter::ApplyPick(TFormFields& Fields, TPick Pick, const std::vector<std::string>& Chosen) {
+    if (!form::ApplyPick(Fields, Pick, Chosen)) return false;
+    Follow(Pick);
+    return true;
 }
 
 bool TFormPresenter::ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen) {
     if (!form::ApplyPick(Fields, Pick, Chosen)) return false;
+    Follow(Pick);
+    return true;
+}
+
+// A picked input makes its output field follow it again, a picked output
+// keeps what was picked.
+void TFormPresenter::Follow(TPick Pick) {
     switch (Pick) {
     case TPick::Sxf: FOutFollows = true; break;
     case TPick::OutFolder: FOutFollows = false; break;
@@ -332,12 +578,12 @@ bool TFormPresenter::ApplyPick(TFormFields& Fields, TPick Pick, const std::strin
     case TPick::SaveSxf: FSaveFollows = false; break;
     case TPick::Rsc: break;
     }
-    return true;
 }
 
 std::vector<std::string> TFormPresenter::FilesToReplace(const TFormFields& Fields) const {
     std::vector<std::filesystem::path> targets;
-    if (Fields.Page == TPage::SxfToMif) targets = SxfPageTargets(Fields.SxfPage);
+    if (NamesBatch(Fields.Page == TPage::SxfToMif ? Fields.SxfPage.Sxf : Fields.MifPage.Mif)) targets = BatchTargets(Fields);
+    else if (Fields.Page == TPage::SxfToMif) targets = SxfPageTargets(Fields.SxfPage);
     else if (!Fields.MifPage.Sxf.empty()) targets.push_back(PathFromUtf8(WithSxfExtension(Fields.MifPage.Sxf)));
     std::vector<std::string> files;
     for (const std::filesystem::path& target : targets) {
@@ -354,7 +600,7 @@ std::vector<std::string> TFormPresenter::FilesToReplace(const TFormFields& Field
 // Before a run: the typed SXF name gets its extension (and the field shows
 // it); files this window did not write are replaced only when the user says so.
 bool TFormPresenter::ConfirmTargets() {
-    if (FFields.Page == TPage::MifToSxf) {
+    if (FFields.Page == TPage::MifToSxf && !FBatch.Active) {
         std::string& sxf = FFields.MifPage.Sxf;
         const std::string named = WithSxfExtension(sxf);
         if (named != sxf) {
@@ -386,6 +632,7 @@ void TFormPresenter::NoteWritten() {
 void TFormPresenter::LinkClicked(const std::string& Link) {
     if (Link.starts_with(kOpenLink)) FView.OpenFolder(Link.substr(kOpenLink.size()));
     else if (Link == kWarningsLink) FView.ShowWarnings(FLastWarnings);
+    else if (Link == kResultsLink) FView.ShowResults(FLastResults);
 }
 
 void TFormPresenter::ReportError(const std::string& Message) {
@@ -397,12 +644,17 @@ void TFormPresenter::ReportError(const std::string& Message) {
 
 void TFormPresenter::SetProgress(int Percent) {
     Percent = std::clamp(Percent, 0, 100);
+    if (FBatch.Active) Percent = std::clamp(BatchPercent(Percent), 0, 100);
     if (Percent == FPercent) return;
     FPercent = Percent;
     FView.ShowProgress(Percent);
 }
 
 bool TFormPresenter::ProcessPendingEvents() {
+    if (FBatch.Active) { // a batch stops between its files
+        FView.ProcessPendingEvents();
+        return true;
+    }
     if (FCancel.load()) return false;
     FView.ProcessPendingEvents();
     return !FCancel.load();

@@ -5,10 +5,12 @@
 // choice fills the fields. A window (Qt, Win32) is a view over it: it copies
 // its controls into TFormFields, draws what it is told through IFormView and
 // passes its clicks on. All strings are UTF-8, paths too.
+#include "convert/BatchList.h"
 #include "convert/Convert.h"
 #include "util/Messages.h"
 
 #include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -75,6 +77,20 @@ std::string SxfNameForMif(std::string_view MifPath);
 // name with an extension stay as they are.
 std::string WithSxfExtension(std::string_view Path);
 
+// An input field may name several inputs: one path (a file or a folder),
+// or a list of quoted paths, blank-separated, as file dialogs show several
+// picks ("C:\m\a.sxf" "C:\m\b.sxf"; a quote inside a quoted path is
+// doubled). InputList gives the field's paths (one path: itself, trimmed,
+// without quotes around it); JoinInputs writes them (one path: as it is,
+// unless it begins with a quote; several: quoted, blank-separated).
+std::vector<std::string> InputList(std::string_view Field);
+std::string JoinInputs(const std::vector<std::string>& Paths);
+// Whether an input field names a batch: several paths, or a folder.
+bool NamesBatch(std::string_view Field);
+// The folder all the inputs lie in (a folder input counts as itself), with
+// a closing separator; empty when they share none.
+std::string CommonFolder(const std::vector<std::string>& Paths);
+
 // The buttons that open dialogs, by their Tags.
 enum class TPick { Sxf = 1, OutFolder = 2, Mif = 3, SaveSxf = 4, Rsc = 5 };
 // What a dialog's choice does to the fields: Sxf sets _sxf (trimmed) and
@@ -85,6 +101,11 @@ enum class TPick { Sxf = 1, OutFolder = 2, Mif = 3, SaveSxf = 4, Rsc = 5 };
 // folder pick only when it is a folder; an empty choice is a cancelled
 // dialog. Returns whether the choice was taken (the fields were set).
 bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen);
+// Several files chosen at once (the open dialogs of Sxf and Mif): the input
+// field lists them (JoinInputs) and its output field names their common
+// folder; one file is a pick as above. Every file must exist. Other picks
+// take the first.
+bool ApplyPick(TFormFields& Fields, TPick Pick, const std::vector<std::string>& Chosen);
 // The folder a pick's dialog opens at: the folder of the first of its
 // fields that names something in an existing folder (absolute, without a
 // closing separator); empty when none does.
@@ -120,6 +141,16 @@ struct TReplaceAnswer {
     bool DontAskAgain = false;
 };
 
+// One file of a batch, in the order of the inputs: what was written (or why
+// not), whether the file failed, whether it lost something of its input.
+struct TBatchLine {
+    std::string Input;
+    std::string Text;
+    bool Failed = false;
+    bool Lost = false;
+    bool operator==(const TBatchLine&) const = default;
+};
+
 // What the presenter asks of a window.
 class IFormView {
 public:
@@ -142,6 +173,8 @@ public:
     virtual void ShowError(const std::string& Message) = 0;
     // The warnings of the last run (its link in the status line was clicked).
     virtual void ShowWarnings(const std::vector<std::string>& Warnings) = 0;
+    // The lines of the last batch (its link in the status line was clicked).
+    virtual void ShowResults(const std::vector<TBatchLine>& Lines) { (void)Lines; }
     virtual void OpenFolder(const std::string& Folder) = 0;
     // Between objects, on the thread that runs Execute: a one-thread view
     // processes its input here (and may call Cancel).
@@ -177,10 +210,19 @@ public:
     // A dialog's choice (form::ApplyPick); a picked input makes its output
     // field follow it again, a picked output keeps what was picked.
     bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen);
+    // Several files chosen at once (form::ApplyPick's list form).
+    bool ApplyPick(TFormFields& Fields, TPick Pick, const std::vector<std::string>& Chosen);
     // A file dropped on the window (a path): a .sxf or .txf file goes to
     // the SXF page, a .mif file to the MIF page, as if picked with "...",
     // and that page shows; anything else is refused (false).
     bool Drop(TFormFields& Fields, const std::string& Path);
+    // Several paths dropped at once: the files of the kind of the first
+    // file that has one (.sxf/.txf or .mif) fill that page as a list, the
+    // others are left out; folders go with them. A folder alone goes to the
+    // page of the kind it holds (with its subfolders) when it holds only
+    // one kind, else to the page showing. The output field names the
+    // inputs' common folder. One file is a drop as above.
+    bool Drop(TFormFields& Fields, const std::vector<std::string>& Paths);
     // Fields restored from the last session: an output field follows its
     // input when it holds what it would follow with (or nothing).
     void FieldsRestored(const TFormFields& Fields);
@@ -203,17 +245,41 @@ public:
     // lost something of its input (its line is in the warning form).
     const std::vector<std::string>& LastWarnings() const { return FLastWarnings; }
     bool ResultIsWarning() const { return FResultIsWarning; }
+    // The lines of the last batch, in the order of its inputs (empty after
+    // a run of one file).
+    const std::vector<TBatchLine>& LastResults() const { return FLastResults; }
     msg::TLanguage Language() const { return FLanguage; }
     std::string Text(msg::TText Id, std::initializer_list<std::string_view> Args = {}) const;
 
 private:
     enum class TOutcome { Done, Failed, Cancelled };
 
+    // A batch under way: its jobs, the bytes converted, its lines.
+    struct TBatchRun {
+        bool Active = false;
+        std::vector<TBatchJob> Jobs;
+        std::string Root; // the output folder given ("" beside each input)
+        std::uint64_t Bytes = 0, BytesDone = 0, CurrentSize = 0;
+        std::size_t Converted = 0, Failed = 0, Lost = 0, Ended = 0;
+        std::int64_t Objects = 0;
+        std::string FirstFailure;
+        std::vector<std::string> Written;
+        std::vector<TBatchLine> Lines;
+    };
+
     void Convert();
+    TSxfToMifSettings SxfSettings() const;
+    TMifToSxfSettings MifSettings() const;
+    void ConvertBatch();
+    void ConvertJob(const TBatchJob& Job);
+    bool FinishBatch();
+    TStatusLine BatchLine() const;
+    int BatchPercent(int FilePercent) const;
     TStatusLine DoneLine();
     TStatusLine SxfDoneLine() const;
-    TStatusLine MifDoneLine() const;
+    TStatusLine MifDoneLine(const std::string& Sxf) const;
     void AddWarningsLink(TStatusLine& Line) const;
+    void Follow(TPick Pick);
     bool ConfirmTargets();
     void NoteWritten();
 
@@ -239,6 +305,8 @@ private:
     // What the last finished run left.
     std::vector<std::string> FLastWarnings;
     bool FResultIsWarning = false;
+    TBatchRun FBatch;
+    std::vector<TBatchLine> FLastResults;
     // The output fields that follow their inputs, and the files this
     // window wrote (absolute, clean).
     bool FOutFollows = true;

@@ -16,6 +16,7 @@ struct TFakeFormView : form::IFormView {
     std::vector<std::string> Errors;
     std::vector<std::vector<std::string>> ShownWarnings;
     std::vector<std::string> OpenedFolders;
+    std::vector<std::vector<form::TBatchLine>> ShownResults;
     int EventCalls = 0;
     // Called from ProcessPendingEvents with the number of the call (1, 2, ...).
     std::function<void(int)> OnEvents;
@@ -36,6 +37,7 @@ struct TFakeFormView : form::IFormView {
     void ShowError(const std::string& Message) override { Errors.push_back(Message); }
     void ShowWarnings(const std::vector<std::string>& Warnings) override { ShownWarnings.push_back(Warnings); }
     void OpenFolder(const std::string& Folder) override { OpenedFolders.push_back(Folder); }
+    void ShowResults(const std::vector<form::TBatchLine>& Lines) override { ShownResults.push_back(Lines); }
     void ProcessPendingEvents() override {
         ++EventCalls;
         if (OnEvents) OnEvents(EventCalls);

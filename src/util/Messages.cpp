@@ -66,6 +66,11 @@ constexpr std::array kTexts{
     TEntry{TText::SxfLayersDoneWithLoss, "With losses %1 MIF/MID pairs in %2: objects %3, %4",
            "С потерями пар MIF/MID: %1 в %2: объектов %3, %4"},
     TEntry{TText::FolderIs, "The folder: %1", "Каталог: %1"},
+    TEntry{TText::BatchDone, "Files: %1, converted %2, failed %3, with losses %4; objects %5",
+           "Файлов: %1, преобразовано %2, с ошибками %3, с потерями %4; объектов %5"},
+    TEntry{TText::BatchCancelled, "Cancelled: %1 of %2 done", "Отменено: готово %1 из %2"},
+    TEntry{TText::BatchResults, "per file", "по файлам"},
+    TEntry{TText::BatchResultsTitle, "Files", "Файлы"},
 };
 
 // The phrases of the core's messages and their Russian forms, tried in

@@ -70,6 +70,11 @@ enum class TText {
     SxfLayersDone,
     SxfLayersDoneWithLoss,
     FolderIs, // %1 folder (no file manager opened it)
+    // A batch: %1 files, %2 converted, %3 failed, %4 with losses, %5 objects.
+    BatchDone,
+    BatchCancelled, // %1 converted, %2 files
+    BatchResults,   // the link to the lines of the files
+    BatchResultsTitle,
 };
 
 // The text in the language; %1, %2 ... replaced by Args in order.

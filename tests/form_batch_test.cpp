@@ -1,0 +1,292 @@
+// Batches in the main window's logic: a folder or several files in an input
+// field, listed as the command line lists them, converted one after another
+// with one line per file, one total, one replace question, and a cancel that
+// stops between files. The lists of a field and the drops that fill it.
+#include "FormPresenter.h"
+
+#include "FakeFormView.h"
+#include "MifFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace sxfmif;
+using namespace sxfmif::form;
+using sxfmif::test::FolderEntries;
+using sxfmif::test::TempDir;
+using sxfmif::test::TFakeFormView;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kRussian = msg::TLanguage::Russian;
+constexpr std::int64_t kSheetObjects = 4067; // of the shared sheet
+
+TFormFields SxfPage(const std::string& Sxf, const std::string& Out) {
+    TFormFields f;
+    f.Page = TPage::SxfToMif;
+    f.SxfPage.Sxf = Sxf;
+    f.SxfPage.Out = Out;
+    return f;
+}
+
+TFormFields MifPage(const std::string& Mif, const std::string& Sxf) {
+    TFormFields f;
+    f.Page = TPage::MifToSxf;
+    f.MifPage.Mif = Mif;
+    f.MifPage.Sxf = Sxf;
+    return f;
+}
+
+// The shared sheet under a name below Dir (its folders made).
+std::string CopySheet(const TempDir& Dir, const std::string& Name) {
+    const fs::path path = Dir.Path() / Name;
+    fs::create_directories(path.parent_path());
+    fs::copy_file(test::SharedSheet(), path);
+    return path.string();
+}
+
+std::vector<std::string> Inputs(const std::vector<TBatchLine>& Lines) {
+    std::vector<std::string> inputs;
+    for (const TBatchLine& line : Lines) inputs.push_back(line.Input);
+    return inputs;
+}
+
+std::string BatchTotal(int Files, int Done, int Failed, int Lost, std::int64_t Objects) {
+    return "Файлов: " + std::to_string(Files) + ", преобразовано " + std::to_string(Done) + ", с ошибками " +
+           std::to_string(Failed) + ", с потерями " + std::to_string(Lost) + "; объектов " + std::to_string(Objects);
+}
+
+} // namespace
+
+// A folder with a subfolder: every SXF file in it (other files left alone),
+// the pairs mirroring the tree under the output folder, or beside each sheet
+// when no output folder is given; one line per file in the order of the
+// inputs, the total with its link to the lines, the bar over all the bytes.
+TEST(FormBatch, FolderConvertsItsTreeWithOneLineEach) {
+    for (const bool toFolder : {true, false}) {
+        SCOPED_TRACE(toFolder);
+        TempDir dir;
+        const std::string a = CopySheet(dir, "in/a.sxf");
+        const std::string b = CopySheet(dir, "in/sub/b.SXF");
+        test::WriteText(dir.File("in/notes.txt"), "not a sheet");
+        const fs::path out = toFolder ? dir.Path() / "out" : dir.Path() / "in";
+        TFakeFormView view;
+        TFormPresenter presenter(view, kRussian);
+        ASSERT_TRUE(presenter.Run(SxfPage(dir.File("in"), toFolder ? dir.File("out") + "/" : "")));
+        EXPECT_TRUE(view.Errors.empty());
+        EXPECT_EQ(FolderEntries(out), (toFolder ? std::vector<std::string>{"a.mid", "a.mif", "sub"}
+                                                : std::vector<std::string>{"a.mid", "a.mif", "a.sxf", "notes.txt", "sub"}))
+            << "listing";
+        EXPECT_TRUE(fs::exists(out / "sub" / "b.mif"));
+        EXPECT_TRUE(fs::exists(out / "sub" / "b.mid"));
+        const std::vector<TBatchLine>& lines = presenter.LastResults();
+        EXPECT_EQ(Inputs(lines), (std::vector<std::string>{a, b}));
+        for (const TBatchLine& line : lines) {
+            EXPECT_FALSE(line.Failed || line.Lost) << line.Text;
+            EXPECT_NE(line.Text.find("объектов 4067"), std::string::npos) << line.Text;
+        }
+        EXPECT_NE(lines.at(1).Text.find((out / "sub" / "b.mif").string()), std::string::npos) << lines.at(1).Text;
+        const TStatusLine& total = view.Statuses.back();
+        EXPECT_EQ(total.Plain, BatchTotal(2, 2, 0, 0, 2 * kSheetObjects));
+        EXPECT_FALSE(total.Warning);
+        EXPECT_EQ(total.Pieces.at(2), (TStatusPiece{"по файлам", "results:"}));
+        presenter.LinkClicked("results:");
+        EXPECT_EQ(view.ShownResults, (std::vector<std::vector<TBatchLine>>{lines}));
+        // Over all the bytes: the first sheet is half of them.
+        ASSERT_GE(view.Progress.size(), 3u);
+        EXPECT_EQ(view.Progress.back(), 100);
+        for (std::size_t i = 1; i + 1 < view.Progress.size(); ++i) EXPECT_LT(view.Progress[i - 1], view.Progress[i]) << i;
+        EXPECT_NE(std::find(view.Progress.begin(), view.Progress.end(), 50), view.Progress.end());
+    }
+}
+
+// Several MIF files in the field: each to its SXF file in the output folder,
+// in the order given. A file that fails gets its line and no error box; the
+// total counts it, in the warning form.
+TEST(FormBatch, MifFilesConvertOneAfterAnotherAndAFailureIsALine) {
+    TempDir dir;
+    const std::string kela = dir.File("kela.mif");
+    fs::copy_file(test::TestData("kela_regions.MIF"), kela);
+    fs::copy_file(test::TestData("kela_regions.MID"), dir.File("kela.mid"));
+    const std::string broken = test::WritePair(dir, "not a MIF header\n", "", "broken");
+    const std::string small = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\nPoint 37.6 55.8\n",
+                                              "1\n2\n", "small");
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    ASSERT_TRUE(presenter.Run(MifPage(JoinInputs({small, broken, kela}), dir.File("out") + "/")));
+    EXPECT_TRUE(view.Errors.empty());
+    EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"kela.sxf", "small.sxf"}));
+    const std::vector<TBatchLine>& lines = presenter.LastResults();
+    EXPECT_EQ(Inputs(lines), (std::vector<std::string>{small, broken, kela}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (TBatchLine{small, "Записан " + dir.File("out/small.sxf") + ": объектов 2, пропущено 0", false, false}));
+    EXPECT_TRUE(lines[1].Failed);
+    EXPECT_NE(lines[1].Text.find("broken.mif"), std::string::npos) << lines[1].Text;
+    EXPECT_FALSE(lines[2].Failed);
+    const TStatusLine& total = view.Statuses.back();
+    EXPECT_TRUE(total.Warning);
+    EXPECT_TRUE(total.Plain.starts_with("\u26a0 Файлов: 3, преобразовано 2, с ошибками 1, с потерями 0; объектов "))
+        << total.Plain;
+}
+
+// Two inputs that would write the same pair are both refused, with the
+// command line's reason, and the others convert; a batch of which nothing
+// converts is an error box with the first reason.
+TEST(FormBatch, InputsSharingAnOutputAreRefused) {
+    for (const bool withOther : {true, false}) {
+        SCOPED_TRACE(withOther);
+        TempDir dir;
+        std::vector<std::string> inputs = {CopySheet(dir, "x/k.sxf"), CopySheet(dir, "y/k.sxf")};
+        if (withOther) inputs.push_back(CopySheet(dir, "x/other.sxf"));
+        inputs.push_back(inputs.front()); // named twice: taken once
+        TFakeFormView view;
+        TFormPresenter presenter(view, kRussian);
+        EXPECT_EQ(presenter.Run(SxfPage(JoinInputs(inputs), dir.File("out") + "/")), withOther);
+        const std::vector<TBatchLine>& lines = presenter.LastResults();
+        ASSERT_EQ(lines.size(), withOther ? 3u : 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_TRUE(lines[i].Failed);
+            EXPECT_NE(lines[i].Text.find("не преобразован: " + inputs[1 - i] + " записал бы тот же выходной файл"),
+                      std::string::npos)
+                << lines[i].Text;
+        }
+        const std::vector<std::string> written = {"other.mid", "other.mif"};
+        EXPECT_EQ(FolderEntries(dir.Path() / "out"), withOther ? written : std::vector<std::string>{});
+        ASSERT_EQ(view.Errors.size(), withOther ? 0u : 1u);
+        if (!withOther) {
+            EXPECT_NE(view.Errors[0].find(inputs[0]), std::string::npos) << view.Errors[0];
+        }
+    }
+}
+
+// "Отмена" during the second of three files: that file is finished, the
+// third never starts, the finished ones stay, and the status says how far
+// the batch came.
+TEST(FormBatch, CancelStopsBetweenFiles) {
+    TempDir dir;
+    for (const char* name : {"a.sxf", "b.sxf", "c.sxf"}) CopySheet(dir, std::string("in/") + name);
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    view.OnEvents = [&](int) {
+        if (!view.Progress.empty() && view.Progress.back() >= 40) presenter.Cancel();
+    };
+    EXPECT_FALSE(presenter.Run(SxfPage(dir.File("in"), dir.File("out") + "/")));
+    EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"a.mid", "a.mif", "b.mid", "b.mif"}));
+    EXPECT_EQ(presenter.LastResults().size(), 2u);
+    EXPECT_EQ(view.Statuses.back().Plain, "Отменено: готово 2 из 3");
+    EXPECT_TRUE(view.Errors.empty());
+    EXPECT_EQ(view.RunningStates, (std::vector<bool>{true, false}));
+}
+
+// The files of a batch that exist and this window did not write are named
+// in one question; "no" converts nothing, "yes" all; what the batch wrote
+// is replaced without a question next time.
+TEST(FormBatch, OneReplaceQuestionForTheWholeBatch) {
+    TempDir dir;
+    CopySheet(dir, "in/a.sxf");
+    CopySheet(dir, "in/sub/b.sxf");
+    const std::string theirs1 = dir.File("out/a.mif"), theirs2 = dir.File("out/sub/b.mid");
+    fs::create_directories(dir.Path() / "out" / "sub");
+    test::WriteText(theirs1, "someone else's");
+    test::WriteText(theirs2, "someone else's");
+    const TFormFields fields = SxfPage(dir.File("in"), dir.File("out") + "/");
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    view.ReplaceAnswer = {false, false};
+    EXPECT_FALSE(presenter.Run(fields));
+    EXPECT_EQ(view.ReplaceAsked, (std::vector<std::vector<std::string>>{{theirs1, theirs2}}));
+    EXPECT_EQ(test::ReadText(theirs1), "someone else's");
+    EXPECT_TRUE(view.RunningStates.empty());
+
+    view.ReplaceAnswer = {true, false};
+    EXPECT_TRUE(presenter.Run(fields));
+    EXPECT_NE(test::ReadText(theirs1), "someone else's");
+    EXPECT_TRUE(presenter.Run(fields));
+    EXPECT_EQ(view.ReplaceAsked.size(), 2u);
+}
+
+// A field's list and its text: one path as it is, several quoted; blanks
+// and quotes in names survive the round trip.
+TEST(FormBatch, InputListAndJoinInputsRoundTrip) {
+    const std::vector<std::vector<std::string>> lists = {
+        {"C:\\m\\a.sxf"},
+        {"/maps/with blank.sxf"},
+        {"\"begins with a quote.sxf"},
+        {"C:\\m\\a.sxf", "C:\\m\\b c.sxf"},
+        {"/m/say \"hi\".mif", "/m/x.mif", "/m/\"\".mif"},
+    };
+    for (const auto& list : lists) {
+        const std::string field = JoinInputs(list);
+        EXPECT_EQ(InputList(field), list) << field;
+    }
+    EXPECT_EQ(JoinInputs({"/maps/with blank.sxf"}), "/maps/with blank.sxf");
+    EXPECT_EQ(JoinInputs({"C:\\m\\a.sxf", "C:\\m\\b c.sxf"}), "\"C:\\m\\a.sxf\" \"C:\\m\\b c.sxf\"");
+    // As typed or pasted: blanks around, a lone quoted path, a bare one among quoted ones.
+    EXPECT_EQ(InputList("  \"C:\\a b.sxf\"  "), (std::vector<std::string>{"C:\\a b.sxf"}));
+    EXPECT_EQ(InputList(" \"a.sxf\"   b.sxf \"c d.sxf\""), (std::vector<std::string>{"a.sxf", "b.sxf", "c d.sxf"}));
+    EXPECT_EQ(InputList("  /m/a.sxf "), (std::vector<std::string>{"/m/a.sxf"}));
+    EXPECT_TRUE(InputList("   ").empty());
+}
+
+// Drops of several paths and multiple picks: the page of the first file
+// with a kind, the others left out; a folder alone goes to the page of the
+// one kind it holds, else stays on the page showing; the output field names
+// the inputs' common folder.
+TEST(FormBatch, DropsAndPicksOfSeveralFillAPageAsAList) {
+    TempDir dir;
+    const std::string root = fs::weakly_canonical(dir.Path()).string();
+    for (const char* name : {"s/a.sxf", "s/deep/b.txf", "m/a.mif", "m/b.mif", "both/a.sxf", "both/x/a.mif"})
+    {
+        fs::create_directories(fs::path(root + "/" + name).parent_path());
+        test::WriteText(root + "/" + name, "");
+    }
+    const auto at = [&](const char* Name) { return root + "/" + Name; };
+    struct TCase {
+        std::vector<std::string> Paths;
+        TPage Showing, Page;
+        std::string Input, Output;
+    };
+    const std::vector<TCase> cases = {
+        {{at("s/a.sxf"), at("s/deep/b.txf")}, TPage::MifToSxf, TPage::SxfToMif,
+         JoinInputs({at("s/a.sxf"), at("s/deep/b.txf")}), at("s/")},
+        {{at("m/a.mif"), at("s/a.sxf"), at("m/b.mif")}, TPage::SxfToMif, TPage::MifToSxf,
+         JoinInputs({at("m/a.mif"), at("m/b.mif")}), at("m/")},
+        {{at("m"), at("s/a.sxf")}, TPage::SxfToMif, TPage::SxfToMif, JoinInputs({at("m"), at("s/a.sxf")}), root + "/"},
+        {{at("m")}, TPage::SxfToMif, TPage::MifToSxf, at("m"), at("m/")},
+        {{at("s")}, TPage::MifToSxf, TPage::SxfToMif, at("s"), at("s/")},
+        {{at("both")}, TPage::MifToSxf, TPage::MifToSxf, at("both"), at("both/")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Input);
+        TFakeFormView view;
+        TFormPresenter presenter(view, kRussian);
+        TFormFields fields;
+        fields.Page = c.Showing;
+        ASSERT_TRUE(presenter.Drop(fields, c.Paths));
+        EXPECT_EQ(fields.Page, c.Page);
+        const bool sxf = c.Page == TPage::SxfToMif;
+        EXPECT_EQ(sxf ? fields.SxfPage.Sxf : fields.MifPage.Mif, c.Input);
+        EXPECT_EQ(sxf ? fields.SxfPage.Out : fields.MifPage.Sxf, c.Output);
+        // The output field follows the list as it is edited.
+        (sxf ? fields.SxfPage.Sxf : fields.MifPage.Mif) = JoinInputs({at("s/deep/b.txf"), at("m/a.mif")});
+        presenter.FieldEdited(fields, sxf ? TFileField::Sxf : TFileField::Mif);
+        EXPECT_EQ(sxf ? fields.SxfPage.Out : fields.MifPage.Sxf, root + "/");
+    }
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    TFormFields fields;
+    EXPECT_FALSE(presenter.Drop(fields, std::vector<std::string>{at("none.txt"), at("other.doc")}));
+    ASSERT_TRUE(presenter.ApplyPick(fields, TPick::Mif, std::vector<std::string>{at("m/a.mif"), at("m/b.mif")}));
+    EXPECT_EQ(fields.MifPage.Mif, JoinInputs({at("m/a.mif"), at("m/b.mif")}));
+    EXPECT_EQ(fields.MifPage.Sxf, at("m/"));
+    EXPECT_FALSE(presenter.ApplyPick(fields, TPick::Sxf, std::vector<std::string>{at("s/a.sxf"), at("s/gone.sxf")}));
+    ASSERT_TRUE(presenter.ApplyPick(fields, TPick::Sxf, std::vector<std::string>{at("s/a.sxf")}));
+    EXPECT_EQ(fields.SxfPage.Sxf, at("s/a.sxf"));
+    EXPECT_EQ(fields.SxfPage.Out, at("s/"));
+}
