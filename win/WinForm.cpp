@@ -7,10 +7,12 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace sxfmif::win {
@@ -168,6 +170,25 @@ bool LanguageFromVariable(const wchar_t* Name, msg::TLanguage& Language) {
     return true;
 }
 
+// A path made absolute against the current folder (as it is when Windows
+// cannot).
+std::string FullPath(const std::string& Path) {
+    const std::wstring wide = Wide(Path);
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    const DWORD got = length ? ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr) : 0;
+    full.resize(got);
+    return got ? Utf8(full) : Path;
+}
+
+// The folder a dialog's choice was in, as a dialog opens at it: without the
+// closing separator, but for a drive's root ("C:\").
+std::string ChosenFolder(const std::string& Chosen, bool IsFolder) {
+    std::string folder = IsFolder ? Chosen : form::FolderPart(Chosen);
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    return folder;
+}
+
 } // namespace
 
 msg::TLanguage WindowLanguage() {
@@ -235,6 +256,8 @@ bool TWinForm::Create(int Show) {
     FillLists();
     WriteFields(form::TFormFields{});
     ShowPage(0);
+    RestoreSettings();
+    ::DragAcceptFiles(FWindow, TRUE);
     Arrange();
     ::ShowWindow(FWindow, Show);
     ::UpdateWindow(FWindow);
@@ -523,12 +546,7 @@ void TWinForm::UpdateOutPlaceholder() {
 }
 
 void TWinForm::OpenFile(const std::string& Path) {
-    const std::wstring wide = Wide(Path);
-    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    std::wstring full(length, L'\0');
-    const DWORD got = length ? ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr) : 0;
-    full.resize(got);
-    const std::string path = got ? Utf8(full) : Path;
+    const std::string path = FullPath(Path);
     const bool sxf = EndsWithNoCase(path, ".sxf") || EndsWithNoCase(path, ".txf");
     if (!sxf && !EndsWithNoCase(path, ".mif")) return;
     form::TFormFields fields = ReadFields();
@@ -537,11 +555,28 @@ void TWinForm::OpenFile(const std::string& Path) {
     ShowPage(sxf ? 0 : 1);
 }
 
-// A picker button: its dialog opens where the form logic says, and what the
-// user chose goes into the fields as the form logic says.
+namespace {
+
+// The folder a pick's dialog remembers: the open dialog's for the files
+// read, the save dialog's and the folder dialog's.
+std::string* RememberedFolder(TDialogFolders& Dialogs, form::TPick Pick) {
+    switch (Pick) {
+    case form::TPick::SaveSxf: return &Dialogs.Save;
+    case form::TPick::OutFolder: return &Dialogs.Folder;
+    default: return &Dialogs.Open;
+    }
+}
+
+} // namespace
+
+// A picker button: its dialog opens where the form logic says (where it was
+// last when that says nothing), and what the user chose goes into the fields
+// as the form logic says.
 void TWinForm::Pick(form::TPick Pick) {
     form::TFormFields fields = ReadFields();
-    const std::string folder = form::DialogFolder(fields, Pick);
+    std::string* remembered = RememberedFolder(FDialogs, Pick);
+    std::string folder = form::DialogFolder(fields, Pick);
+    if (folder.empty()) folder = *remembered;
     std::string chosen;
     switch (Pick) {
     case form::TPick::Sxf:
@@ -561,8 +596,75 @@ void TWinForm::Pick(form::TPick Pick) {
         break;
     }
     if (chosen.empty() || FPresenter.Running()) return;
+    *remembered = ChosenFolder(chosen, Pick == form::TPick::OutFolder);
     if (FPresenter.ApplyPick(fields, Pick, chosen)) WriteFields(fields);
 }
+
+// ---------------------------------------------------------------- drops
+
+// Files dropped on the window or on one of its controls (the controls take
+// no files themselves, so the drop comes to the window): their names, wide,
+// go on as UTF-8.
+void TWinForm::OnDropFiles(HDROP Drop) {
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(::DragQueryFileW(Drop, i, nullptr, 0) + 1, L'\0');
+        const UINT got = ::DragQueryFileW(Drop, i, name.data(), static_cast<UINT>(name.size()));
+        name.resize(got);
+        if (got) paths.push_back(Utf8(name));
+    }
+    ::DragFinish(Drop);
+    DropPaths(paths);
+}
+
+// Dropped files go to the form logic, which says what the fields and the
+// page become; refused during a run.
+void TWinForm::DropPaths(const std::vector<std::string>& Paths) {
+    if (FPresenter.Running() || FWorker.joinable() || Paths.size() != 1) return;
+    form::TFormFields fields = ReadFields();
+    if (!FPresenter.Drop(fields, Paths.front())) return;
+    WriteFields(fields);
+    ShowPage(fields.Page == form::TPage::MifToSxf ? 1 : 0);
+}
+
+void TWinForm::PostDrop(const std::vector<std::string>& Paths) {
+    // DROPFILES, then the names, each closed by a zero, and a zero at the end.
+    std::wstring names;
+    for (const std::string& path : Paths) names += Wide(FullPath(path)) + L'\0';
+    names += L'\0';
+    const std::size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GHND, bytes);
+    if (!memory) return;
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    if (!drop) {
+        ::GlobalFree(memory);
+        return;
+    }
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    // The window frees it (DragFinish) when the message comes.
+    if (!::PostMessageW(FWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0)) ::GlobalFree(memory);
+}
+
+// ---------------------------------------------------------------- settings
+
+// The remembered settings over the designed initial values the controls
+// hold at the start.
+void TWinForm::RestoreSettings() {
+    TWindowSettings initial;
+    initial.Fields = ReadFields();
+    const TWindowSettings saved = LoadSettings(initial);
+    FDialogs = saved.Dialogs;
+    FPresenter.SetAskBeforeReplace(saved.AskBeforeReplace);
+    WriteFields(saved.Fields);
+    ShowPage(saved.Fields.Page == form::TPage::MifToSxf ? 1 : 0);
+    FPresenter.FieldsRestored(ReadFields());
+}
+
+void TWinForm::SaveSettings() const { win::SaveSettings({ReadFields(), FDialogs, FPresenter.AskBeforeReplace()}); }
 
 // ---------------------------------------------------------------- the run
 
@@ -589,6 +691,7 @@ void TWinForm::StartOrCancel() {
 void TWinForm::OnRunEnded() {
     if (FWorker.joinable()) FWorker.join();
     FPresenter.Finish();
+    SaveSettings();
     if (FClosing) ::DestroyWindow(FWindow);
 }
 
@@ -600,6 +703,7 @@ void TWinForm::OnClose() {
         FPresenter.Cancel();
         return;
     }
+    SaveSettings();
     if (FWarnings) ::DestroyWindow(FWarnings);
     ::DestroyWindow(FWindow);
 }
@@ -772,6 +876,9 @@ LRESULT TWinForm::Handle(UINT Message, WPARAM WParam, LPARAM LParam) {
         return 0;
     case RunEndedMessage:
         OnRunEnded();
+        return 0;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(WParam));
         return 0;
     case WM_ACTIVATE:
         // The control that had the keyboard gets it back (the start button

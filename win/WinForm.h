@@ -4,8 +4,10 @@
 // worker thread; its progress and its end come back as posted messages, and
 // the form logic's start and finish run on the window's thread.
 #include "FormPresenter.h"
+#include "WinSettings.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <thread>
@@ -44,6 +46,9 @@ public:
     // A file named on the command line fills the page it belongs to (.sxf or
     // .txf: the SXF page, .mif: the MIF page) as if it had been picked.
     void OpenFile(const std::string& Path);
+    // Posts the window a drop of these files (as Explorer would), for the
+    // checks that drive the window: the drop takes the way of a real one.
+    void PostDrop(const std::vector<std::string>& Paths);
 
     // ---- the view ----
     void SetRunning(bool Running) override;
@@ -79,6 +84,10 @@ private:
     LRESULT OnNotify(LPARAM Data);
     void OnRunEnded();
     void OnClose();
+    void OnDropFiles(HDROP Drop);
+    void DropPaths(const std::vector<std::string>& Paths);
+    void RestoreSettings();
+    void SaveSettings() const;
     bool StatusTab(const MSG& Message);
 
     void CreateFrame();
@@ -113,6 +122,8 @@ private:
     bool FClosing = false;
     // The fields are being set by the window, not typed.
     bool FWritingFields = false;
+    // The folders the file dialogs were last in, remembered between starts.
+    TDialogFolders FDialogs;
     std::vector<std::string> FLinks; // the status line's links, in their order
     std::string FStatusText;         // the status line without its links' markup
 };

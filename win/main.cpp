@@ -1,5 +1,6 @@
 // The window for Windows: the main window and the message loop until it
-// closes. A file named on the command line fills the page it belongs to.
+// closes. A file named on the command line fills the page it belongs to;
+// "--drop FILE..." drops the files on the window once it shows.
 #include "WinForm.h"
 
 #include "WinText.h"
@@ -7,6 +8,10 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int Show) {
     INITCOMMONCONTROLSEX controls{};
@@ -22,7 +27,14 @@ int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int Show) {
         if (form.Create(Show)) {
             int count = 0;
             if (wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-                if (count > 1) form.OpenFile(sxfmif::win::Utf8(args[1]));
+                if (count > 2 && std::wstring_view(args[1]) == L"--drop") {
+                    // For the checks: a drop of the files named after it.
+                    std::vector<std::string> paths;
+                    for (int i = 2; i < count; ++i) paths.push_back(sxfmif::win::Utf8(args[i]));
+                    form.PostDrop(paths);
+                } else if (count > 1) {
+                    form.OpenFile(sxfmif::win::Utf8(args[1]));
+                }
                 ::LocalFree(args);
             }
             MSG message{};
