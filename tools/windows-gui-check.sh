@@ -7,10 +7,17 @@
 #     name changed by typing (Tab to the field, " back" added before the
 #     extension), converted with Enter;
 #  3. a large sheet's conversion, with the window closed while it runs: the
-#     process must end and leave no temporary file and no output.
+#     process must end and leave no temporary file and no output;
+#  4. a sheet dropped on the window (the hidden "--drop FILE" makes the window
+#     post itself the WM_DROPFILES Explorer would send) reaches _sxf, and
+#     "Без кодов" is ticked (Tab to it, Space); the window is closed and
+#     started again with nothing on its command line: Enter converts the
+#     remembered sheet with the remembered setting.
 # The three outputs of 1 and 2 must equal the Linux command line's byte for
-# byte. The window's settings at the start are the command line's defaults:
-# sxf2mif and mif2sxf without options.
+# byte, those of 4 the Linux "sxf2mif --plain"'s. The window's settings at the
+# first start are the command line's defaults (sxf2mif and mif2sxf without
+# options): the check's Wine prefix is its own, and what the window
+# remembered there in an earlier check is removed first.
 # The Cyrillic names reach the window through its command line: Cyrillic
 # typed by xdotool does not arrive in a Wine edit (the letters are dropped);
 # the keys typed here are ASCII.
@@ -83,19 +90,24 @@ openbox_pid=$!
 # Creates the prefix on the first run (it takes a while), later a no-op.
 timeout 180 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || fail "the Wine prefix was not created (see $work/wineboot.log)"
 
+# The designed initial values at the first start.
+"$wine" reg delete 'HKCU\Software\sxfmif' /f >/dev/null 2>&1 || true
+
 # The work folder is drive M: (short names in the fields of the pictures).
 ln -sfn "$work" "$WINEPREFIX/dosdevices/m:"
 win() { printf 'M:%s' "${1#"$work"}" | tr / '\\'; }
 window=""
 find_window() { window=$(xdotool search --onlyvisible --name 'MIF/MID' 2>/dev/null | head -n 1) && [ -n "$window" ]; }
-# Starts the window with a file named on its command line, waits for it and
-# gives it the keyboard.
-start_window() {
-  "$wine" "$exe" "$(win "$1")" >>"$work/wine.log" 2>&1 &
+# Starts the window with these arguments, waits for it and gives it the
+# keyboard.
+start_window_with() {
+  "$wine" "$exe" "$@" >>"$work/wine.log" 2>&1 &
   gui=$!
   wait_for 60 "window of sxfmif-gui.exe" find_window
   wait_for 20 "keyboard focus on the window" focus_window
 }
+# The same with a file named on its command line.
+start_window() { start_window_with "$(win "$1")"; }
 # Asks the window manager to activate the window, and X to focus it.
 focus_window() {
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
@@ -194,4 +206,30 @@ else
   status=1
 fi
 rm -f "$work/карты/$big.sxf"
+
+# ---- 4: a dropped sheet and a setting, remembered over a restart
+dropped=$work/брошенный
+mkdir -p "$dropped" "$work/linux-plain"
+cp tests/data/K37007.SXF "$dropped/$name.SXF"
+cp tests/data/K37007.SXF "$work/linux-plain/$name.SXF"
+"$linux" sxf2mif -q --plain "$work/linux-plain/$name.SXF" >/dev/null
+start_window_with --drop "$(win "$dropped/$name.SXF")"
+# _run, the page buttons, _sxf, "...", _out, "...", _rsc, "...", "По слоям",
+# "Без кодов"
+keys Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+close_window
+[ -z "$(ls -A "$dropped" | grep -v -x -F "$name.SXF")" ] || fail "the drop converted something: $(ls -A "$dropped")"
+start_window_with
+keys Return
+wait_for 60 "MIF/MID pair of the dropped sheet after a restart" test -f "$dropped/$name.mif" -a -f "$dropped/$name.mid"
+wait_for 10 "end of the temporary files" no_temporary "$dropped"
+close_window
+for out in "$name.mif" "$name.mid"; do
+  if cmp -s "$work/linux-plain/$out" "$dropped/$out"; then
+    echo "== dropped, restarted: $out identical to the command line's with --plain"
+  else
+    echo "== dropped, restarted: $out DIFFERS from the command line's with --plain" >&2
+    status=1
+  fi
+done
 exit $status
