@@ -5,6 +5,7 @@
 #include <commdlg.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cwchar>
 
 namespace sxfmif::win {
@@ -29,27 +30,54 @@ std::wstring FilterText(const std::vector<form::TFilter>& Filters) {
     return text;
 }
 
-std::string FileDialog(HWND Owner, const std::vector<form::TFilter>& Filters, const std::string& Folder,
-                       const std::string& Title, bool Save) {
+// Room for the names a dialog that takes several files gives back: the
+// folder and each name, in Windows' longest paths, for a few hundred files.
+constexpr DWORD NamesRoom = 1u << 20;
+
+// The file names a dialog gave back in its buffer: one path, or (several
+// chosen) the folder and then the names in it, each closed by a zero, and a
+// zero at the end.
+std::vector<std::string> ChosenNames(const std::wstring& Buffer) {
+    std::vector<std::wstring> parts;
+    for (std::size_t at = 0; at < Buffer.size() && Buffer[at] != L'\0';) {
+        const std::size_t end = std::min(Buffer.find(L'\0', at), Buffer.size());
+        parts.push_back(Buffer.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<std::string> names;
+    if (parts.size() == 1) names.push_back(Utf8(parts.front()));
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::wstring& folder = parts.front();
+        const bool closed = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+        names.push_back(Utf8(folder + (closed ? L"" : L"\\") + parts[i]));
+    }
+    return names;
+}
+
+std::vector<std::string> FileDialog(HWND Owner, const std::vector<form::TFilter>& Filters, const std::string& Folder,
+                                    const std::string& Title, DWORD Flags) {
     const std::wstring filter = FilterText(Filters);
     const std::wstring folder = Wide(Folder);
     const std::wstring title = Wide(Title);
-    std::wstring path(PathRoom, L'\0');
+    const DWORD room = (Flags & OFN_ALLOWMULTISELECT) ? NamesRoom : PathRoom;
+    std::wstring buffer(room, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = Owner;
     dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
-    dialog.lpstrFile = path.data();
-    dialog.nMaxFile = PathRoom;
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = room;
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (Save ? OFN_OVERWRITEPROMPT : 0);
-    const BOOL chosen = Save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | Flags;
+    const bool save = (Flags & OFN_OVERWRITEPROMPT) != 0;
+    const BOOL chosen = save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
     if (!chosen) return {};
-    path.resize(std::wcslen(path.c_str()));
-    return Utf8(path);
+    return ChosenNames(buffer);
 }
+
+std::string OneName(const std::vector<std::string>& Names) { return Names.empty() ? std::string() : Names.front(); }
 
 LRESULT CALLBACK TextWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
     switch (Message) {
@@ -75,12 +103,16 @@ LRESULT CALLBACK TextWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM
 } // namespace
 
 std::string PickOpenFile(HWND Owner, const std::vector<form::TFilter>& Filters, const std::string& Folder) {
-    return FileDialog(Owner, Filters, Folder, {}, false);
+    return OneName(FileDialog(Owner, Filters, Folder, {}, 0));
+}
+
+std::vector<std::string> PickOpenFiles(HWND Owner, const std::vector<form::TFilter>& Filters, const std::string& Folder) {
+    return FileDialog(Owner, Filters, Folder, {}, OFN_ALLOWMULTISELECT);
 }
 
 std::string PickSaveFile(HWND Owner, const std::vector<form::TFilter>& Filters, const std::string& Folder,
                          const std::string& Title) {
-    return FileDialog(Owner, Filters, Folder, Title, true);
+    return OneName(FileDialog(Owner, Filters, Folder, Title, OFN_OVERWRITEPROMPT));
 }
 
 std::string PickFolder(HWND Owner, const std::string& Folder, const std::string& Title) {

@@ -13,6 +13,9 @@ namespace sxfmif::win {
 // The open dialog: the file the user chose (the dialog itself does not
 // insist that it exist), opening at Folder when it is not empty.
 std::string PickOpenFile(HWND Owner, const std::vector<form::TFilter>& Filters, const std::string& Folder);
+// The open dialog that takes several files: the files the user chose, with
+// their folder (empty when cancelled).
+std::vector<std::string> PickOpenFiles(HWND Owner, const std::vector<form::TFilter>& Filters, const std::string& Folder);
 // The save dialog (it asks before an existing file is replaced).
 std::string PickSaveFile(HWND Owner, const std::vector<form::TFilter>& Filters, const std::string& Folder,
                          const std::string& Title);
