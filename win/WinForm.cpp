@@ -577,27 +577,30 @@ void TWinForm::Pick(form::TPick Pick) {
     std::string* remembered = RememberedFolder(FDialogs, Pick);
     std::string folder = form::DialogFolder(fields, Pick);
     if (folder.empty()) folder = *remembered;
-    std::string chosen;
+    // The SXF and the MIF dialogs take several files (a batch).
+    std::vector<std::string> chosen;
     switch (Pick) {
     case form::TPick::Sxf:
-        chosen = PickOpenFile(FWindow, form::SxfFilter(), folder);
+        chosen = PickOpenFiles(FWindow, form::SxfFilter(), folder);
         break;
     case form::TPick::Mif:
-        chosen = PickOpenFile(FWindow, form::MifFilter(), folder);
+        chosen = PickOpenFiles(FWindow, form::MifFilter(), folder);
         break;
     case form::TPick::Rsc:
-        chosen = PickOpenFile(FWindow, form::RscFilter(), folder);
+        chosen = {PickOpenFile(FWindow, form::RscFilter(), folder)};
         break;
     case form::TPick::SaveSxf:
-        chosen = PickSaveFile(FWindow, form::SxfFilter(), folder, FPresenter.Text(msg::TText::SavePicker));
+        chosen = {PickSaveFile(FWindow, form::SxfFilter(), folder, FPresenter.Text(msg::TText::SavePicker))};
         break;
     case form::TPick::OutFolder:
-        chosen = PickFolder(FWindow, folder, FPresenter.Text(msg::TText::FolderPicker));
+        chosen = {PickFolder(FWindow, folder, FPresenter.Text(msg::TText::FolderPicker))};
         break;
     }
-    if (chosen.empty() || FPresenter.Running()) return;
-    *remembered = ChosenFolder(chosen, Pick == form::TPick::OutFolder);
-    if (FPresenter.ApplyPick(fields, Pick, chosen)) WriteFields(fields);
+    if (chosen.empty() || chosen.front().empty() || FPresenter.Running()) return;
+    *remembered = ChosenFolder(chosen.front(), Pick == form::TPick::OutFolder);
+    const bool taken = chosen.size() == 1 ? FPresenter.ApplyPick(fields, Pick, chosen.front())
+                                          : FPresenter.ApplyPick(fields, Pick, chosen);
+    if (taken) WriteFields(fields);
 }
 
 // ---------------------------------------------------------------- drops
@@ -619,11 +622,11 @@ void TWinForm::OnDropFiles(HDROP Drop) {
 }
 
 // Dropped files go to the form logic, which says what the fields and the
-// page become; refused during a run.
+// page become (several files or a folder: a batch); refused during a run.
 void TWinForm::DropPaths(const std::vector<std::string>& Paths) {
-    if (FPresenter.Running() || FWorker.joinable() || Paths.size() != 1) return;
+    if (FPresenter.Running() || FWorker.joinable() || Paths.empty()) return;
     form::TFormFields fields = ReadFields();
-    if (!FPresenter.Drop(fields, Paths.front())) return;
+    if (!FPresenter.Drop(fields, Paths)) return;
     WriteFields(fields);
     ShowPage(fields.Page == form::TPage::MifToSxf ? 1 : 0);
 }
@@ -705,6 +708,7 @@ void TWinForm::OnClose() {
     }
     SaveSettings();
     if (FWarnings) ::DestroyWindow(FWarnings);
+    if (FResults) ::DestroyWindow(FResults);
     ::DestroyWindow(FWindow);
 }
 
@@ -762,6 +766,17 @@ void TWinForm::ShowWarnings(const std::vector<std::string>& Warnings) {
     FWarnings = ShowTextWindow(FInstance, FWindow, FPresenter.Text(msg::TText::WarningsTitle), Warnings, FFont, &FWarnings);
 }
 
+// The lines of the last batch, a file a line: its input, then what was
+// written or why not (a file that failed or lost something behind the
+// warning sign).
+void TWinForm::ShowResults(const std::vector<form::TBatchLine>& Lines) {
+    std::vector<std::string> text;
+    for (const form::TBatchLine& line : Lines)
+        text.push_back((line.Failed || line.Lost ? "\u26a0 " : "") + line.Input + " \u2014 " + line.Text);
+    if (FResults) ::DestroyWindow(FResults);
+    FResults = ShowTextWindow(FInstance, FWindow, FPresenter.Text(msg::TText::BatchResultsTitle), text, FFont, &FResults);
+}
+
 form::TReplaceAnswer TWinForm::AskReplace(const std::vector<std::string>& Files) {
     std::string names;
     for (const std::string& f : Files) names += (names.empty() ? "" : "\n") + f;
@@ -813,6 +828,7 @@ bool TWinForm::TranslateInput(MSG& Message) {
         return !(system && Message.wParam == VK_F4);
     }
     if (FWarnings && ::IsDialogMessageW(FWarnings, &Message)) return true;
+    if (FResults && ::IsDialogMessageW(FResults, &Message)) return true;
     if (ours && StatusTab(Message)) return true;
     return ours && ::IsDialogMessageW(FWindow, &Message);
 }

@@ -56,6 +56,7 @@ public:
     void ShowStatus(const form::TStatusLine& Line) override;
     void ShowError(const std::string& Message) override;
     void ShowWarnings(const std::vector<std::string>& Warnings) override;
+    void ShowResults(const std::vector<form::TBatchLine>& Lines) override;
     void OpenFolder(const std::string& Folder) override;
     form::TReplaceAnswer AskReplace(const std::vector<std::string>& Files) override;
     void ShowSaveName(const std::string& Sxf) override;
@@ -113,6 +114,7 @@ private:
     form::TFormPresenter FPresenter;
     HWND FWindow{};
     HWND FWarnings{};
+    HWND FResults{}; // the lines of the last batch
     HWND FLastFocus{}; // the control with the keyboard when the window was last active
     HFONT FFont{};
     int FDpi = 96;
