@@ -12,9 +12,13 @@
 #     post itself the WM_DROPFILES Explorer would send) reaches _sxf, and
 #     "Без кодов" is ticked (Tab to it, Space); the window is closed and
 #     started again with nothing on its command line: Enter converts the
-#     remembered sheet with the remembered setting.
+#     remembered sheet with the remembered setting;
+#  5. two sheets dropped at once, a batch: Enter converts both (with "Без
+#     кодов" still ticked), and the status line's "по файлам" link opens the
+#     list of the files, which must hold two lines (copied out of it with
+#     Ctrl+A, Ctrl+C: Wine hands the clipboard to X, xclip reads it).
 # The three outputs of 1 and 2 must equal the Linux command line's byte for
-# byte, those of 4 the Linux "sxf2mif --plain"'s. The window's settings at the
+# byte, those of 4 and 5 the Linux "sxf2mif --plain"'s. The window's settings at the
 # first start are the command line's defaults (sxf2mif and mif2sxf without
 # options): the check's Wine prefix is its own, and what the window
 # remembered there in an earlier check is removed first.
@@ -231,5 +235,49 @@ for out in "$name.mif" "$name.mid"; do
     echo "== dropped, restarted: $out DIFFERS from the command line's with --plain" >&2
     status=1
   fi
+done
+
+# ---- 5: a batch of two dropped sheets and the list of its files
+batch=$work/пакет
+mkdir -p "$batch" "$work/linux-batch"
+for sheet in K37007 L3710; do
+  cp "tests/data/$sheet.SXF" "$batch/$sheet.SXF"
+  cp "tests/data/$sheet.SXF" "$work/linux-batch/$sheet.SXF"
+done
+"$linux" sxf2mif -q --plain "$work/linux-batch/K37007.SXF" "$work/linux-batch/L3710.SXF" >/dev/null
+start_window_with --drop "$(win "$batch/K37007.SXF")" "$(win "$batch/L3710.SXF")"
+keys Return
+batch_done() { for sheet in K37007 L3710; do [ -f "$batch/$sheet.mif" ] && [ -f "$batch/$sheet.mid" ] || return 1; done; }
+wait_for 60 "MIF/MID pairs of both sheets of the batch" batch_done
+wait_for 10 "end of the temporary files" no_temporary "$batch"
+sleep 0.5 # the status line of the finished run
+# Shift+Tab from the start button reaches the status line's first link,
+# "по файлам".
+list=""
+find_list() { list=$(xdotool search --onlyvisible --name '^Файлы$' 2>/dev/null | head -n 1) && [ -n "$list" ]; }
+keys shift+Tab Return
+wait_for 20 "list of the batch's files" find_list
+xdotool windowactivate --sync "$list" >/dev/null 2>&1 || xdotool windowfocus "$list"
+keys ctrl+a ctrl+c
+copied() { xclip -o -selection clipboard 2>/dev/null | grep -q 'L3710'; }
+wait_for 10 "the list's text on the clipboard" copied
+lines=$(xclip -o -selection clipboard | grep -c .)
+[ "$lines" -eq 2 ] || fail "the list of the batch's files holds $lines lines, not 2: $(xclip -o -selection clipboard)"
+echo "== batch of two sheets: the list of its files holds two lines"
+# Escape closes the list; then the window.
+keys Escape
+list_closed() { ! xdotool search --onlyvisible --name '^Файлы$' >/dev/null 2>&1; }
+wait_for 10 "end of the list of the batch's files on Escape" list_closed
+wait_for 20 "keyboard focus on the window" focus_window
+close_window
+for sheet in K37007 L3710; do
+  for ext in mif mid; do
+    if cmp -s "$work/linux-batch/$sheet.$ext" "$batch/$sheet.$ext"; then
+      echo "== batch: $sheet.$ext identical to the command line's with --plain"
+    else
+      echo "== batch: $sheet.$ext DIFFERS from the command line's with --plain" >&2
+      status=1
+    fi
+  done
 done
 exit $status
