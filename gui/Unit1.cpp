@@ -15,12 +15,14 @@
 #include <QMimeData>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -97,6 +99,31 @@ QStringList FromUtf8(const std::vector<std::string>& Texts) {
     QStringList list;
     for (const std::string& t : Texts) list << FromUtf8(t);
     return list;
+}
+
+// The lines of a batch, one per file: its name, what was written or why
+// not, marked when the file failed or lost something; its path in the
+// tooltip.
+void ShowResultsBox(TForm1& Form, const std::vector<form::TBatchLine>& Lines) {
+    QDialog box(&Form);
+    box.setWindowTitle(FromUtf8(msg::Text(msg::TText::BatchResultsTitle, Form.Language())));
+    auto* list = new QListWidget(&box);
+    QStyle* style = box.style();
+    for (const form::TBatchLine& line : Lines) {
+        const QString input = QDir::toNativeSeparators(FromUtf8(line.Input));
+        auto* item = new QListWidgetItem(QFileInfo(input).fileName() + QStringLiteral(" \u2014 ") + FromUtf8(line.Text), list);
+        item->setToolTip(input);
+        if (line.Failed) item->setIcon(style->standardIcon(QStyle::SP_MessageBoxCritical));
+        else if (line.Lost) item->setIcon(style->standardIcon(QStyle::SP_MessageBoxWarning));
+        else item->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    box.resize(640, 320);
+    box.exec();
 }
 
 // A file dialog's filter in Qt's syntax: the descriptions (which name their
@@ -187,8 +214,13 @@ TForm1::TForm1(QWidget* Parent, msg::TLanguage Language)
     DialogHook = [](QFileDialog& Dialog) {
         if (Dialog.exec() != QDialog::Accepted) return QString();
         const QStringList files = Dialog.selectedFiles();
-        return files.isEmpty() ? QString() : files.constFirst();
+        if (Dialog.fileMode() != QFileDialog::ExistingFiles || files.isEmpty())
+            return files.isEmpty() ? QString() : files.constFirst();
+        std::vector<std::string> paths;
+        for (const QString& f : files) paths.push_back(f.toStdString());
+        return FromUtf8(form::JoinInputs(paths));
     };
+    ResultsBoxHook = [this](const std::vector<form::TBatchLine>& Lines) { ShowResultsBox(*this, Lines); };
     ErrorBoxHook = [this](const QString& Message) { QMessageBox::critical(this, T(msg::TText::ErrorTitle), Message); };
     OpenFolderHook = [](const QString& Folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Folder)); };
     ReplaceBoxHook = [this](const QStringList& Files) {
@@ -575,6 +607,9 @@ void TForm1::OpenDlgClick(const TTagButton* Sender) {
     // The open dialog keeps the filter last set; the save dialog keeps the
     // SXF filter it was created with.
     QFileDialog* dialog = OpenDLG;
+    // The SXF and MIF files may be chosen several at once (a batch).
+    const bool inputs = pick == form::TPick::Sxf || pick == form::TPick::Mif;
+    OpenDLG->setFileMode(inputs ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     switch (pick) {
     case form::TPick::Sxf: OpenDLG->setNameFilter(SxfFilter()); break;
     case form::TPick::Mif: OpenDLG->setNameFilter(MifFilter()); break;
@@ -586,7 +621,11 @@ void TForm1::OpenDlgClick(const TTagButton* Sender) {
     const std::string folder = form::DialogFolder(fields, pick);
     if (!folder.empty()) dialog->setDirectory(FromUtf8(folder));
     const QString chosen = DialogHook(*dialog);
-    if (FPresenter.ApplyPick(fields, pick, chosen.toStdString())) SetFileFields(fields);
+    // Several files come as a list of quoted paths; one path as it was chosen.
+    const bool list = inputs && chosen.startsWith(QLatin1Char('"'));
+    const bool taken = list ? FPresenter.ApplyPick(fields, pick, form::InputList(chosen.toStdString()))
+                            : FPresenter.ApplyPick(fields, pick, chosen.toStdString());
+    if (taken) SetFileFields(fields);
 }
 
 void TForm1::FieldEdited(form::TFileField Field) {
@@ -698,6 +737,8 @@ void TForm1::ShowError(const std::string& Message) {
 
 void TForm1::ShowWarnings(const std::vector<std::string>& Warnings) { WarningsBoxHook(FromUtf8(Warnings)); }
 
+void TForm1::ShowResults(const std::vector<form::TBatchLine>& Lines) { ResultsBoxHook(Lines); }
+
 void TForm1::OpenFolder(const std::string& Folder) {
     const QString folder = QDir::toNativeSeparators(FromUtf8(Folder));
     if (OpenFolderHook(FromUtf8(Folder))) return;
@@ -795,9 +836,10 @@ QStringList DroppedPaths(const QMimeData& Data) {
 } // namespace
 
 bool TForm1::DropFiles(const QMimeData& Data) {
-    const QStringList paths = DroppedPaths(Data);
+    std::vector<std::string> paths;
+    for (const QString& path : DroppedPaths(Data)) paths.push_back(path.toStdString());
     form::TFormFields fields = Fields();
-    if (FConverting || paths.size() != 1 || !FPresenter.Drop(fields, paths.constFirst().toStdString())) return false;
+    if (FConverting || !FPresenter.Drop(fields, paths)) return false;
     SetFileFields(fields);
     _pc1->SetActivePageIndex(fields.Page == form::TPage::MifToSxf ? 1 : 0);
     return true;

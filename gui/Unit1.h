@@ -154,7 +154,8 @@ public:
 
     // ---- what the tests replace ----
     // Shows a file dialog modally; returns the chosen path, empty when the
-    // user cancelled.
+    // user cancelled; several files chosen at once in an input field's list
+    // form (form::JoinInputs: quoted, blank-separated).
     std::function<QString(QFileDialog& Dialog)> DialogHook;
     // Shows an error message in the standard error box.
     std::function<void(const QString& Message)> ErrorBoxHook;
@@ -162,6 +163,8 @@ public:
     std::function<bool(const QString& Folder)> OpenFolderHook;
     // Shows the warnings of the last conversion.
     std::function<void(const QStringList& Warnings)> WarningsBoxHook;
+    // Shows the lines of the last batch, one per file.
+    std::function<void(const std::vector<form::TBatchLine>& Lines)> ResultsBoxHook;
     // Asks "Заменить?" for files a run would replace.
     std::function<form::TReplaceAnswer(const QStringList& Files)> ReplaceBoxHook;
 
@@ -178,6 +181,8 @@ public:
     msg::TLanguage Language() const { return FLanguage; }
     // What the last conversion left: its warnings.
     QStringList LastWarnings() const;
+    // The lines of the last batch (empty after a run of one file).
+    const std::vector<form::TBatchLine>& LastResults() const { return FPresenter.LastResults(); }
     // The last run converted but lost something of its input (records
     // missing or damaged, objects left out): its result line is in the
     // warning form.
@@ -193,7 +198,9 @@ public:
     void Remember();
     void SaveSettings() const;
     // Files dropped on the window or a field (file URLs or paths as text):
-    // one .sxf/.txf or .mif file fills its page; true when one did.
+    // one .sxf/.txf or .mif file fills its page; several files, or a
+    // folder, fill a page as a batch (form::TFormPresenter::Drop); true
+    // when a page was filled.
     bool DropFiles(const QMimeData& Data);
     // Runs one conversion of the page showing as _runClick does and returns
     // whether it succeeded (for the benchmark switch of the program).
@@ -205,6 +212,7 @@ public:
     void ShowStatus(const form::TStatusLine& Line) override;
     void ShowError(const std::string& Message) override;
     void ShowWarnings(const std::vector<std::string>& Warnings) override;
+    void ShowResults(const std::vector<form::TBatchLine>& Lines) override;
     void OpenFolder(const std::string& Folder) override;
     form::TReplaceAnswer AskReplace(const std::vector<std::string>& Files) override;
     void ShowSaveName(const std::string& Sxf) override;

@@ -60,6 +60,7 @@ struct TScriptedForm : TForm1 {
     QStringList OpenedFolders; // folders opened from the status line
     bool OpenSucceeds = true;  // a file manager opened them
     QStringList ShownWarnings;
+    std::vector<std::vector<form::TBatchLine>> ShownResults;
     std::vector<form::TReplaceAnswer> ReplaceAnswers; // the next answers to "Заменить?" (none: no)
     std::vector<QStringList> ReplaceAsked;
     std::function<void(TScriptedForm&, int)> OnProgress; // runs inside the conversion
@@ -78,6 +79,7 @@ struct TScriptedForm : TForm1 {
             return OpenSucceeds;
         };
         WarningsBoxHook = [this](const QStringList& Warnings) { ShownWarnings = Warnings; };
+        ResultsBoxHook = [this](const std::vector<form::TBatchLine>& Lines) { ShownResults.push_back(Lines); };
         ReplaceBoxHook = [this](const QStringList& Files) {
             ReplaceAsked.push_back(Files);
             if (ReplaceAnswers.empty()) return form::TReplaceAnswer{};
@@ -930,8 +932,8 @@ private slots:
     }
 
     // A file dropped as a file URL on any field, or as a path in text on
-    // the window, goes to its page as if picked; a folder or a file of
-    // another kind changes nothing.
+    // the window, goes to its page as if picked; a file of another kind
+    // changes nothing. (A folder is a batch: see below.)
     void droppedFilesGoToTheirPage() {
         TempDir dir;
         const std::string sxf = WriteSmallSxf(dir, "drop.SXF", 3);
@@ -961,12 +963,78 @@ private slots:
         QCOMPARE(f.MifPage.Mif, mif);
         QCOMPARE(f.MifPage.Sxf, dir.File("pair.sxf"));
 
-        for (const std::string& path : {dir.Path().string(), dir.File("pair.mid")}) {
-            QMimeData other;
-            other.setText(Q(path));
-            QCOMPARE(drop(form._sxf, other).SxfPage.Sxf, sxf);
-            QCOMPARE(form._pc1->ActivePageIndex(), 1);
-        }
+        QMimeData other;
+        other.setText(Q(dir.File("pair.mid")));
+        QCOMPARE(drop(form._sxf, other).SxfPage.Sxf, sxf);
+        QCOMPARE(form._pc1->ActivePageIndex(), 1);
+        QCOMPARE(form.Fields().MifPage.Mif, mif);
+    }
+
+    // A folder dropped as a file URL fills the page of the sheets it holds
+    // (with its subfolders); the run converts every sheet, the pairs beside
+    // them, and the status line's link shows one line per sheet.
+    void droppedFolderRunsABatch() {
+        TempDir dir;
+        std::filesystem::create_directories(dir.Path() / "in" / "sub");
+        const std::string a = WriteSmallSxf(dir, "in/a.sxf", 3);
+        const std::string b = WriteSmallSxf(dir, "in/sub/b.sxf", 4);
+        const std::string folder = dir.File("in");
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(1);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Q(folder))});
+        QVERIFY(form.DropFiles(data));
+        QCOMPARE(form._pc1->ActivePageIndex(), 0);
+        QCOMPARE(form._sxf->text(), Q(folder));
+        QCOMPARE(form._out->text(), Q(folder + "/"));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QVERIFY(std::filesystem::exists(dir.File("in/a.mif")));
+        QVERIFY(std::filesystem::exists(dir.File("in/sub/b.mid")));
+        const QString status = form._status->text();
+        QVERIFY2(status.contains(Q("Файлов: 2, преобразовано 2, с ошибками 0, с потерями 0; объектов 7")), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral("href=\"results:\"")), qPrintable(status));
+        QCOMPARE(form.PB1->value(), 100);
+        emit form._status->linkActivated(QStringLiteral("results:"));
+        QCOMPARE(form.ShownResults.size(), std::size_t{1});
+        const std::vector<form::TBatchLine>& lines = form.ShownResults[0];
+        QCOMPARE(lines.size(), std::size_t{2});
+        QCOMPARE(lines[0].Input, a);
+        QCOMPARE(lines[1].Input, b);
+        QVERIFY2(QString::fromStdString(lines[1].Text).contains(Q("объектов 4")), lines[1].Text.c_str());
+    }
+
+    // Several files dropped, or chosen together in the open dialog, fill
+    // the field as a list and the output field with their folder; files of
+    // another kind among them are left out.
+    void severalFilesFillTheFieldAsAList() {
+        TempDir dir;
+        const std::string a = WriteSmallSxf(dir, "a.sxf", 3);
+        const std::string b = WriteSmallSxf(dir, "b b.sxf", 3);
+        const std::string mif = WriteSmallMif(dir, 3);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(1);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Q(a)), QUrl::fromLocalFile(Q(mif)), QUrl::fromLocalFile(Q(b))});
+        QVERIFY(form.DropFiles(data));
+        QCOMPARE(form._pc1->ActivePageIndex(), 0);
+        QCOMPARE(form._sxf->text(), Q("\"" + a + "\" \"" + b + "\""));
+        QCOMPARE(form._out->text(), Q(dir.Path().string() + "/"));
+
+        const std::string other = WriteSmallSxf(dir, "other.sxf", 3);
+        form.Answers << Q(form::JoinInputs({other, a}));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form.ShownDialogs.back()->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(form._sxf->text(), Q(form::JoinInputs({other, a})));
+        form.Answers << Q(sxfmif::test::TestData("default.rsc"));
+        QTest::mouseClick(form.Button5, Qt::LeftButton);
+        QCOMPARE(form.ShownDialogs.back()->fileMode(), QFileDialog::ExistingFile);
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(form.LastResults().size(), std::size_t{2});
+        QVERIFY(std::filesystem::exists(dir.File("other.mif")));
     }
 
     // A classifier picked on the SXF page: the MIF gets its name and layer
