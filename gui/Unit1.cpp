@@ -108,6 +108,9 @@ void ShowResultsBox(TForm1& Form, const std::vector<form::TBatchLine>& Lines) {
     QDialog box(&Form);
     box.setWindowTitle(FromUtf8(msg::Text(msg::TText::BatchResultsTitle, Form.Language())));
     auto* list = new QListWidget(&box);
+    list->setWordWrap(true); // whole lines: the counts come after the names
+    list->setAlternatingRowColors(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QStyle* style = box.style();
     for (const form::TBatchLine& line : Lines) {
         const QString input = QDir::toNativeSeparators(FromUtf8(line.Input));
@@ -122,7 +125,7 @@ void ShowResultsBox(TForm1& Form, const std::vector<form::TBatchLine>& Lines) {
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(list);
     layout->addWidget(buttons);
-    box.resize(640, 320);
+    box.resize(720, 340);
     box.exec();
 }
 
