@@ -247,6 +247,7 @@ std::string DialogFolder(const TFormFields& Fields, TPick Pick) {
 }
 
 std::string OutPlaceholder(const TFormFields& Fields, msg::TLanguage Language) {
+    if (NamesBatch(Fields.SxfPage.Sxf)) return msg::Text(msg::TText::OutPlaceholderBatch, Language);
     fs::path folder = FolderOfField(Fields.SxfPage.Sxf);
     if (folder.empty()) return {};
     folder.make_preferred();

@@ -111,7 +111,7 @@ bool ApplyPick(TFormFields& Fields, TPick Pick, const std::vector<std::string>& 
 // closing separator); empty when none does.
 std::string DialogFolder(const TFormFields& Fields, TPick Pick);
 // The hint shown in an empty _out: where the pair goes then, the SXF file's
-// folder, in words; empty while _sxf is.
+// folder, in words (for a batch: beside each SXF file); empty while _sxf is.
 std::string OutPlaceholder(const TFormFields& Fields, msg::TLanguage Language);
 
 // ---- the status line ----

@@ -277,6 +277,10 @@ TEST(FormBatch, DropsAndPicksOfSeveralFillAPageAsAList) {
         (sxf ? fields.SxfPage.Sxf : fields.MifPage.Mif) = JoinInputs({at("s/deep/b.txf"), at("m/a.mif")});
         presenter.FieldEdited(fields, sxf ? TFileField::Sxf : TFileField::Mif);
         EXPECT_EQ(sxf ? fields.SxfPage.Out : fields.MifPage.Sxf, root + "/");
+        // An empty _out in a batch: the pairs go beside each sheet.
+        if (sxf) {
+            EXPECT_EQ(OutPlaceholder(fields, kRussian), "рядом с каждым файлом SXF");
+        }
     }
     TFakeFormView view;
     TFormPresenter presenter(view, kRussian);

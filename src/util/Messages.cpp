@@ -71,6 +71,7 @@ constexpr std::array kTexts{
     TEntry{TText::BatchCancelled, "Cancelled: %1 of %2 done", "Отменено: готово %1 из %2"},
     TEntry{TText::BatchResults, "per file", "по файлам"},
     TEntry{TText::BatchResultsTitle, "Files", "Файлы"},
+    TEntry{TText::OutPlaceholderBatch, "beside each SXF file", "рядом с каждым файлом SXF"},
 };
 
 // The phrases of the core's messages and their Russian forms, tried in

@@ -75,6 +75,7 @@ enum class TText {
     BatchCancelled, // %1 converted, %2 files
     BatchResults,   // the link to the lines of the files
     BatchResultsTitle,
+    OutPlaceholderBatch, // an empty _out in a batch
 };
 
 // The text in the language; %1, %2 ... replaced by Args in order.
