@@ -16,9 +16,11 @@
 #  5. two sheets dropped at once, a batch: Enter converts both (with "Без
 #     кодов" still ticked), and the status line's "по файлам" link opens the
 #     list of the files, which must hold two lines (copied out of it with
-#     Ctrl+A, Ctrl+C: Wine hands the clipboard to X, xclip reads it).
+#     Ctrl+A, Ctrl+C: Wine hands the clipboard to X, xclip reads it);
+#  6. two sheets chosen together in the open dialog of "SXF файл" (its
+#     folder typed, then both names in quotes): Enter converts both.
 # The three outputs of 1 and 2 must equal the Linux command line's byte for
-# byte, those of 4 and 5 the Linux "sxf2mif --plain"'s. The window's settings at the
+# byte, those of 4, 5 and 6 the Linux "sxf2mif --plain"'s. The window's settings at the
 # first start are the command line's defaults (sxf2mif and mif2sxf without
 # options): the check's Wine prefix is its own, and what the window
 # remembered there in an earlier check is removed first.
@@ -276,6 +278,41 @@ for sheet in K37007 L3710; do
       echo "== batch: $sheet.$ext identical to the command line's with --plain"
     else
       echo "== batch: $sheet.$ext DIFFERS from the command line's with --plain" >&2
+      status=1
+    fi
+  done
+done
+
+# ---- 6: a batch chosen in the open dialog (an ASCII folder: xdotool types it)
+picked=$work/picked
+mkdir -p "$picked"
+for sheet in K37007 L3710; do cp "tests/data/$sheet.SXF" "$picked/$sheet.SXF"; done
+start_window_with
+dialog=""
+find_dialog() { dialog=$(xdotool search --onlyvisible --name '^(Open|Открыть)$' 2>/dev/null | head -n 1) && [ -n "$dialog" ]; }
+# _run, the page buttons, _sxf, its "..."
+keys Tab Tab Tab space
+wait_for 20 "open dialog of the SXF file" find_dialog
+xdotool type --delay 40 'M:\picked'
+keys Return
+sleep 0.5 # the dialog in that folder
+xdotool type --delay 40 '"K37007.SXF" "L3710.SXF"'
+keys Return
+dialog_closed() { ! xdotool search --onlyvisible --name '^(Open|Открыть)$' >/dev/null 2>&1; }
+wait_for 20 "end of the open dialog" dialog_closed
+wait_for 20 "keyboard focus on the window" focus_window
+# Back from "..." over _sxf and the page buttons to the start button.
+keys shift+Tab shift+Tab shift+Tab Return
+picked_done() { for sheet in K37007 L3710; do [ -f "$picked/$sheet.mif" ] && [ -f "$picked/$sheet.mid" ] || return 1; done; }
+wait_for 60 "MIF/MID pairs of both sheets chosen in the dialog" picked_done
+wait_for 10 "end of the temporary files" no_temporary "$picked"
+close_window
+for sheet in K37007 L3710; do
+  for ext in mif mid; do
+    if cmp -s "$work/linux-batch/$sheet.$ext" "$picked/$sheet.$ext"; then
+      echo "== chosen together: $sheet.$ext identical to the command line's with --plain"
+    else
+      echo "== chosen together: $sheet.$ext DIFFERS from the command line's with --plain" >&2
       status=1
     fi
   done

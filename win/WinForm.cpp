@@ -170,8 +170,8 @@ bool LanguageFromVariable(const wchar_t* Name, msg::TLanguage& Language) {
     return true;
 }
 
-// A path made absolute against the current folder (as it is when Windows
-// cannot).
+// A path made absolute against the current folder (the path as given when
+// Windows cannot make it so).
 std::string FullPath(const std::string& Path) {
     const std::wstring wide = Wide(Path);
     const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -598,9 +598,7 @@ void TWinForm::Pick(form::TPick Pick) {
     }
     if (chosen.empty() || chosen.front().empty() || FPresenter.Running()) return;
     *remembered = ChosenFolder(chosen.front(), Pick == form::TPick::OutFolder);
-    const bool taken = chosen.size() == 1 ? FPresenter.ApplyPick(fields, Pick, chosen.front())
-                                          : FPresenter.ApplyPick(fields, Pick, chosen);
-    if (taken) WriteFields(fields);
+    if (FPresenter.ApplyPick(fields, Pick, chosen)) WriteFields(fields);
 }
 
 // ---------------------------------------------------------------- drops
