@@ -764,13 +764,15 @@ void TWinForm::ShowWarnings(const std::vector<std::string>& Warnings) {
     FWarnings = ShowTextWindow(FInstance, FWindow, FPresenter.Text(msg::TText::WarningsTitle), Warnings, FFont, &FWarnings);
 }
 
-// The lines of the last batch, a file a line: its input, then what was
+// The lines of the last batch, a file a line: its name, then what was
 // written or why not (a file that failed or lost something behind the
-// warning sign).
+// warning sign), as the Linux window lists them.
 void TWinForm::ShowResults(const std::vector<form::TBatchLine>& Lines) {
     std::vector<std::string> text;
-    for (const form::TBatchLine& line : Lines)
-        text.push_back((line.Failed || line.Lost ? "\u26a0 " : "") + line.Input + " \u2014 " + line.Text);
+    for (const form::TBatchLine& line : Lines) {
+        const std::string name = line.Input.substr(form::FolderPart(line.Input).size());
+        text.push_back((line.Failed || line.Lost ? "\u26a0 " : "") + name + " \u2014 " + line.Text);
+    }
     if (FResults) ::DestroyWindow(FResults);
     FResults = ShowTextWindow(FInstance, FWindow, FPresenter.Text(msg::TText::BatchResultsTitle), text, FFont, &FResults);
 }
