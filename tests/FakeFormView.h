@@ -2,12 +2,39 @@
 // A window for the presenter's tests: it records what it is told and can
 // act between the objects of a run.
 #include "FormPresenter.h"
+#include "TestSupport.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace sxfmif::test {
+
+// The fields of one page, the rest as a fresh window has them.
+inline form::TFormFields SxfPage(const std::string& Sxf, const std::string& Out) {
+    form::TFormFields f;
+    f.Page = form::TPage::SxfToMif;
+    f.SxfPage.Sxf = Sxf;
+    f.SxfPage.Out = Out;
+    return f;
+}
+inline form::TFormFields MifPage(const std::string& Mif, const std::string& Sxf) {
+    form::TFormFields f;
+    f.Page = form::TPage::MifToSxf;
+    f.MifPage.Mif = Mif;
+    f.MifPage.Sxf = Sxf;
+    return f;
+}
+
+// The shared sheet under a name below Dir ("in/sub/b.sxf": its folders made).
+inline std::string CopySheet(const TempDir& Dir, const std::string& Name) {
+    const std::filesystem::path path = Dir.Path() / Name;
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::copy_file(SharedSheet(), path);
+    return path.string();
+}
+
 
 struct TFakeFormView : form::IFormView {
     std::vector<bool> RunningStates;

@@ -16,7 +16,10 @@
 
 using namespace sxfmif;
 using namespace sxfmif::form;
+using sxfmif::test::CopySheet;
 using sxfmif::test::FolderEntries;
+using sxfmif::test::MifPage;
+using sxfmif::test::SxfPage;
 using sxfmif::test::TempDir;
 using sxfmif::test::TFakeFormView;
 
@@ -26,30 +29,6 @@ namespace {
 
 constexpr auto kRussian = msg::TLanguage::Russian;
 constexpr std::int64_t kSheetObjects = 4067; // of the shared sheet
-
-TFormFields SxfPage(const std::string& Sxf, const std::string& Out) {
-    TFormFields f;
-    f.Page = TPage::SxfToMif;
-    f.SxfPage.Sxf = Sxf;
-    f.SxfPage.Out = Out;
-    return f;
-}
-
-TFormFields MifPage(const std::string& Mif, const std::string& Sxf) {
-    TFormFields f;
-    f.Page = TPage::MifToSxf;
-    f.MifPage.Mif = Mif;
-    f.MifPage.Sxf = Sxf;
-    return f;
-}
-
-// The shared sheet under a name below Dir (its folders made).
-std::string CopySheet(const TempDir& Dir, const std::string& Name) {
-    const fs::path path = Dir.Path() / Name;
-    fs::create_directories(path.parent_path());
-    fs::copy_file(test::SharedSheet(), path);
-    return path.string();
-}
 
 std::vector<std::string> Inputs(const std::vector<TBatchLine>& Lines) {
     std::vector<std::string> inputs;

@@ -18,7 +18,10 @@
 
 using namespace sxfmif;
 using namespace sxfmif::form;
+using sxfmif::test::CopySheet;
 using sxfmif::test::FolderEntries;
+using sxfmif::test::MifPage;
+using sxfmif::test::SxfPage;
 using sxfmif::test::SxfRecords;
 using sxfmif::test::TempDir;
 using sxfmif::test::TFakeFormView;
@@ -26,28 +29,6 @@ using sxfmif::test::TFakeFormView;
 namespace {
 
 constexpr auto kRussian = msg::TLanguage::Russian;
-
-TFormFields SxfPage(const std::string& Sxf, const std::string& Out) {
-    TFormFields f;
-    f.Page = TPage::SxfToMif;
-    f.SxfPage.Sxf = Sxf;
-    f.SxfPage.Out = Out;
-    return f;
-}
-
-TFormFields MifPage(const std::string& Mif, const std::string& Sxf) {
-    TFormFields f;
-    f.Page = TPage::MifToSxf;
-    f.MifPage.Mif = Mif;
-    f.MifPage.Sxf = Sxf;
-    return f;
-}
-
-// The real sheet under another name in Dir.
-std::string CopySheet(const TempDir& Dir, const std::string& Name) {
-    std::filesystem::copy_file(test::SharedSheet(), Dir.File(Name));
-    return Dir.File(Name);
-}
 
 // The progress a run showed: from 0, rising, every value a change, to 100.
 void ExpectRisingProgress(const std::vector<int>& Progress) {
