@@ -31,6 +31,7 @@ int RunCli(const std::vector<std::string>& args, const TCliStreams& io) {
     RegisterDump(app, action);
     RegisterSxf2Mif(app, action);
     RegisterMif2Sxf(app, action);
+    RegisterMapTemplate(app, action);
     std::vector<const char*> argp;
     for (const auto& a : args) argp.push_back(a.c_str());
     try {

@@ -17,6 +17,7 @@ void RegisterInfo(CLI::App& app, Action& action);
 void RegisterDump(CLI::App& app, Action& action);
 void RegisterSxf2Mif(CLI::App& app, Action& action);
 void RegisterMif2Sxf(CLI::App& app, Action& action);
+void RegisterMapTemplate(CLI::App& app, Action& action);
 
 // A validator's check that a name (UTF-8) is an existing folder: empty when it is.
 std::string CheckFolder(const std::string& name);

@@ -227,6 +227,7 @@ const char* const kEnglishMessages[] = {
     "/d/out: is a folder; give /d/out/ to write the SXF file into it under the MIF file's name",
     "not converted: /d/b.mif would write the same output /d/a.sxf",
     "cannot list the folder: Permission denied",
+    "two inputs share the name \"roads\": /d/a/roads.mif and /d/b/ROADS.mif; rename one",
 };
 
 // Paths, quoted names, character codes and the names of formats and

@@ -244,6 +244,9 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
     // the system's own error texts
     {R"(No such file or directory)", "нет такого файла или каталога"},
     {R"(Permission denied)", "доступ запрещён"},
+    // mapping tables
+    {R"(two inputs share the name (.*): (.*) and (.*); rename one)",
+     "у двух входных файлов одно имя $1: $2 и $3; переименуйте один"},
 };
 
 constexpr std::pair<const char*, const char*> kSystemPhrases[] = {

@@ -1,0 +1,297 @@
+// sxfmif map-template FILE.mif... [--rsc FILE] [-o FILE]: a mapping table to
+// edit for mif2sxf --map, written from what the MIF/MID pairs hold: each
+// pair's geometry and columns, a rule per value of its text columns with few
+// values, a default rule and every column under "semantics". With a
+// classifier, codes whose names equal a value or the layer's name are
+// suggested beside the rules.
+#include "Batch.h"
+#include "Commands.h"
+
+#include "mif/MifReader.h"
+#include "rsc/uRscClassifier.h"
+#include "util/CodePage.h"
+#include "util/Error.h"
+#include "util/FileSystem.h"
+#include "util/NumText.h"
+#include "util/OutputFile.h"
+#include "util/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace sxfmif::cli {
+
+namespace {
+
+// A text column with more distinct values than this gets no rules.
+constexpr std::size_t kMaxRuleValues = 50;
+
+struct MapTemplateOptions {
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string rsc;
+    bool recursive = false;
+};
+
+// The distinct values of a text column (trimmed, UTF-8, empty ones left
+// out) in the order they first appear; once there are more than
+// kMaxRuleValues of them the column is only marked as having too many.
+struct TColumnValues {
+    bool Text = false;
+    bool TooMany = false;
+    std::vector<std::string> Values;
+    std::unordered_set<std::string> Seen;
+
+    void Add(const std::string& value) {
+        if (!Text || TooMany || value.empty() || !Seen.insert(value).second) return;
+        Values.push_back(value);
+        if (Values.size() <= kMaxRuleValues) return;
+        TooMany = true;
+        Values.clear();
+        Seen.clear();
+    }
+};
+
+// What one pair holds, as the template shows it.
+struct TLayerFacts {
+    std::string Stem; // UTF-8
+    std::vector<TMifColumn> Columns;
+    std::vector<std::pair<TMifKind, std::int64_t>> Kinds; // in the order they first appear
+    std::vector<TColumnValues> Values;                    // one per column
+};
+
+// Reads a pair once, keeping its kinds and the values of its text columns.
+class TLayerScan : public TMifObjectReceiver {
+public:
+    TLayerScan(TLayerFacts& facts, const TMifReader*& reader) : facts_(facts), reader_(reader) {}
+    void MifObjectsBegin(int) override {
+        facts_.Columns = reader_->ColumnTypes;
+        facts_.Values.assign(facts_.Columns.size(), {});
+        for (std::size_t i = 0; i < facts_.Columns.size(); ++i)
+            facts_.Values[i].Text = facts_.Columns[i].Kind == TMifColumnKind::Char;
+    }
+    void MifObject(const TMifObject& obj, int) override {
+        const TMifKind kind = MifKindOf(obj);
+        auto it = facts_.Kinds.begin();
+        while (it != facts_.Kinds.end() && it->first != kind) ++it;
+        if (it == facts_.Kinds.end()) facts_.Kinds.emplace_back(kind, 1);
+        else ++it->second;
+        for (std::size_t i = 0; i < obj.Values.size() && i < facts_.Values.size(); ++i)
+            if (facts_.Values[i].Text && !facts_.Values[i].TooMany)
+                facts_.Values[i].Add(TextToUtf8(Trim(obj.Values[i].Value), obj.Values[i].Utf8));
+    }
+
+private:
+    TLayerFacts& facts_;
+    const TMifReader*& reader_;
+};
+
+// A text's key for comparing names: in code page 1251 where it fits, ASCII
+// and Cyrillic letters in lower case, and without blanks when dropBlanks.
+std::string NameKey(std::string_view utf8, bool dropBlanks) {
+    bool notCp1251 = false;
+    const std::string text = TextFromUtf8(utf8, notCp1251);
+    std::string key = notCp1251 ? "\x01" : "";
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (dropBlanks && (c == ' ' || c == '\t' || c == 0xA0)) continue;
+        if ((c >= 'A' && c <= 'Z') || (!notCp1251 && c >= 0xC0 && c <= 0xDF)) c = static_cast<unsigned char>(c + 32);
+        else if (!notCp1251 && c == 0xA8) c = 0xB8; // Ё
+        key += static_cast<char>(c);
+    }
+    return key;
+}
+
+// The classifier's objects and semantics by their names' keys.
+class TNameIndex {
+public:
+    explicit TNameIndex(const TRscClassifier* rsc) {
+        if (!rsc) return;
+        for (const TRscObject& obj : rsc->Objects())
+            for (const std::string* name : {&obj.Name, &obj.ShortName})
+                if (!name->empty()) AddObject(NameKey(Cp1251ToUtf8(*name), true), obj);
+        for (const TRscSemantic& sem : rsc->Semantics())
+            for (const std::string* name : {&sem.ShortName, &sem.Name})
+                if (!name->empty()) semantics_.emplace(NameKey(Cp1251ToUtf8(*name), true), sem.Code);
+    }
+    // The object named so, of the localization local where several share
+    // the name and one has it; nullptr when none is named so.
+    const TRscObject* Object(std::string_view utf8, int local) const {
+        const auto it = objects_.find(NameKey(utf8, true));
+        if (it == objects_.end()) return nullptr;
+        for (const TRscObject* obj : it->second)
+            if (obj->Local == local) return obj;
+        return it->second.front();
+    }
+    // The semantic named so (short name or name); 0 when none is.
+    std::uint32_t Semantic(std::string_view utf8) const {
+        const auto it = semantics_.find(NameKey(utf8, true));
+        return it == semantics_.end() ? 0 : it->second;
+    }
+
+private:
+    void AddObject(const std::string& key, const TRscObject& obj) {
+        auto& list = objects_[key];
+        for (const TRscObject* known : list)
+            if (known == &obj) return;
+        list.push_back(&obj);
+    }
+    std::unordered_map<std::string, std::vector<const TRscObject*>> objects_;
+    std::unordered_map<std::string, std::uint32_t> semantics_;
+};
+
+std::string Quoted(const std::string& utf8) {
+    return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+const char* KindName(TMifKind kind) {
+    switch (kind) {
+    case TMifKind::Line: return "line";
+    case TMifKind::Area: return "area";
+    case TMifKind::Point: return "point";
+    case TMifKind::Label: return "label";
+    case TMifKind::None: break;
+    }
+    return "none";
+}
+
+// The layer's one kind of geometry (objects without geometry aside); None
+// when it has several or none.
+TMifKind OneKind(const TLayerFacts& layer) {
+    TMifKind one = TMifKind::None;
+    for (const auto& [kind, count] : layer.Kinds) {
+        if (kind == TMifKind::None) continue;
+        if (one != TMifKind::None) return TMifKind::None;
+        one = kind;
+    }
+    return one;
+}
+
+std::string ColumnName(const TMifColumn& column) { return TextToUtf8(column.Name, column.NameUtf8); }
+
+// "code": 0, the suggestion beside it, and the localization.
+std::string RuleTail(const TNameIndex& names, const std::vector<std::string_view>& candidates, TMifKind kind) {
+    std::string s = "\"code\": 0";
+    for (std::string_view name : candidates)
+        if (const TRscObject* obj = names.Object(name, ToInt(kind))) {
+            s += ", \"_suggestion\": {\"code\": " + FormatInt(obj->Code) + ", \"name\": " + Quoted(Cp1251ToUtf8(obj->Name)) + "}";
+            break;
+        }
+    return s + ", \"local\": \"" + (kind == TMifKind::None ? "auto" : KindName(kind)) + "\"";
+}
+
+void WriteRules(std::string& out, const TLayerFacts& layer, const TNameIndex& names) {
+    const TMifKind kind = OneKind(layer);
+    out += "      \"rules\": [\n";
+    for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
+        const TColumnValues& values = layer.Values[i];
+        if (!values.Text) continue;
+        const std::string column = Quoted(ColumnName(layer.Columns[i]));
+        if (values.TooMany) {
+            out += "        // " + column + ": more than " + FormatInt(kMaxRuleValues) + " values, no rules\n";
+            continue;
+        }
+        out += "        // " + column + ": " + FormatInt(static_cast<std::int64_t>(values.Values.size())) +
+               " value" + (values.Values.size() == 1 ? "" : "s") + "\n";
+        for (const std::string& value : values.Values)
+            out += "        {\"when\": {" + column + ": " + Quoted(value) + "}, " + RuleTail(names, {value}, kind) + "},\n";
+    }
+    out += "        // the rows no rule above takes\n";
+    out += "        {" + RuleTail(names, {layer.Stem}, kind) + "}\n";
+    out += "      ],\n";
+}
+
+void WriteLayer(std::string& out, const TLayerFacts& layer, const TNameIndex& names, bool last) {
+    out += "    " + Quoted(layer.Stem) + ": {\n      \"_geometry\": {";
+    for (std::size_t i = 0; i < layer.Kinds.size(); ++i)
+        out += std::string(i ? ", " : "") + "\"" + KindName(layer.Kinds[i].first) + "\": " + FormatInt(layer.Kinds[i].second);
+    out += "},\n      \"_columns\": {";
+    for (std::size_t i = 0; i < layer.Columns.size(); ++i)
+        out += std::string(i ? ", " : "") + Quoted(ColumnName(layer.Columns[i])) + ": " + Quoted(layer.Columns[i].TypeText);
+    out += "},\n";
+    WriteRules(out, layer, names);
+    out += "      // a semantic code or short name per column; 0: not written\n      \"semantics\": {";
+    for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
+        const std::string name = ColumnName(layer.Columns[i]);
+        out += std::string(i ? "," : "") + "\n        " + Quoted(name) + ": " + FormatInt(names.Semantic(name));
+    }
+    out += std::string(layer.Columns.empty() ? "" : "\n      ") + "}\n    }" + (last ? "" : ",") + "\n";
+}
+
+TLayerFacts ScanLayer(const std::string& path, const TCliStreams& io) {
+    TLayerFacts facts;
+    facts.Stem = Utf8FromPath(PathFromUtf8(path).stem());
+    const TMifReader* current = nullptr;
+    TLayerScan scan(facts, current);
+    TMifReader reader(&scan);
+    current = &reader;
+    reader.ReadMif(path);
+    if (facts.Columns.empty() && facts.Kinds.empty()) scan.MifObjectsBegin(0);
+    for (const auto& w : reader.Warnings) io.Err << ("sxfmif: warning: " + w + "\n") << std::flush;
+    return facts;
+}
+
+std::string MapTemplate(const std::vector<TLayerFacts>& layers, const TNameIndex& names) {
+    std::string out = "// A mapping table for sxfmif mif2sxf --map: fill in every \"code\" (0 is refused),\n"
+                      "// remove the rules you do not need (the first rule that holds gives the code),\n"
+                      "// and give the columns to keep their semantic codes. Keys beginning with \"_\" are\n"
+                      "// information only.\n{\n  \"inputs\": {\n";
+    for (std::size_t i = 0; i < layers.size(); ++i) WriteLayer(out, layers[i], names, i + 1 == layers.size());
+    return out + "  }\n}\n";
+}
+
+int RunMapTemplate(const MapTemplateOptions& options, const TCliStreams& io) {
+    std::vector<TBatchJob> jobs = ListInputs(options.inputs, ".mif", options.recursive);
+    if (jobs.empty()) throw Error("no MIF files found");
+    std::unique_ptr<TRscClassifier> rsc;
+    if (!options.rsc.empty()) rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(options.rsc));
+    const TNameIndex names(rsc.get());
+    std::vector<TLayerFacts> layers;
+    std::unordered_map<std::string, std::string> byStem;
+    for (const TBatchJob& job : jobs) {
+        layers.push_back(ScanLayer(job.Input, io));
+        const auto [it, fresh] = byStem.emplace(NameKey(layers.back().Stem, false), job.Input);
+        if (!fresh)
+            throw Error("two inputs share the name \"" + layers.back().Stem + "\": " + it->second + " and " + job.Input +
+                        "; rename one");
+    }
+    const std::string text = MapTemplate(layers, names);
+    if (options.output.empty()) {
+        io.Out << text;
+        return 0;
+    }
+    TOutputFile file(options.output);
+    file.Write(text);
+    file.Commit();
+    return 0;
+}
+
+} // namespace
+
+void RegisterMapTemplate(CLI::App& app, Action& action) {
+    auto* cmd = app.add_subcommand("map-template", "Write a mapping table for mif2sxf --map to edit");
+    auto opt = std::make_shared<MapTemplateOptions>();
+    AddInputFiles(*cmd, opt->inputs, "MIF files (each with its MID file beside it), or folders of them");
+    AddOutputOption(*cmd, opt->output, "the table to write (default: standard output)");
+    AddRscOption(*cmd, opt->rsc,
+                 "classifier (.rsc): columns named as its semantics get their codes, and codes of objects named "
+                 "as a value or a layer are suggested");
+    AddRecursiveFlag(*cmd, opt->recursive, "take the MIF files in the subfolders of a folder given too");
+    cmd->footer("A text column with at most " + FormatInt(kMaxRuleValues) +
+                " distinct values gets one rule per value. Every \"code\" is 0\n"
+                "until filled in; mif2sxf --map refuses a rule with code 0.");
+    cmd->callback([&action, opt] {
+        action = [opt](const TCliStreams& io) { return RunMapTemplate(*opt, io); };
+    });
+}
+
+} // namespace sxfmif::cli
