@@ -178,12 +178,21 @@ TMifKind OneKind(const TLayerFacts& layer) {
 
 std::string ColumnName(const TMifColumn& column) { return TextToUtf8(column.Name, column.NameUtf8); }
 
-// "code": 0, the suggestion beside it, and the localization.
+// The classifier's localizations by their numbers.
+const char* LocalName(std::uint8_t local) {
+    static constexpr const char* kNames[] = {"line", "area", "point", "label", "vector", "template"};
+    return local < 6 ? kNames[local] : "auto";
+}
+
+// "code": 0, the suggestion beside it (with the object's localization when
+// it is not the layer's), and the localization.
 std::string RuleTail(const TNameIndex& names, const std::vector<std::string_view>& candidates, TMifKind kind) {
     std::string s = "\"code\": 0";
     for (std::string_view name : candidates)
         if (const TRscObject* obj = names.Object(name, ToInt(kind))) {
-            s += ", \"_suggestion\": {\"code\": " + FormatInt(obj->Code) + ", \"name\": " + Quoted(Cp1251ToUtf8(obj->Name)) + "}";
+            s += ", \"_suggestion\": {\"code\": " + FormatInt(obj->Code);
+            if (obj->Local != ToInt(kind)) s += std::string(", \"local\": \"") + LocalName(obj->Local) + "\"";
+            s += ", \"name\": " + Quoted(Cp1251ToUtf8(obj->Name)) + "}";
             break;
         }
     return s + ", \"local\": \"" + (kind == TMifKind::None ? "auto" : KindName(kind)) + "\"";

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,8 @@ void WriteLayers(const TempDir& dir) {
          "Line 0 0 1 1\nPline 3\n0 0\n1 1\n2 0\nText \"Тверская\"\n  0 0 1 1\nLine 1 1 2 2\nLine 2 2 3 3\n",
          "\"primary\",\"Тверская\",7.5\n\" Track \",\"Лесная\",3\n\"primary\",\"Тверская\",7.5\n"
          "\"foot way\",\"\",1\n\"\",\"Полевая\",2\n");
-    pair("places", {"TYPE Char(20)", "POPULATION Integer"}, "Point 1 1\nPoint 2 2\nPoint 3 3\n",
-         "\"office\",10\n\"Школа\",20\n\"парк\",30\n");
+    pair("places", {"TYPE Char(20)", "POPULATION Integer"}, "Point 1 1\nPoint 2 2\nPoint 3 3\nPoint 4 4\n",
+         "\"office\",10\n\"Школа\",20\n\"парк\",30\n\"City\",40\n");
     pair("forest", {"TYPE Char(20)", "СобственноеНазвание Char(30)"},
          "Region 1\n 4\n0 0\n1 0\n1 1\n0 0\nRegion 1\n 4\n0 0\n2 0\n2 2\n0 0\nRegion 1\n 4\n0 0\n3 0\n3 3\n0 0\n",
          "\"office\",\"Бор\"\n\"Школа\",\"Роща\"\n\"парк\",\"Бор\"\n");
@@ -83,7 +85,7 @@ TEST(MapTemplate, DescribesEachInputWithRulesPerValue) {
         const char* Geometry;
         const char* Local;
     };
-    for (const Case& c : {Case{"places", R"({"point":3})", "point"}, Case{"forest", R"({"area":3})", "area"}}) {
+    for (const Case& c : {Case{"places", R"({"point":4})", "point"}, Case{"forest", R"({"area":3})", "area"}}) {
         const Json& input = inputs[c.Stem];
         EXPECT_EQ(input["_geometry"].dump(), c.Geometry) << c.Stem;
         for (const Json& rule : input["rules"]) {
@@ -99,7 +101,8 @@ TEST(MapTemplate, DescribesEachInputWithRulesPerValue) {
 // letter case and blanks ignored) gets its code, and a value or a layer's
 // name equal to an object's name or short name gets that object as a
 // suggestion beside "code": 0, of the layer's localization where objects
-// of several share the name.
+// of several share the name; an object of another localization (any, in a
+// layer of several kinds) says which localization it has.
 TEST(MapTemplate, SuggestsTheClassifiersCodesByName) {
     TempDir dir;
     WriteLayers(dir);
@@ -114,16 +117,18 @@ TEST(MapTemplate, SuggestsTheClassifiersCodesByName) {
         const char* Value; // "" the default rule
         std::uint32_t Code; // 0 none suggested
         const char* Name;
+        const char* Local = nullptr; // the suggestion's own, when not the layer's
     };
     const Case cases[] = {
-        {"roads", "primary", 61230000, "ДОРОГИ (primary)"},
-        {"roads", "Track", 61230000, "ДОРОГИ (track)"},
-        {"roads", "foot way", 61230000, "ДОРОГИ (footway)"},
+        {"roads", "primary", 61230000, "ДОРОГИ (primary)", "line"}, // an "auto" layer: every suggestion says,
+        {"roads", "Track", 61230000, "ДОРОГИ (track)", "line"},
+        {"roads", "foot way", 61230000, "ДОРОГИ (footway)", "line"},
         {"roads", "Тверская", 0, ""},
         {"roads", "", 0, ""},
         {"places", "office", 53630000, "OFFICE"}, // the point object of the name, not the area
         {"places", "Школа", 53612201, "ШКОЛА"},
         {"places", "парк", 53890000, "ПАРК"},
+        {"places", "City", 41100000, "КРУПНЫЕ ГОРОДА", "area"},
         {"forest", "office", 44100000, "Офисное здание"},
         {"forest", "Школа", 44100000, "Школа"},
         {"forest", "парк", 53891000, "Парк"},
@@ -146,6 +151,7 @@ TEST(MapTemplate, SuggestsTheClassifiersCodesByName) {
         ASSERT_TRUE(found->contains("_suggestion")) << c.Stem << " " << c.Value;
         EXPECT_EQ((*found)["_suggestion"]["code"], c.Code) << c.Stem << " " << c.Value;
         EXPECT_EQ((*found)["_suggestion"]["name"], c.Name) << c.Stem << " " << c.Value;
+        EXPECT_EQ((*found)["_suggestion"].value("local", ""), c.Local ? c.Local : "") << c.Stem << " " << c.Value;
     }
 }
 
