@@ -37,6 +37,8 @@ struct Mif2SxfOptions {
     int jobs = 0;
     bool fixedCodes = false;
     std::string rsc;
+    bool merge = false;
+    std::string map;
 };
 
 // The conversion's owner: the batch's progress and warnings, and the
@@ -94,6 +96,30 @@ std::string Summary(const std::string& input, const std::string& output, const T
     return s;
 }
 
+TMifToSxfSettings SettingsOf(const Mif2SxfOptions& options) {
+    TMifToSxfSettings settings;
+    settings.ScaleText = options.scale;
+    settings.FirstSemCodeText = options.firstCode;
+    settings.DataTypeFromMif = options.dataType < 0;
+    settings.DataTypeIndex = options.dataType < 0 ? kDefaultDataTypeIndex : options.dataType;
+    settings.SheetNomenclature = options.sheet;
+    settings.SheetName = options.name;
+    settings.KeepFieldNames = options.keepNames;
+    settings.CodesFromTable = !options.fixedCodes;
+    settings.RscPath = options.rsc;
+    settings.MapPath = options.map;
+    return settings;
+}
+
+// One line per pair of a merged sheet: "roads.mif: 3 objects, 0 left out".
+std::string PairLines(const TMifToSxfStats& stats) {
+    std::string s;
+    for (const TMifToSxfInput& in : stats.Inputs)
+        s += in.MifPath + ": " + FormatInt(in.Objects) + " object" + (in.Objects == 1 ? "" : "s") + ", " +
+             FormatInt(in.LeftOut) + " left out\n";
+    return s;
+}
+
 // Whether -o names a folder: written with a trailing separator, or an
 // existing folder when more than one input or a folder is given.
 bool OutputIsFolder(const Mif2SxfOptions& options) {
@@ -104,13 +130,49 @@ bool OutputIsFolder(const Mif2SxfOptions& options) {
 
 // The -o given fits the inputs: checked before anything is converted.
 void CheckOutput(const Mif2SxfOptions& options) {
+    if (options.merge && (options.output.empty() || EndsWithSeparator(options.output)))
+        throw CLI::ValidationError("--merge", "needs -o with the SXF file to write");
+    if (options.merge) return;
     if (options.output.empty() || OutputIsFolder(options)) return;
     const bool anyFolder = std::any_of(options.inputs.begin(), options.inputs.end(), IsFolder);
     if (options.inputs.size() > 1 || anyFolder)
         throw CLI::ValidationError("-o", "an output file can be given for one input only (a folder ends with /)");
 }
 
+// Every pair into the one sheet -o names: one job, whose progress runs over
+// the bytes of every pair.
+int RunMerge(const Mif2SxfOptions& options, const TCliStreams& io) {
+    const std::vector<TBatchJob> pairs = ListInputs(options.inputs, ".mif", options.recursive);
+    if (pairs.empty()) throw Error("no MIF files found");
+    if (IsFolder(options.output))
+        throw FileError(options.output, "is a folder; a merged sheet is one SXF file: give its name");
+    TBatchJob sheet;
+    sheet.Input = options.output;
+    sheet.Output = options.output;
+    TMifToSxfSettings settings = SettingsOf(options);
+    settings.SxfPath = options.output;
+    for (const TBatchJob& pair : pairs) {
+        if (!pair.Refusal.empty()) throw FileError(pair.Input, pair.Refusal);
+        settings.MifPaths.push_back(pair.Input);
+        sheet.Size += pair.Size;
+    }
+    auto convert = [&](const TBatchJob&, TBatchOwner& base) {
+        CliOwner owner(base, options.codes);
+        const auto start = std::chrono::steady_clock::now();
+        TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (owner.Quiet() && !stats.Warnings.empty())
+            owner.Notice(FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
+                         (stats.Warnings.size() == 1 ? "" : "s"));
+        if (stats.Lost > 0) base.MarkLoss();
+        const std::string pairsText = FormatInt(static_cast<std::int64_t>(pairs.size())) + " pair" + (pairs.size() == 1 ? "" : "s");
+        return PairLines(stats) + Summary(pairsText, settings.SxfPath, stats, seconds);
+    };
+    return RunBatch({sheet}, 1, options.quiet, convert, options.strict, io);
+}
+
 int RunMif2Sxf(const Mif2SxfOptions& options, const TCliStreams& io) {
+    if (options.merge) return RunMerge(options, io);
     std::vector<TBatchJob> jobs = ListInputs(options.inputs, ".mif", options.recursive);
     if (jobs.empty()) throw Error("no MIF files found");
     const bool outputIsFolder = OutputIsFolder(options);
@@ -122,18 +184,9 @@ int RunMif2Sxf(const Mif2SxfOptions& options, const TCliStreams& io) {
     for (auto& job : jobs) job.Output = BatchSxfOutput(job, options.output, outputIsFolder);
     RefuseSharedOutputs(jobs);
     auto convert = [&](const TBatchJob& job, TBatchOwner& base) {
-        TMifToSxfSettings settings;
+        TMifToSxfSettings settings = SettingsOf(options);
         settings.MifPath = job.Input;
         settings.SxfPath = job.Output;
-        settings.ScaleText = options.scale;
-        settings.FirstSemCodeText = options.firstCode;
-        settings.DataTypeFromMif = options.dataType < 0;
-        settings.DataTypeIndex = options.dataType < 0 ? kDefaultDataTypeIndex : options.dataType;
-        settings.SheetNomenclature = options.sheet;
-        settings.SheetName = options.name;
-        settings.KeepFieldNames = options.keepNames;
-        settings.CodesFromTable = !options.fixedCodes;
-        settings.RscPath = options.rsc;
         if (outputIsFolder) {
             std::error_code ec;
             std::filesystem::create_directories(PathFromUtf8(job.Output).parent_path(), ec);
@@ -187,6 +240,13 @@ void RegisterMif2Sxf(CLI::App& app, Action& action) {
                   "even when the table has CODE, LOCAL or SEMn columns");
     AddRscOption(*cmd, opt->rsc,
                  "classifier (.rsc): its semantic short names name columns, its coded value names turn back into codes");
+    cmd->add_flag("--merge", opt->merge,
+                  "every pair (in the order given, a folder's sorted) into the one SXF file -o names, with one "
+                  "passport (--name default: the file's stem); the pairs must share one coordinate system; -j is "
+                  "ignored");
+    cmd->add_option("--map", opt->map,
+                    "mapping table (JSON) giving codes, localizations and semantics by each pair's columns")
+        ->check(CLI::ExistingFile);
     cmd->add_flag("--keep-names", opt->keepNames, "write the column names as a field-names object first");
     AddRecursiveFlag(*cmd, opt->recursive, "take the MIF files in the subfolders of a folder given too");
     AddJobsOption(*cmd, opt->jobs, "files converted at once (default: the number of cores)");

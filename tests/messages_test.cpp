@@ -228,6 +228,9 @@ const char* const kEnglishMessages[] = {
     "not converted: /d/b.mif would write the same output /d/a.sxf",
     "cannot list the folder: Permission denied",
     "two inputs share the name \"roads\": /d/a/roads.mif and /d/b/ROADS.mif; rename one",
+    "/d/b.mif: its coordinate system \"WGS 84 (EPSG:4326)\" differs from that of /d/a.mif \"no CoordSys\"; the pairs "
+    "of one sheet must share one",
+    "/d/out: is a folder; a merged sheet is one SXF file: give its name",
 };
 
 // Paths, quoted names, character codes and the names of formats and

@@ -80,6 +80,9 @@ struct TSxfToMifStats {
 
 struct TMifToSxfSettings {
     std::string MifPath;
+    // When not empty: every pair, in this order, into one sheet (MifPath is
+    // not used). The pairs must share one coordinate system.
+    std::vector<std::string> MifPaths;
     std::string SxfPath;
     std::string ScaleText = "1:100000";
     std::string FirstSemCodeText = "1000";
@@ -90,7 +93,8 @@ struct TMifToSxfSettings {
     bool DataTypeFromMif = false;
     bool KeepFieldNames = false;
     // Passport texts, UTF-8: the sheet nomenclature (empty: none) and the
-    // sheet name (empty: the MIF file's name followed by "/mid").
+    // sheet name (empty: the MIF file's name followed by "/mid"; for several
+    // pairs, the SXF file's stem).
     std::string SheetNomenclature;
     std::string SheetName;
     // Classification codes, localizations and semantic codes from the
@@ -102,6 +106,25 @@ struct TMifToSxfSettings {
     // how values are stored and whose coded value names turn back into
     // codes; empty for none.
     std::string RscPath;
+    // The mapping table (JSON) that codes objects and names semantics by
+    // the columns of each pair; empty for none.
+    std::string MapPath;
+};
+
+// What one pair of a sheet made of several gave.
+struct TMifToSxfInput {
+    std::string MifPath;
+    std::int64_t Objects = 0;
+    std::int64_t LeftOut = 0;
+};
+
+// A classification code and localization the sheet's objects took, with the
+// classifier's name for it (UTF-8, empty without one).
+struct TMifToSxfCodeUse {
+    std::uint32_t Code = 0;
+    std::uint8_t Local = 0;
+    std::int64_t Objects = 0;
+    std::string Name;
 };
 
 // The data-type item "from the MIF" falls back to.
@@ -119,6 +142,12 @@ struct TMifToSxfStats {
     std::int64_t Lost = 0;
     std::vector<std::string> Warnings; // every warning the owner was given
     std::string CoordSys; // the coordinate system the passport names, as a short name
+    std::vector<TMifToSxfInput> Inputs; // several pairs: each, in order
+    // With a mapping table: the codes used, the rules that took no row (by
+    // their place, "inputs.roads.rules[1]") and the rows no rule took.
+    std::vector<TMifToSxfCodeUse> CodesUsed;
+    std::vector<std::string> UnmatchedRules;
+    std::int64_t FellBack = 0;
 };
 
 // The owner of a running conversion: the window or the command line. The

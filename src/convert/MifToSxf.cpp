@@ -121,11 +121,12 @@ void PlaceSheet(TSxfHeader& h, const crs::TCrs& c, const TBounds& bounds, bool h
 TUserHeader PassportOf(const TMifToSxfSettings& settings) {
     const int dataType = settings.DataTypeFromMif ? kDefaultDataTypeIndex : settings.DataTypeIndex;
     TUserHeader header = DataTypeHeader(dataType);
-    const std::string& path = settings.MifPath;
+    const std::string& path = settings.MifPaths.empty() ? settings.MifPath : settings.SxfPath;
     const std::size_t slash = path.find_last_of("/\\:");
-    header.Name = settings.SheetName.empty()
-                      ? Utf8ToCp1251(slash == std::string::npos ? path : path.substr(slash + 1)) + "/mid"
-                      : Utf8ToCp1251(settings.SheetName);
+    std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (settings.MifPaths.empty()) fileName += "/mid";
+    else if (const std::size_t dot = fileName.rfind('.'); dot != std::string::npos && dot > 0) fileName.resize(dot);
+    header.Name = Utf8ToCp1251(settings.SheetName.empty() ? fileName : settings.SheetName);
     header.Nomenclature = Utf8ToCp1251(settings.SheetNomenclature);
     std::string scaleText = settings.ScaleText;
     if (const auto colon = scaleText.find(':'); colon != std::string::npos) scaleText = scaleText.substr(colon + 1);
@@ -174,6 +175,138 @@ std::string FinishSheet(TSxfWriter& writer, const std::optional<crs::TCrs>& mifC
     return crs::Describe(placed);
 }
 
+std::uint16_t FirstSemCodeOf(const TMifToSxfSettings& settings) {
+    const auto first = ParseSettingInt(std::string(Trim(settings.FirstSemCodeText)));
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(first.value_or(kDefaultFirstSemCode)) & 0xFFFF);
+}
+
+void CheckNotReplaced(const TMifReader& reader, const std::string& sxfPath) {
+    if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, sxfPath))
+        throw FileError(sxfPath, "the SXF file would replace the MID file it is made from");
+}
+
+std::unique_ptr<TRscClassifier> LoadRsc(const TMifToSxfSettings& settings) {
+    if (!settings.CodesFromTable || settings.RscPath.empty()) return nullptr;
+    return std::make_unique<TRscClassifier>(TRscClassifier::Load(settings.RscPath));
+}
+
+// What one pair of a sheet of several says in its header, read before
+// anything is written.
+struct TPairHeader {
+    std::string Path;
+    std::string CoordSys; // as written, code page 1251
+    std::optional<crs::TCrs> Crs; // the system it means, when this converter knows it
+    std::uint64_t Size = 0;
+};
+
+// Two CoordSys clauses that this converter cannot read mean the same when
+// they read the same but for blanks and letter case.
+std::string FoldedCoordSys(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) <= 32) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return AsciiUpper(out);
+}
+
+bool SameSystem(const TPairHeader& a, const TPairHeader& b) {
+    if (a.Crs.has_value() != b.Crs.has_value()) return false;
+    if (!a.Crs) return FoldedCoordSys(a.CoordSys) == FoldedCoordSys(b.CoordSys);
+    const crs::TCrs& x = *a.Crs;
+    const crs::TCrs& y = *b.Crs;
+    return x.Kind == y.Kind && x.Datum == y.Datum && x.Lon0 == y.Lon0 && x.Lat0 == y.Lat0 && x.Scale == y.Scale &&
+           x.FalseEasting == y.FalseEasting && x.FalseNorthing == y.FalseNorthing && x.Shift == y.Shift;
+}
+
+std::string SystemText(const TPairHeader& pair) {
+    if (pair.Crs) return crs::Describe(*pair.Crs);
+    if (pair.CoordSys.empty()) return "no CoordSys";
+    return "CoordSys " + Cp1251ToUtf8(pair.CoordSys);
+}
+
+// The headers of every pair, in order: each pair readable, none replaced by
+// the sheet, all in one coordinate system.
+std::vector<TPairHeader> ReadPairHeaders(const TMifToSxfSettings& settings) {
+    std::vector<TPairHeader> pairs;
+    for (const std::string& path : settings.MifPaths) {
+        if (SameFile(path, settings.SxfPath))
+            throw FileError(settings.SxfPath, "the SXF file would replace the MIF file it is made from");
+        TMifReader reader;
+        reader.ReadMifHeader(path);
+        CheckNotReplaced(reader, settings.SxfPath);
+        TPairHeader pair{path, reader.HeaderCoordSys, std::nullopt, 0};
+        if (auto c = crs::ParseCoordSys(reader.HeaderCoordSys); c && c->Known()) pair.Crs = *c;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(PathFromUtf8(path), ec);
+        pair.Size = ec ? 1 : std::max<std::uintmax_t>(size, 1);
+        if (!pairs.empty() && !SameSystem(pairs.front(), pair))
+            throw FileError(path, "its coordinate system \"" + SystemText(pair) + "\" differs from that of " +
+                                      pairs.front().Path + " \"" + SystemText(pairs.front()) +
+                                      "\"; the pairs of one sheet must share one");
+        pairs.push_back(std::move(pair));
+    }
+    return pairs;
+}
+
+// The columns the field-names object of a sheet of several pairs names:
+// every pair's, a semantic code once (the first pair's name for it).
+TSemanticTable ColumnsOfPairs(const std::vector<TPairHeader>& pairs, const TMifToSxfSettings& settings,
+                              const TRscClassifier* rsc) {
+    TSemanticTable columns;
+    for (const TPairHeader& pair : pairs) {
+        TMifReader reader;
+        reader.FirstSemCode = FirstSemCodeOf(settings);
+        reader.ReadMifHeader(pair.Path);
+        if (settings.CodesFromTable) PlanTable(reader, rsc);
+        for (const TSiteSem& c : reader.Columns)
+            if (std::none_of(columns.begin(), columns.end(), [&](const TSiteSem& k) { return k.Code == c.Code; }))
+                columns.push_back(c);
+    }
+    return columns;
+}
+
+// Every pair of the settings, in order, into one sheet.
+TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Owner) {
+    const std::vector<TPairHeader> pairs = ReadPairHeaders(Settings);
+    const std::unique_ptr<TRscClassifier> rsc = LoadRsc(Settings);
+    TMifToSxfStats stats;
+    TSxfWriter writer;
+    detail::TTableCodes table;
+    detail::TMifToSxfHandler handler(Owner, writer, Settings.CodesFromTable ? &table : nullptr, stats);
+    TUserHeader header = PassportOf(Settings);
+    std::array<double, 6> projection{};
+    std::optional<crs::TCrs> mifCrs;
+    std::uint64_t total = 0, done = 0;
+    for (const TPairHeader& pair : pairs) total += pair.Size;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        TMifReader reader(&handler);
+        reader.FirstSemCode = FirstSemCodeOf(Settings);
+        reader.ReadMifHeader(pairs[i].Path);
+        if (i == 0) {
+            mifCrs = SystemFromMif(reader, Settings.DataTypeFromMif, handler, header, projection);
+            writer.CreateSxf(Settings.SxfPath, header, projection,
+                             NamedColumns(ColumnsOfPairs(pairs, Settings, rsc.get()), Settings.KeepFieldNames, handler));
+        }
+        reader.ToRadians = PlaneUnitOf(header.PlaneUnit) == TPlaneUnit::Radians;
+        if (Settings.CodesFromTable) table = PlanTable(reader, rsc.get());
+        handler.SetSpan(100.0 * static_cast<double>(done) / static_cast<double>(total),
+                        100.0 * static_cast<double>(done + pairs[i].Size) / static_cast<double>(total));
+        handler.SetPairName(pairs[i].Path);
+        const TMifToSxfInput before{pairs[i].Path, stats.Objects, stats.LeftOut};
+        reader.ReadMif(pairs[i].Path);
+        stats.Inputs.push_back({pairs[i].Path, stats.Objects - before.Objects, stats.LeftOut - before.LeftOut});
+        done += pairs[i].Size;
+    }
+    handler.SetPairName({});
+    stats.CoordSys = FinishSheet(writer, mifCrs, Owner);
+    return stats;
+}
+
 } // namespace
 
 std::optional<std::int32_t> ParseSettingInt(const std::string& Text) {
@@ -212,6 +345,7 @@ std::optional<std::int32_t> ParseSettingInt(const std::string& Text) {
 }
 
 TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner& Owner) {
+    if (!Settings.MifPaths.empty()) return ConvertPairs(Settings, Owner);
     if (Settings.MifPath.empty()) throw FileError("(empty name)", "no MIF file given");
     if (SameFile(Settings.MifPath, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MIF file it is made from");
@@ -223,19 +357,15 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     TMifReader reader(&handler);
     TUserHeader header = PassportOf(Settings);
     std::array<double, 6> projection{};
-    const auto first = ParseSettingInt(std::string(Trim(Settings.FirstSemCodeText)));
-    reader.FirstSemCode = static_cast<std::uint16_t>(static_cast<std::uint32_t>(first.value_or(kDefaultFirstSemCode)) & 0xFFFF);
+    reader.FirstSemCode = FirstSemCodeOf(Settings);
 
     // The header is read first for its column table and CoordSys (and so
     // that a missing or broken pair is reported before anything is created).
     reader.ReadMifHeader(Settings.MifPath);
     const std::optional<crs::TCrs> mifCrs = SystemFromMif(reader, Settings.DataTypeFromMif, handler, header, projection);
     reader.ToRadians = PlaneUnitOf(header.PlaneUnit) == TPlaneUnit::Radians;
-    if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, Settings.SxfPath))
-        throw FileError(Settings.SxfPath, "the SXF file would replace the MID file it is made from");
-    std::unique_ptr<TRscClassifier> rsc;
-    if (Settings.CodesFromTable && !Settings.RscPath.empty())
-        rsc = std::make_unique<TRscClassifier>(TRscClassifier::Load(Settings.RscPath));
+    CheckNotReplaced(reader, Settings.SxfPath);
+    const std::unique_ptr<TRscClassifier> rsc = LoadRsc(Settings);
     if (Settings.CodesFromTable) table = PlanTable(reader, rsc.get());
     writer.CreateSxf(Settings.SxfPath, header, projection, NamedColumns(reader.Columns, Settings.KeepFieldNames, handler));
     reader.ReadMif(Settings.MifPath);

@@ -134,6 +134,10 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
      "файл SXF заменил бы файл $1, из которого он строится"},
     {R"(the MIF and MID files would have the same name)", "у файлов MIF и MID было бы одно имя"},
     {R"(the conversion was cancelled)", "Отменено"},
+    {R"x(its coordinate system "(.*)" differs from that of (.*) "(.*)"; the pairs of one sheet must share one)x",
+     "её система координат «$1» отличается от системы $2 «$3»; пары одного листа должны быть в одной системе"},
+    {R"(is a folder; a merged sheet is one SXF file: give its name)",
+     "это каталог; объединённый лист — один файл SXF: укажите его имя"},
     // SXF
     {R"(not an SXF file \(it does not begin with "SXF"\))", "это не файл SXF (он не начинается с «SXF»)"},
     {R"(\((\d+) bytes, no room for a header and a record\))", "($1 байт: не хватает места для заголовка и записи)"},

@@ -8,18 +8,26 @@
 namespace sxfmif::detail {
 
 void TMifToSxfHandler::Warn(const std::string& Text) {
-    stats_.Warnings.push_back(Text);
-    owner_.Warning(Text);
+    const std::string text = pairName_.empty() ? Text : pairName_ + ": " + Text;
+    stats_.Warnings.push_back(text);
+    owner_.Warning(text);
+}
+
+void TMifToSxfHandler::Progress(int Percent) {
+    const double share = (to_ - from_) * std::clamp(Percent, 0, 100) / 100.0;
+    owner_.SetProgress(std::clamp(static_cast<int>(from_ + share), 0, 100));
 }
 
 void TMifToSxfHandler::MifObjectsBegin(int Percent) {
-    owner_.SetProgress(std::clamp(Percent, 0, 100));
-    // Nothing is written when no column table was given.
-    writer_.WriteObject(writer_.NamesObject);
+    Progress(Percent);
+    // Nothing is written when no column table was given; a sheet of several
+    // pairs has it once, before the first pair's objects.
+    if (!namesWritten_) writer_.WriteObject(writer_.NamesObject);
+    namesWritten_ = true;
 }
 
 void TMifToSxfHandler::MifObject(const TMifObject& Obj, int Percent) {
-    owner_.SetProgress(std::clamp(Percent, 0, 100));
+    Progress(Percent);
     TBuiltSxfObject built = BuildSxfObject(Obj, owner_.CodeTexts(), table_);
     if (Obj.Kind >= 0 && !Obj.NotNumbers) {
         if (!built.CodeFromTable) ++stats_.CodeChanged;

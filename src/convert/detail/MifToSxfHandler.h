@@ -6,6 +6,7 @@
 #include "mif/MifReader.h"
 
 #include <string>
+#include <utility>
 
 namespace sxfmif {
 class TSxfWriter;
@@ -31,13 +32,27 @@ public:
     // A warning for the owner, kept in the result as well.
     void Warn(const std::string& Text);
 
+    // A sheet of several pairs: the roles of the next pair's columns, the
+    // share of the progress its reading fills (From..To of 100) and the
+    // name its warnings begin with (empty: none).
+    void SetTable(const TTableCodes* Table) { table_ = Table; }
+    void SetSpan(double From, double To) {
+        from_ = From;
+        to_ = To;
+    }
+    void SetPairName(std::string Name) { pairName_ = std::move(Name); }
+
 private:
     void Count(const TMifObject& Obj, TBuiltSxfObject& Built);
+    void Progress(int Percent);
 
     TConvertOwner& owner_;
     TSxfWriter& writer_;
     const TTableCodes* table_;
     TMifToSxfStats& stats_;
+    double from_ = 0, to_ = 100;
+    std::string pairName_;
+    bool namesWritten_ = false;
 };
 
 } // namespace sxfmif::detail
