@@ -83,6 +83,7 @@ std::vector<const std::string*> DialogFields(const TFormFields& Fields, TPick Pi
     case TPick::Mif: return {&m.Mif, &s.Sxf};
     case TPick::SaveSxf: return {&m.Sxf, &m.Mif, &s.Sxf};
     case TPick::Rsc: return {&s.Rsc, &s.Sxf};
+    case TPick::Map: return {&m.Map, &m.Mif};
     }
     return {};
 }
@@ -105,6 +106,7 @@ std::vector<std::string> DataTypeItems() {
 std::vector<TFilter> SxfFilter() { return {{"SXF файлы (*.sxf)", "*.sxf"}, {"TXF файлы (*.txf)", "*.txf"}}; }
 std::vector<TFilter> MifFilter() { return {{"Файлы MapInfo (*.mif)", "*.mif"}}; }
 std::vector<TFilter> RscFilter() { return {{"Классификаторы (*.rsc)", "*.rsc"}}; }
+std::vector<TFilter> MapFilter() { return {{"Таблица соответствия (*.json)", "*.json"}}; }
 
 std::string TrimBlanks(std::string_view Text) { return std::string(Trim(Text)); }
 
@@ -155,6 +157,10 @@ bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen) {
     case TPick::Rsc:
         if (!NamesFile(Chosen)) return false;
         s.Rsc = TrimBlanks(Chosen);
+        return true;
+    case TPick::Map:
+        if (!NamesFile(Chosen)) return false;
+        m.Map = TrimBlanks(Chosen);
         return true;
     }
     return false;
@@ -220,6 +226,18 @@ std::string CommonFolder(const std::vector<std::string>& Paths) {
     std::string text = Utf8FromPath(folder);
     if (text.empty()) return text;
     return IsSeparator(text.back()) ? text : text + ClosingSeparator(text);
+}
+
+std::string OneSheetName(const std::vector<std::string>& Paths) {
+    const std::string folder = CommonFolder(Paths);
+    if (folder.empty()) return {};
+    const std::string name = Utf8FromPath(PathFromUtf8(folder.substr(0, folder.size() - 1)).filename());
+    if (name.empty() || name == "." || name == ".." || name.back() == ':') return {};
+    return folder + name + ".sxf";
+}
+
+bool WritesOneSheet(const TFormFields& Fields) {
+    return Fields.Page == TPage::MifToSxf && Fields.MifPage.OneSheet && NamesBatch(Fields.MifPage.Mif);
 }
 
 bool ApplyPick(TFormFields& Fields, TPick Pick, const std::vector<std::string>& Chosen) {

@@ -168,10 +168,18 @@ std::string FollowingOut(const std::string& Sxf) {
     const std::string sxf = TrimBlanks(Sxf);
     return NamesBatch(sxf) ? CommonFolder(InputList(sxf)) : FolderPart(sxf);
 }
-std::string FollowingSave(const std::string& Mif) {
-    const std::string mif = TrimBlanks(Mif);
+std::string FollowingSave(const TMifPageFields& Page) {
+    const std::string mif = TrimBlanks(Page.Mif);
     if (mif.empty()) return {};
-    return NamesBatch(mif) ? CommonFolder(InputList(mif)) : SxfNameForMif(mif);
+    if (!NamesBatch(mif)) return SxfNameForMif(mif);
+    return Page.OneSheet ? OneSheetName(InputList(mif)) : CommonFolder(InputList(mif));
+}
+
+// The pairs one sheet is made of, in the order a batch lists them.
+std::vector<std::string> OneSheetInputs(const TMifPageFields& Page) {
+    std::vector<std::string> paths;
+    for (const TBatchJob& job : ListInputs(InputList(Page.Mif), ".mif", true)) paths.push_back(job.Input);
+    return paths;
 }
 
 // A line that lost something: in the warning form.
@@ -211,7 +219,7 @@ bool TFormPresenter::Begin(const TFormFields& Fields) {
     FFields = Fields;
     FBatch = {};
     const bool sxf = FFields.Page == TPage::SxfToMif;
-    FBatch.Active = NamesBatch(sxf ? FFields.SxfPage.Sxf : FFields.MifPage.Mif);
+    FBatch.Active = NamesBatch(sxf ? FFields.SxfPage.Sxf : FFields.MifPage.Mif) && !WritesOneSheet(FFields);
     if (FBatch.Active) {
         FBatch.Jobs = BatchJobs(FFields);
         FBatch.Root = TrimBlanks(sxf ? FFields.SxfPage.Out : FFields.MifPage.Sxf);
@@ -270,8 +278,13 @@ void TFormPresenter::Convert() {
         return;
     }
     TMifToSxfSettings settings = MifSettings();
-    settings.MifPath = FFields.MifPage.Mif;
     settings.SxfPath = FFields.MifPage.Sxf;
+    if (WritesOneSheet(FFields)) {
+        settings.MifPaths = OneSheetInputs(FFields.MifPage);
+        if (settings.MifPaths.empty()) throw Error("no MIF files found");
+    } else {
+        settings.MifPath = FFields.MifPage.Mif;
+    }
     FMifStats = ConvertMifToSxf(settings, *this);
 }
 
@@ -298,6 +311,7 @@ TMifToSxfSettings TFormPresenter::MifSettings() const {
     if (!settings.DataTypeFromMif) settings.DataTypeIndex = m.DataType - 1;
     settings.KeepFieldNames = m.KeepFieldNames;
     settings.CodesFromTable = m.CodesFromTable;
+    settings.MapPath = TrimBlanks(m.Map);
     return settings;
 }
 
@@ -514,7 +528,7 @@ void TFormPresenter::FieldEdited(TFormFields& Fields, TFileField Field) {
         break;
     case TFileField::Out: FOutFollows = s.Out.empty(); break;
     case TFileField::Mif:
-        if (FSaveFollows) m.Sxf = FollowingSave(m.Mif);
+        if (FSaveFollows) m.Sxf = FollowingSave(m);
         break;
     case TFileField::SaveSxf: FSaveFollows = m.Sxf.empty(); break;
     }
@@ -529,11 +543,16 @@ bool TFormPresenter::Drop(TFormFields& Fields, const std::string& Path) {
     return true;
 }
 
+void TFormPresenter::OneSheetToggled(TFormFields& Fields) {
+    TMifPageFields& m = Fields.MifPage;
+    if (FSaveFollows && NamesBatch(m.Mif)) m.Sxf = FollowingSave(m);
+}
+
 void TFormPresenter::FieldsRestored(const TFormFields& Fields) {
     const TSxfPageFields& s = Fields.SxfPage;
     const TMifPageFields& m = Fields.MifPage;
     FOutFollows = s.Out.empty() || s.Out == FollowingOut(s.Sxf);
-    FSaveFollows = m.Sxf.empty() || m.Sxf == FollowingSave(m.Mif);
+    FSaveFollows = m.Sxf.empty() || m.Sxf == FollowingSave(m);
 }
 
 bool TFormPresenter::Drop(TFormFields& Fields, const std::vector<std::string>& Paths) {
@@ -550,7 +569,8 @@ bool TFormPresenter::Drop(TFormFields& Fields, const std::vector<std::string>& P
     if (kept.empty()) return false;
     const bool sxf = *page == TPage::SxfToMif;
     (sxf ? Fields.SxfPage.Sxf : Fields.MifPage.Mif) = JoinInputs(kept);
-    (sxf ? Fields.SxfPage.Out : Fields.MifPage.Sxf) = CommonFolder(kept);
+    if (sxf) Fields.SxfPage.Out = CommonFolder(kept);
+    else Fields.MifPage.Sxf = FollowingSave(Fields.MifPage);
     (sxf ? FOutFollows : FSaveFollows) = true;
     Fields.Page = *page;
     return true;
@@ -559,6 +579,7 @@ bool TFormPresenter::Drop(TFormFields& Fields, const std::vector<std::string>& P
 bool TFormPresenter::ApplyPick(TFormFields& Fields, TPick Pick, const std::vector<std::string>& Chosen) {
     if (!form::ApplyPick(Fields, Pick, Chosen)) return false;
     Follow(Pick);
+    if (Pick == TPick::Mif) Fields.MifPage.Sxf = FollowingSave(Fields.MifPage);
     return true;
 }
 
@@ -576,13 +597,17 @@ void TFormPresenter::Follow(TPick Pick) {
     case TPick::OutFolder: FOutFollows = false; break;
     case TPick::Mif: FSaveFollows = true; break;
     case TPick::SaveSxf: FSaveFollows = false; break;
-    case TPick::Rsc: break;
+    case TPick::Rsc:
+    case TPick::Map: break;
     }
 }
 
 std::vector<std::string> TFormPresenter::FilesToReplace(const TFormFields& Fields) const {
     std::vector<std::filesystem::path> targets;
-    if (NamesBatch(Fields.Page == TPage::SxfToMif ? Fields.SxfPage.Sxf : Fields.MifPage.Mif)) targets = BatchTargets(Fields);
+    // One sheet of several pairs: the one file _ssxf names, as for one pair.
+    const bool batch = NamesBatch(Fields.Page == TPage::SxfToMif ? Fields.SxfPage.Sxf : Fields.MifPage.Mif) &&
+                       !WritesOneSheet(Fields);
+    if (batch) targets = BatchTargets(Fields);
     else if (Fields.Page == TPage::SxfToMif) targets = SxfPageTargets(Fields.SxfPage);
     else if (!Fields.MifPage.Sxf.empty()) targets.push_back(PathFromUtf8(WithSxfExtension(Fields.MifPage.Sxf)));
     std::vector<std::string> files;

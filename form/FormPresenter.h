@@ -36,6 +36,10 @@ struct TMifPageFields {
     int DataType = 0;               // _datatype's index: 0 "из MIF", then the data types in order
     bool KeepFieldNames = false;    // _keysave
     bool CodesFromTable = true;     // _codesfromtable
+    // _onesheet: several pairs (a list or a folder in _mif) go into one
+    // sheet, the file _ssxf names, instead of a sheet each.
+    bool OneSheet = false;
+    std::string Map; // _map: the mapping table (empty: none)
     std::string PointCode = "1000000003", AreaCode = "1000000002", LineCode = "1000000001",
                 LabelCode = "1000000004";
 };
@@ -60,6 +64,7 @@ struct TFilter {
 std::vector<TFilter> SxfFilter();
 std::vector<TFilter> MifFilter();
 std::vector<TFilter> RscFilter();
+std::vector<TFilter> MapFilter();
 
 // ---- name rules ----
 // '/' and '\\' both separate folders, and so does ':' after a drive letter.
@@ -91,13 +96,21 @@ bool NamesBatch(std::string_view Field);
 // a closing separator; empty when they share none.
 std::string CommonFolder(const std::vector<std::string>& Paths);
 
+// The sheet that several inputs make together: in their common folder,
+// named after that folder ("/d/roads.mif" "/d/lakes.mif" -> "/d/d.sxf");
+// empty when they share no named folder.
+std::string OneSheetName(const std::vector<std::string>& Paths);
+// Whether a run of these fields writes the MIF page's several pairs into
+// one sheet: "В один лист" is on and _mif names a batch.
+bool WritesOneSheet(const TFormFields& Fields);
+
 // The buttons that open dialogs, by their Tags.
-enum class TPick { Sxf = 1, OutFolder = 2, Mif = 3, SaveSxf = 4, Rsc = 5 };
+enum class TPick { Sxf = 1, OutFolder = 2, Mif = 3, SaveSxf = 4, Rsc = 5, Map = 6 };
 // What a dialog's choice does to the fields: Sxf sets _sxf (trimmed) and
 // _out to its folder (FolderPart); OutFolder sets _out to the folder with a
 // closing separator; Mif sets _mif (trimmed) and _ssxf (SxfNameForMif);
 // SaveSxf sets _ssxf (WithSxfExtension, not trimmed); Rsc sets _rsc
-// (trimmed). An open pick counts only when the chosen file exists, the
+// (trimmed), Map _map (trimmed). An open pick counts only when the chosen file exists, the
 // folder pick only when it is a folder; an empty choice is a cancelled
 // dialog. Returns whether the choice was taken (the fields were set).
 bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen);
@@ -205,8 +218,11 @@ public:
     // field derived from its input (_out from _sxf, _ssxf from _mif) follows
     // the input while the user has not typed into the output field; typing
     // there keeps what is typed (until the field is emptied). An empty _out
-    // stays empty: it means the SXF file's folder anyway.
+    // stays empty: it means the SXF file's folder anyway. With "В один лист"
+    // on, _ssxf of several pairs follows as their one sheet (OneSheetName).
     void FieldEdited(TFormFields& Fields, TFileField Field);
+    // "В один лист" turned on or off: a following _ssxf follows again.
+    void OneSheetToggled(TFormFields& Fields);
     // A dialog's choice (form::ApplyPick); a picked input makes its output
     // field follow it again, a picked output keeps what was picked.
     bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen);

@@ -193,6 +193,7 @@ msg::TLanguage WindowLanguage() {
 QString TForm1::SxfFilter() { return QtFilter(form::SxfFilter()); }
 QString TForm1::MifFilter() { return QtFilter(form::MifFilter()); }
 QString TForm1::RscFilter() { return QtFilter(form::RscFilter()); }
+QString TForm1::MapFilter() { return QtFilter(form::MapFilter()); }
 
 QString TForm1::T(msg::TText Id, std::initializer_list<std::string_view> Args) const {
     return FromUtf8(msg::Text(Id, FLanguage, Args));
@@ -209,8 +210,8 @@ TForm1::TForm1(QWidget* Parent, msg::TLanguage Language)
     CreateControls();
     SetTabOrder();
 
-    setMinimumSize(DesignWidth + FExtraWidth, DesignHeight + StatusHeight);
-    resize(DesignWidth + FExtraWidth, DesignHeight + StatusHeight);
+    setMinimumSize(DesignWidth + FExtraWidth, DesignHeight + AddedHeight + StatusHeight);
+    resize(DesignWidth + FExtraWidth, DesignHeight + AddedHeight + StatusHeight);
     move(255, 117);
     Arrange();
 
@@ -266,8 +267,14 @@ void TForm1::CreateControls() {
     _pc1->setGeometry(0, 0, 312, 209);
     CreateSxfPage();
     CreateMifPage();
-    for (TTagButton* b : {Button1, Button2, Button3, Button4, Button5})
+    for (TTagButton* b : {Button1, Button2, Button3, Button4, Button5, Button6})
         connect(b, &QPushButton::clicked, this, [this, b] { OpenDlgClick(b); });
+    // "В один лист" turned: a following _ssxf names the one sheet or the folder.
+    connect(_onesheet, &QCheckBox::toggled, this, [this] {
+        form::TFormFields fields = Fields();
+        FPresenter.OneSheetToggled(fields);
+        SetFileFields(fields);
+    });
     CreateDialogs();
 
     // An empty output folder means the SXF file's folder: the field says so.
@@ -393,6 +400,15 @@ void TForm1::CreateMifPage() {
     _keysave = new QCheckBox(QString::fromUtf8("Запомнить названия полей"), TabSheet2);
     _keysave->setGeometry(88, 96, 217, 17);
     _keysave->setChecked(false);
+
+    // The added row, between the check box and the codes group.
+    _onesheet = new QCheckBox(QString::fromUtf8("В один лист"), TabSheet2);
+    _onesheet->setGeometry(0, 114, 90, 21);
+    _onesheet->setChecked(false);
+    _map = MakeEdit(TabSheet2, "", 91, 114, 188, 21);
+    _map->setPlaceholderText(QString::fromUtf8("таблица соответствия"));
+    Button6 = new TTagButton(QStringLiteral("..."), 6, TabSheet2);
+    Button6->setGeometry(283, 114, 21, 21);
 }
 
 // The group of the object codes on the MIF page.
@@ -442,12 +458,12 @@ void TForm1::FitScaleBox() {
         _semmin->move(_semmin->x() + FExtraWidth, _semmin->y());
     }
 
-    for (QWidget* w : std::initializer_list<QWidget*>{_sxf, _out, _mif, _ssxf, _semmin, _rsc})
+    for (QWidget* w : std::initializer_list<QWidget*>{_sxf, _out, _mif, _ssxf, _semmin, _rsc, _map})
         FAnchored.push_back({w, w->geometry(), true});
     // _semmin moved over with the scale box: at the designed page width it
     // would be narrower by as much, so that it keeps its width in the wider window.
     FAnchored[4].Design.setWidth(FAnchored[4].Design.width() - FExtraWidth);
-    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4, Button5})
+    for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4, Button5, Button6})
         FAnchored.push_back({w, w->geometry(), false});
 }
 
@@ -468,7 +484,8 @@ void TForm1::SetTabOrder() {
     const std::vector<QWidget*> order = {_run,     _preview,  _pc1->Tab(0), _pc1->Tab(1), _sxf,     Button1,
                                          _out,     Button2,   _rsc,         Button5,      _bylayer, _nocodes, _mif,
                                          _ssxf,    Button3,   Button4,      _cbscale,     _semmin,  _datatype,
-                                         _codesfromtable, _pntcode, _sqrcode, _lncode,   _mrkcode, _keysave};
+                                         _codesfromtable, _pntcode, _sqrcode, _lncode,   _mrkcode, _keysave,
+                                         _onesheet,       _map,     Button6};
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -520,6 +537,8 @@ form::TFormFields TForm1::Fields() const {
     m.DataType = _datatype->currentIndex();
     m.KeepFieldNames = _keysave->isChecked();
     m.CodesFromTable = _codesfromtable->isChecked();
+    m.OneSheet = _onesheet->isChecked();
+    m.Map = _map->text().toStdString();
     m.PointCode = _pntcode->text().toStdString();
     m.AreaCode = _sqrcode->text().toStdString();
     m.LineCode = _lncode->text().toStdString();
@@ -530,7 +549,7 @@ form::TFormFields TForm1::Fields() const {
 void TForm1::SetFileFields(const form::TFormFields& Fields) {
     const std::pair<QLineEdit*, const std::string*> fields[] = {
         {_sxf, &Fields.SxfPage.Sxf}, {_out, &Fields.SxfPage.Out}, {_rsc, &Fields.SxfPage.Rsc},
-        {_mif, &Fields.MifPage.Mif}, {_ssxf, &Fields.MifPage.Sxf}};
+        {_mif, &Fields.MifPage.Mif}, {_ssxf, &Fields.MifPage.Sxf}, {_map, &Fields.MifPage.Map}};
     for (const auto& [edit, text] : fields) {
         const QString value = FromUtf8(*text);
         if (edit->text() != value) edit->setText(value);
@@ -547,14 +566,16 @@ std::vector<std::pair<QLineEdit*, QString>> RememberedEdits(const TForm1& Form) 
             {Form._rsc, QStringLiteral("sxf/rsc")},        {Form._mif, QStringLiteral("mif/file")},
             {Form._ssxf, QStringLiteral("mif/sxf")},       {Form._semmin, QStringLiteral("mif/firstCode")},
             {Form._pntcode, QStringLiteral("mif/pointCode")}, {Form._sqrcode, QStringLiteral("mif/areaCode")},
-            {Form._lncode, QStringLiteral("mif/lineCode")},   {Form._mrkcode, QStringLiteral("mif/labelCode")}};
+            {Form._lncode, QStringLiteral("mif/lineCode")},   {Form._mrkcode, QStringLiteral("mif/labelCode")},
+            {Form._map, QStringLiteral("mif/map")}};
 }
 
 std::vector<std::pair<QCheckBox*, QString>> RememberedChecks(const TForm1& Form) {
     return {{Form._bylayer, QStringLiteral("sxf/byLayer")},
             {Form._nocodes, QStringLiteral("sxf/noCodes")},
             {Form._keysave, QStringLiteral("mif/keepNames")},
-            {Form._codesfromtable, QStringLiteral("mif/codesFromTable")}};
+            {Form._codesfromtable, QStringLiteral("mif/codesFromTable")},
+            {Form._onesheet, QStringLiteral("mif/oneSheet")}};
 }
 
 std::vector<std::pair<QFileDialog*, QString>> RememberedDialogs(const TForm1& Form) {
@@ -574,10 +595,12 @@ void TForm1::Remember() {
 
 void TForm1::RestoreSettings() {
     const QSettings settings = WindowSettings();
-    for (const auto& [edit, key] : RememberedEdits(*this))
-        if (settings.contains(key)) edit->setText(settings.value(key).toString());
+    // The check boxes first: "В один лист" turned on must not rename a
+    // remembered _ssxf.
     for (const auto& [check, key] : RememberedChecks(*this))
         if (settings.contains(key)) check->setChecked(settings.value(key).toBool());
+    for (const auto& [edit, key] : RememberedEdits(*this))
+        if (settings.contains(key)) edit->setText(settings.value(key).toString());
     for (const auto& [dialog, key] : RememberedDialogs(*this))
         if (settings.contains(key)) dialog->setDirectory(settings.value(key).toString());
     if (settings.contains(QStringLiteral("mif/scale")))
@@ -605,7 +628,7 @@ void TForm1::SaveSettings() const {
 // ---------------------------------------------------------------- handlers
 
 void TForm1::OpenDlgClick(const TTagButton* Sender) {
-    if (!Sender || FConverting || Sender->Tag < 1 || Sender->Tag > 5) return;
+    if (!Sender || FConverting || Sender->Tag < 1 || Sender->Tag > 6) return;
     const auto pick = static_cast<form::TPick>(Sender->Tag);
     // The open dialog keeps the filter last set; the save dialog keeps the
     // SXF filter it was created with.
@@ -617,6 +640,7 @@ void TForm1::OpenDlgClick(const TTagButton* Sender) {
     case form::TPick::Sxf: OpenDLG->setNameFilter(SxfFilter()); break;
     case form::TPick::Mif: OpenDLG->setNameFilter(MifFilter()); break;
     case form::TPick::Rsc: OpenDLG->setNameFilter(RscFilter()); break;
+    case form::TPick::Map: OpenDLG->setNameFilter(MapFilter()); break;
     case form::TPick::OutFolder: dialog = FolderDLG; break;
     case form::TPick::SaveSxf: dialog = SD1; break;
     }

@@ -80,6 +80,10 @@ public:
     // window (312 x 263) with the status line below the bar.
     static constexpr int DesignWidth = 312; // plus ExtraWidth() where the scale box needs it
     static constexpr int DesignHeight = 263;
+    // Taller than designed by the row the MIF page adds under its designed
+    // controls ("В один лист" and the mapping table); the codes group, at
+    // the bottom of the page, stays below it.
+    static constexpr int AddedHeight = 26;
     static constexpr int StatusHeight = 30;
     // Events are processed at least this often during a conversion (and
     // whenever the percentage moves), not after every object.
@@ -95,6 +99,7 @@ public:
     static QString SxfFilter();
     static QString MifFilter();
     static QString RscFilter();
+    static QString MapFilter();
 
     // ---- controls, under their form names ----
     QFrame* Panel1;
@@ -151,6 +156,12 @@ public:
     // Under "По слоям": only the ID and semantic columns (no CODE, LOCAL,
     // NAME, LAYER); off, the pair has the command line's columns.
     QCheckBox* _nocodes;
+    // On the MIF page, in the row added under "Запомнить названия полей":
+    // several pairs into one sheet (_ssxf) and the mapping table with its
+    // picker (Tag 6).
+    QCheckBox* _onesheet;
+    QLineEdit* _map;
+    TTagButton* Button6;
 
     // ---- what the tests replace ----
     // Shows a file dialog modally; returns the chosen path, empty when the

@@ -278,28 +278,33 @@ void CheckInitialChecksAndDialogs(TForm1& form) {
 
 void CheckDesignedGeometry(TForm1& form) {
     const int x = form.ExtraWidth();
+    const int y = TForm1::AddedHeight;
     // Every control where the window's design puts it, relative to its
-    // parent, the anchored ones following the extra width; the added
-    // ones beside them.
+    // parent, the anchored ones following the extra width, the bottom ones
+    // the added height; the added ones beside them.
     const std::vector<std::pair<QWidget*, QRect>> geometry = {
-        {form.Panel1, {0, 209, 312 + x, 38}}, {form._run, {120, 7, 75, 25}},   {form.PB1, {0, 247, 312 + x, 16}},
-        {form._pc1, {0, 0, 312 + x, 209}},    {form.Label1, {0, 8, 91, 21}},   {form.Label3, {0, 32, 91, 21}},
+        {form.Panel1, {0, 209 + y, 312 + x, 38}}, {form._run, {120, 7, 75, 25}},   {form.PB1, {0, 247 + y, 312 + x, 16}},
+        {form._pc1, {0, 0, 312 + x, 209 + y}},    {form.Label1, {0, 8, 91, 21}},   {form.Label3, {0, 32, 91, 21}},
         {form._sxf, {91, 8, 188 + x, 21}},    {form.Button1, {283 + x, 8, 21, 21}}, {form._out, {91, 32, 188 + x, 21}},
         {form.Label4, {0, 24, 90, 21}},       {form.Label5, {0, 0, 90, 21}},   {form.Label7, {0, 48, 90, 21}},
         {form.Label9, {171 + x, 48, 89, 21}}, {form.Label2, {0, 72, 90, 21}},  {form._mif, {91, 0, 188 + x, 21}},
         {form._ssxf, {91, 24, 188 + x, 21}},  {form.Button3, {283 + x, 0, 21, 21}}, {form.Button4, {283 + x, 24, 21, 21}},
         {form._cbscale, {91, 48, 74 + x, 21}}, {form._semmin, {259 + x, 48, 43, 21}}, {form._datatype, {91, 72, 212, 21}},
-        {form.GroupBox1, {0, 111, 304 + x, 67}}, {form.Label6, {5, 16, 67, 21}}, {form.Label8, {5, 40, 67, 21}},
+        {form.GroupBox1, {0, 111 + y, 304 + x, 67}}, {form.Label6, {5, 16, 67, 21}}, {form.Label8, {5, 40, 67, 21}},
         {form.Label10, {156, 16, 70, 21}},    {form.Label11, {156, 40, 70, 21}}, {form._pntcode, {73, 16, 73, 21}},
         {form._sqrcode, {225, 16, 73, 21}},   {form._lncode, {73, 40, 73, 21}}, {form._mrkcode, {225, 40, 73, 21}},
         {form._keysave, {88, 96, 217, 17}},   {form.Button2, {283 + x, 32, 21, 21}},
-        {form._status, {0, 263, 312 + x, TForm1::StatusHeight}}};
+        {form._status, {0, 263 + y, 312 + x, TForm1::StatusHeight}},
+        {form._onesheet, {0, 114, 90, 21}},   {form._map, {91, 114, 188 + x, 21}}, {form.Button6, {283 + x, 114, 21, 21}}};
     for (const auto& [w, rect] : geometry) {
         if (w->geometry() != rect) qWarning() << w->objectName() << w->geometry() << rect;
         QCOMPARE(w->geometry(), rect);
     }
-    QCOMPARE(form.TabSheet1->size(), QSize(304 + x, 178));
-    QCOMPARE(form.TabSheet2->size(), QSize(304 + x, 178));
+    QCOMPARE(form.TabSheet1->size(), QSize(304 + x, 178 + y));
+    QCOMPARE(form.TabSheet2->size(), QSize(304 + x, 178 + y));
+    // The added row lies between the designed controls above it and the group.
+    QVERIFY(form._onesheet->geometry().top() >= form._keysave->geometry().bottom());
+    QVERIFY(form._map->geometry().bottom() < form.GroupBox1->geometry().top());
     for (QLabel* l : {form.Label1, form.Label2, form.Label9, form.Label6})
         QCOMPARE(l->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
 }
@@ -310,7 +315,7 @@ void CheckTabOrder(TForm1& form) {
         form._run,      form._preview, form._pc1->Tab(0), form._pc1->Tab(1), form._sxf,    form.Button1,
         form._out,      form.Button2,  form._mif,         form._ssxf,         form.Button3, form.Button4,
         form._cbscale,  form._semmin,  form._datatype,    form._pntcode,      form._sqrcode, form._lncode,
-        form._mrkcode,  form._keysave};
+        form._mrkcode,  form._keysave, form._onesheet,  form._map,         form.Button6};
     std::vector<QWidget*> chain;
     QWidget* w = form._run;
     do {
@@ -422,7 +427,7 @@ private slots:
         // Wider than designed only by what the scale box needs; the status line below the bar.
         const int x = form.ExtraWidth();
         QVERIFY(x >= 0 && x <= 12);
-        QCOMPARE(form.size(), QSize(312 + x, 263 + TForm1::StatusHeight));
+        QCOMPARE(form.size(), QSize(312 + x, 263 + TForm1::AddedHeight + TForm1::StatusHeight));
         QCOMPARE(form.minimumSize(), form.size());
         QCOMPARE(form.windowTitle(), QString::fromUtf8("SXF \u21c4 MIF/MID"));
         QCOMPARE(form._pc1->ActivePageIndex(), 0);
@@ -895,6 +900,7 @@ private slots:
             CheckInitialValues(first);
             QVERIFY(!first._bylayer->isChecked() && !first._nocodes->isChecked() && !first._keysave->isChecked());
             QVERIFY(first._codesfromtable->isChecked());
+            QVERIFY(!first._onesheet->isChecked() && first._map->text().isEmpty());
             ShowAndActivate(first);
             ChangeEverySetting(first, dir);
             first._mif->setText(Q(mif));
@@ -904,6 +910,8 @@ private slots:
             QCOMPARE(first.ReplaceAsked.size(), std::size_t(1));
             QCOMPARE(first.Errors, QStringList());
             first._ssxf->setText(Q(dir.File("typed.sxf")));
+            first._onesheet->setChecked(true);
+            first._map->setText(Q(dir.File("map.json")));
             first.close();
         }
         TScriptedForm second;
@@ -914,8 +922,10 @@ private slots:
             {second._sxf, dir.File("pair.sxf")}, {second._out, dir.File("out/")},
             {second._rsc, sxfmif::test::TestData("default.rsc")}, {second._mif, mif},
             {second._ssxf, dir.File("typed.sxf")}, {second._semmin, "2000"}, {second._pntcode, "11"},
-            {second._sqrcode, "12"}, {second._lncode, "13"}, {second._mrkcode, "14"}};
+            {second._sqrcode, "12"}, {second._lncode, "13"}, {second._mrkcode, "14"}, {second._map, dir.File("map.json")}};
         for (const auto& [edit, text] : edits) QCOMPARE(edit->text(), Q(text));
+        QVERIFY(second._onesheet->isChecked());
+        second._map->clear();
         QVERIFY(second._bylayer->isChecked() && second._nocodes->isChecked() && second._keysave->isChecked());
         QVERIFY(!second._codesfromtable->isChecked());
         QCOMPARE(second._cbscale->currentText(), Q("1:25000"));
@@ -1088,6 +1098,44 @@ private slots:
         QCOMPARE(form.Errors, QStringList());
         const std::vector<std::pair<int, int>> boxes = {{2, 1000000003}, {0, 1000000001}};
         QVERIFY(SxfRecords(dir.File("boxes.sxf")) == boxes);
+    }
+
+    // "В один лист" with a folder of pairs in _mif: _ssxf names the sheet
+    // after the folder (off: the folder again), the mapping table is picked
+    // with its own filter, and the run writes that one sheet, every pair's
+    // objects in turn (coded here by their CODE columns).
+    void oneSheetBoxWritesOneSheet() {
+        TempDir dir;
+        std::filesystem::create_directories(dir.Path() / "maps");
+        const std::string header = sxfmif::test::MifHeader({"CODE Integer"});
+        sxfmif::test::WritePair(dir, header + "Point 37.5 55.75\nPoint 37.6 55.8\n", "11\n33\n", "maps/lakes");
+        sxfmif::test::WritePair(dir, header + "Point 37.7 55.9\n", "22\n", "maps/roads");
+        sxfmif::test::WriteText(dir.File("map.json"), "{}");
+        TScriptedForm form;
+        ShowAndActivate(form);
+        QTest::mouseClick(form._pc1->Tab(1), Qt::LeftButton);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Q(dir.File("maps")))});
+        QVERIFY(form.DropFiles(data));
+        QCOMPARE(form._ssxf->text(), Q(dir.File("maps") + "/"));
+        QTest::mouseClick(form._onesheet, Qt::LeftButton);
+        QCOMPARE(form._ssxf->text(), Q(dir.File("maps/maps.sxf")));
+        QTest::mouseClick(form._onesheet, Qt::LeftButton);
+        QCOMPARE(form._ssxf->text(), Q(dir.File("maps") + "/"));
+        QTest::mouseClick(form._onesheet, Qt::LeftButton);
+        form.Answers << Q(dir.File("map.json"));
+        QTest::mouseClick(form.Button6, Qt::LeftButton);
+        QCOMPARE(form.ShownDialogs.back()->nameFilters(), QStringList({Q("Таблица соответствия (*.json)")}));
+        QCOMPARE(form._map->text(), Q(dir.File("map.json")));
+        form._map->clear();
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        QCOMPARE(FolderEntries(dir.Path() / "maps"),
+                 (std::vector<std::string>{"lakes.mid", "lakes.mif", "maps.sxf", "roads.mid", "roads.mif"}));
+        const std::vector<std::pair<int, int>> codes = {{2, 11}, {2, 33}, {2, 22}};
+        QVERIFY(SxfRecords(dir.File("maps/maps.sxf")) == codes);
+        QVERIFY2(form._status->text().contains(Q("объектов 3")), qPrintable(form._status->text()));
+        QVERIFY(form.LastResults().empty());
     }
 
     void errorsAreShown_data() {
@@ -1671,10 +1719,11 @@ private slots:
             {form.Button4, {383, 24, 21, 21}},   {form.Button2, {383, 32, 21, 21}},
             {form._semmin, {259 + x, 48, 143 - x, 21}}, {form._cbscale, {91, 48, 74 + x, 21}},
             {form._datatype, {91, 72, 212, 21}}, {form._keysave, {88, 96, 217, 17}}, {form.GroupBox1, {0, 161, 404, 67}},
-            {form.Label9, {171 + x, 48, 89, 21}}, {form._sqrcode, {225, 16, 73, 21}}};
+            {form.Label9, {171 + x, 48, 89, 21}}, {form._sqrcode, {225, 16, 73, 21}},
+            {form._map, {91, 114, 288, 21}},     {form.Button6, {383, 114, 21, 21}}};
         for (const auto& [w, rect] : moved) QCOMPARE(w->geometry(), rect);
         form.resize(100, 100);
-        QCOMPARE(form.size(), QSize(312 + x, 263 + status)); // never smaller than designed
+        QCOMPARE(form.size(), QSize(312 + x, 263 + TForm1::AddedHeight + status)); // never smaller than designed
     }
 };
 

@@ -1,0 +1,106 @@
+// "В один лист" in the main window's logic: several pairs of the MIF page
+// into one sheet named after their folder.
+#include "FormPresenter.h"
+
+#include "FakeFormView.h"
+#include "MifFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace sxfmif;
+using namespace sxfmif::form;
+using sxfmif::test::FolderEntries;
+using sxfmif::test::MifPage;
+using sxfmif::test::TempDir;
+using sxfmif::test::TFakeFormView;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kRussian = msg::TLanguage::Russian;
+
+// Two point layers in dir/maps, each coded by its CODE column: roads.mif
+// (2 points, 11), lakes.mif (1 point, 22).
+std::pair<std::string, std::string> WriteLayers(const TempDir& dir) {
+    fs::create_directories(dir.Path() / "maps");
+    const std::string header = test::MifHeader({"CODE Integer"});
+    const std::string roads = test::WritePair(dir, header + "Point 37.5 55.75\nPoint 37.6 55.8\n", "11\n11\n", "maps/roads");
+    const std::string lakes = test::WritePair(dir, header + "Point 37.7 55.9\n", "22\n", "maps/lakes");
+    return {roads, lakes};
+}
+
+} // namespace
+
+// With the box on, _ssxf follows several pairs as the sheet named after
+// their folder (off: the folder, as a batch has it); a name typed there
+// stays whatever the box says. One pair is not affected.
+TEST(FormOneSheet, TheSheetFollowsTheInputsFolder) {
+    TempDir dir;
+    const std::string root = fs::weakly_canonical(dir.Path()).string();
+    const auto [roads, lakes] = WriteLayers(dir);
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    TFormFields fields;
+    fields.Page = TPage::MifToSxf;
+    fields.MifPage.OneSheet = true;
+    ASSERT_TRUE(presenter.Drop(fields, std::vector<std::string>{root + "/maps"}));
+    EXPECT_EQ(fields.MifPage.Sxf, root + "/maps/maps.sxf");
+    fields.MifPage.OneSheet = false;
+    presenter.OneSheetToggled(fields);
+    EXPECT_EQ(fields.MifPage.Sxf, root + "/maps/");
+    ASSERT_TRUE(presenter.ApplyPick(fields, TPick::Mif, std::vector<std::string>{root + "/maps/roads.mif", root + "/maps/lakes.mif"}));
+    fields.MifPage.OneSheet = true;
+    presenter.OneSheetToggled(fields);
+    EXPECT_EQ(fields.MifPage.Sxf, root + "/maps/maps.sxf");
+    fields.MifPage.Mif = root + "/maps/roads.mif";
+    presenter.FieldEdited(fields, TFileField::Mif);
+    EXPECT_EQ(fields.MifPage.Sxf, root + "/maps/roads.sxf");
+    fields.MifPage.Mif = JoinInputs({roads, lakes});
+    presenter.FieldEdited(fields, TFileField::Mif);
+    EXPECT_EQ(fields.MifPage.Sxf, fs::path(roads).parent_path().string() + "/maps.sxf");
+    fields.MifPage.Sxf = root + "/all";
+    presenter.FieldEdited(fields, TFileField::SaveSxf);
+    fields.MifPage.OneSheet = false;
+    presenter.OneSheetToggled(fields);
+    EXPECT_EQ(fields.MifPage.Sxf, root + "/all");
+    EXPECT_EQ(OneSheetName({"/"}), "");
+}
+
+// A run with the box on writes one sheet of every pair in the order listed,
+// with the one-file status line; the next run asks once before it replaces
+// that sheet (written by another window). With the box off the same fields
+// convert as a batch, a sheet each.
+TEST(FormOneSheet, SeveralPairsMakeOneSheet) {
+    TempDir dir;
+    const auto [roads, lakes] = WriteLayers(dir);
+    TFormFields fields = MifPage(JoinInputs({roads, lakes}), dir.File("maps/all.sxf"));
+    fields.MifPage.OneSheet = true;
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    ASSERT_TRUE(presenter.Run(fields)) << (view.Errors.empty() ? "" : view.Errors.front());
+    EXPECT_EQ(FolderEntries(dir.Path() / "maps"),
+              (std::vector<std::string>{"all.sxf", "lakes.mid", "lakes.mif", "roads.mid", "roads.mif"}));
+    const auto records = test::SxfRecords(dir.File("maps/all.sxf"));
+    EXPECT_EQ(records, (std::vector<std::pair<int, int>>{{2, 11}, {2, 11}, {2, 22}}));
+    EXPECT_EQ(view.Statuses.back().Plain, "Записан " + dir.File("maps/all.sxf") + ": объектов 3, пропущено 0");
+    EXPECT_TRUE(presenter.LastResults().empty());
+
+    TFakeFormView other;
+    TFormPresenter again(other, kRussian);
+    other.ReplaceAnswer = {false, false};
+    EXPECT_FALSE(again.Run(fields));
+    EXPECT_EQ(other.ReplaceAsked, (std::vector<std::vector<std::string>>{{dir.File("maps/all.sxf")}}));
+
+    fields.MifPage.OneSheet = false;
+    fields.MifPage.Sxf = dir.File("out") + "/";
+    ASSERT_TRUE(again.Run(fields));
+    EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"lakes.sxf", "roads.sxf"}));
+    EXPECT_EQ(again.LastResults().size(), 2u);
+}
