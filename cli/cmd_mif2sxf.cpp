@@ -120,6 +120,21 @@ std::string PairLines(const TMifToSxfStats& stats) {
     return s;
 }
 
+// With a mapping table: the codes used (with the classifier's names), the
+// rules that took no row and the rows that fell back, after the summary.
+std::string MapLines(const Mif2SxfOptions& options, const TMifToSxfStats& stats) {
+    if (options.map.empty()) return {};
+    static constexpr const char* kLocals[] = {"line", "area", "point", "label", "vector", "template"};
+    std::string s;
+    for (const TMifToSxfCodeUse& use : stats.CodesUsed)
+        s += "\n  code " + FormatInt(use.Code) + " " + (use.Local < 6 ? kLocals[use.Local] : "?") + ": " +
+             FormatInt(use.Objects) + " object" + (use.Objects == 1 ? "" : "s") + (use.Name.empty() ? "" : ", " + use.Name);
+    for (const std::string& place : stats.UnmatchedRules) s += "\n  rule " + place + " took no row";
+    s += "\n  " + FormatInt(stats.FellBack) + " row" + (stats.FellBack == 1 ? "" : "s") +
+         " no rule took (the code of the settings for their kind)";
+    return s;
+}
+
 // Whether -o names a folder: written with a trailing separator, or an
 // existing folder when more than one input or a folder is given.
 bool OutputIsFolder(const Mif2SxfOptions& options) {
@@ -166,7 +181,7 @@ int RunMerge(const Mif2SxfOptions& options, const TCliStreams& io) {
                          (stats.Warnings.size() == 1 ? "" : "s"));
         if (stats.Lost > 0) base.MarkLoss();
         const std::string pairsText = FormatInt(static_cast<std::int64_t>(pairs.size())) + " pair" + (pairs.size() == 1 ? "" : "s");
-        return PairLines(stats) + Summary(pairsText, settings.SxfPath, stats, seconds);
+        return PairLines(stats) + Summary(pairsText, settings.SxfPath, stats, seconds) + MapLines(options, stats);
     };
     return RunBatch({sheet}, 1, options.quiet, convert, options.strict, io);
 }
@@ -200,7 +215,7 @@ int RunMif2Sxf(const Mif2SxfOptions& options, const TCliStreams& io) {
             owner.Notice(FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
                          (stats.Warnings.size() == 1 ? "" : "s"));
         if (stats.Lost > 0) base.MarkLoss();
-        return Summary(job.Input, settings.SxfPath, stats, seconds);
+        return Summary(job.Input, settings.SxfPath, stats, seconds) + MapLines(options, stats);
     };
     return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert, options.strict, io);
 }

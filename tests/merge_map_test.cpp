@@ -115,3 +115,140 @@ TEST(MergeCli, NeedsAnOutputFile) {
     EXPECT_NE(err.find("a merged sheet is one SXF file"), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
+
+namespace {
+
+const std::string kRsc = std::string(SXFMIF_TEST_DATA) + "/default.rsc";
+
+std::vector<std::string> LayerArgs(std::vector<std::string> args) {
+    for (const char* stem : {"roads", "lakes", "settlements"}) args.push_back(Layer(stem));
+    return args;
+}
+
+const OgrFeature* ByName(const std::vector<OgrFeature>& features, const std::string& name) {
+    for (const OgrFeature& f : features)
+        if (f.Fields.count("SC_9") && f.Fields.at("SC_9") == name) return &f;
+    return nullptr;
+}
+
+} // namespace
+
+// The layers with the table become a sheet GDAL reads with the classifier:
+// every object under its mapped code, in the classifier's layer, with the
+// mapped semantics; a row no rule takes keeps the code of its kind. The
+// summary lists the codes, the rule that took no row and the row that fell
+// back; cells outside a coded semantic are named once per column.
+TEST(MapTable, LayersBecomeAClassifiedSheet) {
+    TempDir dir;
+    const std::string sheet = dir.File("sheet.sxf");
+    std::string out, err;
+    ASSERT_EQ(Cli(LayerArgs({"mif2sxf", "--merge", "--map", kLayers + "map.json", "--rsc", kRsc, "-o", sheet}), &out, &err), 0)
+        << err;
+    for (const char* line : {"  code 61230000 line: 2 objects, ", "  code 31120000 area: 2 objects, ",
+                             "  code 41100000 point: 3 objects, ", "  code 1000000001 line: 1 object",
+                             "  rule inputs.roads.rules[2] took no row", "  1 row no rule took"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_NE(err.find("column TYPE: 1 value does not fit semantic 20001 (the first: \"ferry\")"), std::string::npos) << err;
+    EXPECT_NE(err.find("column KIND: 1 value does not fit semantic 20007 (the first: \"хутор\")"), std::string::npos) << err;
+
+    if (!HaveProgram("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";
+    std::string text;
+    ASSERT_EQ(RunCommand("ogrinfo -ro -al -oo SXF_RSC_FILENAME=" + ShellQuoted(kRsc) + " " + ShellQuoted(sheet), &text), 0);
+    const std::vector<OgrFeature> features = ParseOgrinfo(text);
+    ASSERT_EQ(features.size(), 8u) << text;
+    struct Expected {
+        const char* name;
+        const char* code;
+        const char* semantic; // the mapped coded semantic and its value, "" for none
+        const char* value;
+    } expected[] = {
+        {"Ленинский проспект", "61230000", "SC_20001", "10"}, // primary, by the classifier's value name
+        {"Лесная дорога", "61230000", "SC_20001", "7"},       // track
+        {"Переправа", "1000000001", "", ""},                  // no rule: the code of lines
+        {"Светлое озеро", "31120000", "SC_1002", "4.5"},      // "others": numbered as without a table
+        {"Берёзовка", "41100000", "SC_20007", "2"},           // the table's value map
+        {"Заречный", "41100000", "SC_20007", "3"},
+        {"Ключи", "41100000", "", ""},                        // "хутор" fits no coded value
+    };
+    for (const Expected& e : expected) {
+        const OgrFeature* f = ByName(features, e.name);
+        ASSERT_NE(f, nullptr) << e.name << "\n" << text;
+        EXPECT_EQ(f->Fields.at("CLCODE"), e.code) << e.name;
+        EXPECT_FALSE(f->Fields.at("CLNAME").empty()) << e.name;
+        if (*e.semantic) {
+            EXPECT_EQ(f->Fields.count(e.semantic) ? f->Fields.at(e.semantic) : "-", e.value) << e.name;
+        }
+        EXPECT_EQ(f->Fields.count("SC_1003"), 0u) << e.name; // WIDTH: 0, not written
+    }
+    EXPECT_EQ(ByName(features, "Ключи")->Fields.count("SC_20007"), 0u);
+    // The classifier's layers: GDAL names each feature's layer after it.
+    EXPECT_NE(text.find("Layer name: water"), std::string::npos) << text;
+    EXPECT_NE(text.find("Layer name: highways"), std::string::npos) << text;
+}
+
+// sxf2mif --by-layer of the classified sheet gives the layers back, with the
+// values the table mapped.
+TEST(MapTable, ByLayerGivesTheLayersBack) {
+    TempDir dir;
+    const std::string sheet = dir.File("sheet.sxf");
+    std::string out, err;
+    ASSERT_EQ(Cli(LayerArgs({"mif2sxf", "-q", "--merge", "--map", kLayers + "map.json", "--rsc", kRsc, "-o", sheet}), &out, &err),
+              0)
+        << err;
+    std::filesystem::create_directories(dir.File("back"));
+    ASSERT_EQ(Cli({"sxf2mif", "-q", sheet, "--rsc", kRsc, "--by-layer", "-o", dir.File("back")}, &out, &err), 0) << err;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("back")))
+        if (e.path().extension() == ".mid") names.push_back(e.path().filename().string());
+    ASSERT_GE(names.size(), 3u);
+    std::string all;
+    for (const std::string& n : names) all += ReadText(dir.File("back/" + n));
+    const std::string utf8 = Cp1251ToUtf8(all);
+    for (const char* value : {"Ленинский проспект", "primary", "track", "Светлое озеро", "Берёзовка", "village", "town"})
+        EXPECT_NE(utf8.find(value), std::string::npos) << value << "\n" << utf8;
+}
+
+// A table that names what the classifier or the pair lacks is refused before
+// any file appears, naming the table and the place.
+TEST(MapTable, FaultsAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        std::string entry; // the roads entry
+        bool rsc;
+        const char* says;
+    } cases[] = {
+        {"unknown code", R"({"rules": [{"code": 12345678}]})", true, "inputs.roads.rules[0]: the object 12345678 \"auto\""},
+        {"known code, other localization", R"({"rules": [{"code": 31120000, "local": "line"}]})", true,
+         "inputs.roads.rules[0]: the object 31120000 \"line\" is not in the classifier"},
+        {"unknown semantic", R"({"semantics": {"NAME": 54321}})", true, "inputs.roads.semantics.NAME: the semantic \"54321\""},
+        {"unknown short name", R"({"semantics": {"NAME": "NO_SUCH"}})", true, "the semantic \"NO_SUCH\" is not in"},
+        {"short name without a classifier", R"({"semantics": {"NAME": "NAME"}})", false, "needs a classifier"},
+        {"value outside the coded ones", R"({"semantics": {"TYPE": {"code": 20001, "values": {"x": 999}}}})", true,
+         "inputs.roads.semantics.TYPE.values.x: 999 is not a coded value of semantic 20001"},
+        {"code 0", R"({"rules": [{"code": 0}]})", false, "inputs.roads.rules[0]: code 0: fill it in"},
+        {"a column the pair lacks", R"({"rules": [{"when": {"SURFACE": "x"}, "code": 61230000}]})", false,
+         "roads.mif has no column SURFACE"},
+        {"unknown key", R"({"rules": [{"cod": 61230000}]})", false, "inputs.roads.rules[0]: unknown key \"cod\""},
+        {"two defaults", R"({"rules": [{"code": 1}, {"code": 2}]})", false, "more than one rule without \"when\""},
+        {"not JSON", R"({"rules": [)", false, "the mapping table is not JSON"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string map = dir.File("map.json");
+        WriteText(map, "{\"inputs\": {\"roads\": " + c.entry + ", \"*\": {}}}");
+        std::vector<std::string> args = LayerArgs({"mif2sxf", "--merge", "--map", map, "-o", dir.File("sheet.sxf")});
+        if (c.rsc) args.insert(args.end(), {"--rsc", kRsc});
+        std::string out, err;
+        EXPECT_NE(Cli(args, &out, &err), 0) << c.what;
+        EXPECT_NE(err.find(map + ": "), std::string::npos) << c.what << "\n" << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.what << "\n" << err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("sheet.sxf"))) << c.what;
+    }
+    // A pair no entry takes.
+    TempDir dir;
+    WriteText(dir.File("map.json"), R"({"inputs": {"Roads": {}}})");
+    std::string out, err;
+    EXPECT_NE(Cli(LayerArgs({"mif2sxf", "--merge", "--map", dir.File("map.json"), "-o", dir.File("s.sxf")}), &out, &err), 0);
+    EXPECT_NE(err.find("no entry of \"inputs\" takes " + Layer("lakes")), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("s.sxf")));
+}

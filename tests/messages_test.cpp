@@ -231,13 +231,37 @@ const char* const kEnglishMessages[] = {
     "/d/b.mif: its coordinate system \"WGS 84 (EPSG:4326)\" differs from that of /d/a.mif \"no CoordSys\"; the pairs "
     "of one sheet must share one",
     "/d/out: is a folder; a merged sheet is one SXF file: give its name",
+    "/d/map.json: line 3, column 7: the mapping table is not JSON as expected here",
+    "/d/map.json: cannot open the mapping table: No such file or directory",
+    "/d/map.json: cannot read the mapping table",
+    "/d/map.json: too large for a mapping table",
+    "/d/map.json: inputs.roads.semantics: expected an object",
+    "/d/map.json: inputs.roads.rules: expected a list",
+    "/d/map.json: inputs.roads.rules[2]: unknown key \"cod\"",
+    "/d/map.json: inputs.roads.rules[2].code: expected a whole number from 0 to 4294967295",
+    "/d/map.json: inputs.roads.rules[2].when.TYPE: expected a text or a number",
+    "/d/map.json: inputs.roads.rules[2]: the rule has no code",
+    "/d/map.json: inputs.roads.semantics.SURFACE: the semantic has no code",
+    "/d/map.json: inputs.roads.rules[3]: code 0: fill it in or remove the rule",
+    "/d/map.json: inputs.roads.rules[3].local: expected \"line\", \"area\", \"point\", \"label\", \"vector\", "
+    "\"template\" or \"auto\"",
+    "/d/map.json: inputs.roads.others: expected \"none\" or \"number\"",
+    "/d/map.json: inputs.roads.rules: more than one rule without \"when\"",
+    "/d/map.json: no entry of \"inputs\" takes /d/roads.mif (by its stem, or \"*\")",
+    "/d/map.json: inputs.roads.rules[0].when.TYPE: /d/roads.mif has no column КОД",
+    "/d/map.json: inputs.roads.rules[0]: the object 61230000 \"area\" is not in the classifier /d/a.rsc",
+    "/d/map.json: inputs.roads.semantics.WIDTH: the short name \"WIDTH\" needs a classifier",
+    "/d/map.json: inputs.roads.semantics.WIDTH: the semantic \"WIDTH\" is not in the classifier /d/a.rsc",
+    "/d/map.json: inputs.roads.semantics.SURFACE.values.asphalt: 99 is not a coded value of semantic 7 in the "
+    "classifier /d/a.rsc",
+    "/d/roads.mif: column ТИП: 2 values do not fit semantic 20001 (the first: \"ferry\"); left out",
 };
 
 // Paths, quoted names, character codes and the names of formats and
 // charsets may stay as they are in a Russian message.
 bool LeavesEnglish(const std::string& Russian) {
     static const std::regex kept(
-        R"((/[^\s:]+)|"[^"]*"|«[^»]*»|U\+[0-9A-F]+|\b(SXF|MIF|MID|UTF|ID|OBJ|SEM|Data|Windows\w+|ISO\w+|CodePage\w+|Pline|PLINE|TEXT)\b)");
+        R"((/[^\s:]+)|\binputs\.[^\s:]+|"[^"]*"|«[^»]*»|U\+[0-9A-F]+|\b(SXF|MIF|MID|JSON|UTF|ID|OBJ|SEM|Data|Windows\w+|ISO\w+|CodePage\w+|Pline|PLINE|TEXT)\b)");
     return std::regex_search(std::regex_replace(Russian, kept, ""), std::regex("[A-Za-z]{2,}"));
 }
 

@@ -1,6 +1,7 @@
 // MIF/MID to SXF: the conversion procedure. The reader hands each MIF object
 // to the conversion's handler, which turns it into one SXF record.
 #include "convert/Convert.h"
+#include "convert/MapTable.h"
 #include "convert/detail/MifToSxfHandler.h"
 #include "convert/detail/SheetCrs.h"
 #include "convert/detail/TableCodes.h"
@@ -186,7 +187,7 @@ void CheckNotReplaced(const TMifReader& reader, const std::string& sxfPath) {
 }
 
 std::unique_ptr<TRscClassifier> LoadRsc(const TMifToSxfSettings& settings) {
-    if (!settings.CodesFromTable || settings.RscPath.empty()) return nullptr;
+    if ((!settings.CodesFromTable && settings.MapPath.empty()) || settings.RscPath.empty()) return nullptr;
     return std::make_unique<TRscClassifier>(TRscClassifier::Load(settings.RscPath));
 }
 
@@ -197,6 +198,7 @@ struct TPairHeader {
     std::string CoordSys; // as written, code page 1251
     std::optional<crs::TCrs> Crs; // the system it means, when this converter knows it
     std::uint64_t Size = 0;
+    std::vector<std::string> Columns; // the column names, UTF-8
 };
 
 // Two CoordSys clauses that this converter cannot read mean the same when
@@ -239,7 +241,8 @@ std::vector<TPairHeader> ReadPairHeaders(const TMifToSxfSettings& settings) {
         TMifReader reader;
         reader.ReadMifHeader(path);
         CheckNotReplaced(reader, settings.SxfPath);
-        TPairHeader pair{path, reader.HeaderCoordSys, std::nullopt, 0};
+        TPairHeader pair{path, reader.HeaderCoordSys, std::nullopt, 0, {}};
+        for (const TSiteSem& c : reader.Columns) pair.Columns.push_back(TextToUtf8(c.Name, c.Utf8));
         if (auto c = crs::ParseCoordSys(reader.HeaderCoordSys); c && c->Known()) pair.Crs = *c;
         std::error_code ec;
         const auto size = std::filesystem::file_size(PathFromUtf8(path), ec);
@@ -253,16 +256,63 @@ std::vector<TPairHeader> ReadPairHeaders(const TMifToSxfSettings& settings) {
     return pairs;
 }
 
+// The roles of a pair's columns: by the mapping table's entry for it when
+// there is one, else by the column names (when codes come from the table).
+void PlanPair(TMifReader& reader, const std::string& path, const TMapTable* map, const TRscClassifier* rsc,
+              bool codesFromTable, detail::TTableCodes& table) {
+    if (!map) {
+        if (codesFromTable) table = PlanTable(reader, rsc);
+        return;
+    }
+    std::vector<std::string> typeTexts;
+    for (const auto& t : reader.ColumnTypes) typeTexts.push_back(t.TypeText);
+    table = detail::PlanMapped(map->ForPair(path), reader.Columns, typeTexts, rsc);
+    for (std::size_t i = 0; i < table.Columns.size() && i < reader.Columns.size(); ++i) {
+        const auto& role = table.Columns[i];
+        const bool semantic = role.Kind == detail::TColumnRole::Semantic || role.Kind == detail::TColumnRole::Other;
+        reader.Columns[i].Code = semantic ? role.SemCode : 0;
+    }
+}
+
+// The mapping table of the settings, checked against every pair's columns
+// and the classifier before anything is written; nullopt for none.
+std::optional<TMapTable> LoadMap(const TMifToSxfSettings& settings, const std::vector<TPairHeader>& pairs,
+                                 const TRscClassifier* rsc) {
+    if (settings.MapPath.empty()) return std::nullopt;
+    TMapTable map = TMapTable::Load(settings.MapPath);
+    for (const TPairHeader& pair : pairs) map.CheckColumns(map.ForPair(pair.Path), pair.Path, pair.Columns);
+    map.CheckClassifier(rsc);
+    return map;
+}
+
+// What the mapping table did, for the summary: the codes used with the
+// classifier's names, and the rules of the entries used that took no row.
+void ReportMap(const TMapTable& map, const std::vector<TPairHeader>& pairs, const detail::TMifToSxfHandler& handler,
+               const TRscClassifier* rsc, TMifToSxfStats& stats) {
+    for (const auto& [key, n] : handler.CodeCounts) {
+        const TRscObject* o = rsc ? rsc->FindObject(key.first, key.second) : nullptr;
+        stats.CodesUsed.push_back({key.first, key.second, n, o ? Cp1251ToUtf8(o->Name) : std::string()});
+    }
+    std::vector<const TMapInput*> used;
+    for (const TPairHeader& pair : pairs)
+        if (const TMapInput* in = &map.ForPair(pair.Path); std::find(used.begin(), used.end(), in) == used.end())
+            used.push_back(in);
+    for (const TMapInput* in : used)
+        for (const TMapRule& rule : in->Rules)
+            if (!handler.RuleHits.contains(rule.Place)) stats.UnmatchedRules.push_back(rule.Place);
+}
+
 // The columns the field-names object of a sheet of several pairs names:
 // every pair's, a semantic code once (the first pair's name for it).
 TSemanticTable ColumnsOfPairs(const std::vector<TPairHeader>& pairs, const TMifToSxfSettings& settings,
-                              const TRscClassifier* rsc) {
+                              const TMapTable* map, const TRscClassifier* rsc) {
     TSemanticTable columns;
     for (const TPairHeader& pair : pairs) {
         TMifReader reader;
         reader.FirstSemCode = FirstSemCodeOf(settings);
         reader.ReadMifHeader(pair.Path);
-        if (settings.CodesFromTable) PlanTable(reader, rsc);
+        detail::TTableCodes table;
+        PlanPair(reader, pair.Path, map, rsc, settings.CodesFromTable, table);
         for (const TSiteSem& c : reader.Columns)
             if (std::none_of(columns.begin(), columns.end(), [&](const TSiteSem& k) { return k.Code == c.Code; }))
                 columns.push_back(c);
@@ -274,10 +324,12 @@ TSemanticTable ColumnsOfPairs(const std::vector<TPairHeader>& pairs, const TMifT
 TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Owner) {
     const std::vector<TPairHeader> pairs = ReadPairHeaders(Settings);
     const std::unique_ptr<TRscClassifier> rsc = LoadRsc(Settings);
+    const std::optional<TMapTable> map = LoadMap(Settings, pairs, rsc.get());
+    const TMapTable* mapping = map ? &*map : nullptr;
     TMifToSxfStats stats;
     TSxfWriter writer;
     detail::TTableCodes table;
-    detail::TMifToSxfHandler handler(Owner, writer, Settings.CodesFromTable ? &table : nullptr, stats);
+    detail::TMifToSxfHandler handler(Owner, writer, Settings.CodesFromTable || map ? &table : nullptr, stats);
     TUserHeader header = PassportOf(Settings);
     std::array<double, 6> projection{};
     std::optional<crs::TCrs> mifCrs;
@@ -290,20 +342,23 @@ TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Ow
         if (i == 0) {
             mifCrs = SystemFromMif(reader, Settings.DataTypeFromMif, handler, header, projection);
             writer.CreateSxf(Settings.SxfPath, header, projection,
-                             NamedColumns(ColumnsOfPairs(pairs, Settings, rsc.get()), Settings.KeepFieldNames, handler));
+                             NamedColumns(ColumnsOfPairs(pairs, Settings, mapping, rsc.get()), Settings.KeepFieldNames, handler));
         }
         reader.ToRadians = PlaneUnitOf(header.PlaneUnit) == TPlaneUnit::Radians;
-        if (Settings.CodesFromTable) table = PlanTable(reader, rsc.get());
+        PlanPair(reader, pairs[i].Path, mapping, rsc.get(), Settings.CodesFromTable, table);
         handler.SetSpan(100.0 * static_cast<double>(done) / static_cast<double>(total),
                         100.0 * static_cast<double>(done + pairs[i].Size) / static_cast<double>(total));
-        handler.SetPairName(pairs[i].Path);
+        if (pairs.size() > 1) handler.SetPairName(pairs[i].Path);
         const TMifToSxfInput before{pairs[i].Path, stats.Objects, stats.LeftOut};
+        const TSemanticTable columns = reader.Columns;
         reader.ReadMif(pairs[i].Path);
+        handler.FinishPair(columns);
         stats.Inputs.push_back({pairs[i].Path, stats.Objects - before.Objects, stats.LeftOut - before.LeftOut});
         done += pairs[i].Size;
     }
     handler.SetPairName({});
     stats.CoordSys = FinishSheet(writer, mifCrs, Owner);
+    if (map) ReportMap(*map, pairs, handler, rsc.get(), stats);
     return stats;
 }
 
@@ -346,6 +401,18 @@ std::optional<std::int32_t> ParseSettingInt(const std::string& Text) {
 
 TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner& Owner) {
     if (!Settings.MifPaths.empty()) return ConvertPairs(Settings, Owner);
+    if (!Settings.MapPath.empty()) {
+        // One pair with a mapping table: as a sheet of one pair, under the
+        // name a single pair's sheet has.
+        TMifToSxfSettings one = Settings;
+        one.MifPaths = {Settings.MifPath};
+        const std::size_t slash = Settings.MifPath.find_last_of("/\\:");
+        if (one.SheetName.empty())
+            one.SheetName = (slash == std::string::npos ? Settings.MifPath : Settings.MifPath.substr(slash + 1)) + "/mid";
+        TMifToSxfStats stats = ConvertPairs(one, Owner);
+        stats.Inputs.clear();
+        return stats;
+    }
     if (Settings.MifPath.empty()) throw FileError("(empty name)", "no MIF file given");
     if (SameFile(Settings.MifPath, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MIF file it is made from");

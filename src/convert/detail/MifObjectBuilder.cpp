@@ -74,7 +74,10 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
             }
             const TColumnRole& role = table->Columns[j];
             if (role.Kind != TColumnRole::Other && role.Kind != TColumnRole::Semantic) continue;
-            if (role.SemCode > 0 && role.SemCode <= 0xFFFF) {
+            if (table->Map && role.Kind == TColumnRole::Semantic) {
+                if (AddMappedSemantic(obj, role, cell.Value, cell.Utf8)) CutWarning(M, cell, role.SemCode, built);
+                else built.Misfits.push_back(j);
+            } else if (role.SemCode > 0 && role.SemCode <= 0xFFFF) {
                 AddCellSemantic(obj, role, cell.Value, cell.Utf8);
                 CutWarning(M, cell, role.SemCode, built);
             } else {
@@ -90,6 +93,21 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
         } else if (!cell.Value.empty()) {
             built.LostSemantic = true;
         }
+    }
+}
+
+// The code and localization of the first rule of the mapping table whose
+// tests the row holds.
+void TakeRuleCode(const TMifObject& M, const TTableCodes& table, TBuiltSxfObject& built,
+                  std::optional<std::uint8_t>& local) {
+    for (std::size_t i = 0; i < table.Rules.size(); ++i) {
+        if (!RuleHolds(table.Rules[i], M.Values)) continue;
+        const TMapRule& rule = *table.Rules[i].Rule;
+        built.Obj.Code = static_cast<std::int32_t>(rule.Code);
+        built.CodeFromTable = true;
+        built.Rule = static_cast<int>(i);
+        if (rule.Local >= 0) local = static_cast<std::uint8_t>(rule.Local);
+        return;
     }
 }
 
@@ -187,7 +205,8 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
     InitSxfObj(obj, ToByte(LocalOfMifKind(MifKindOf(M))), false, false, false);
     if (M.Kind <= ToInt(TMifKind::Label)) obj.Code = CodeOfKind(MifKindOf(M), Codes);
     std::optional<std::uint8_t> local;
-    if (Table) TakeTableCodes(M, *Table, built, local);
+    if (Table && Table->Map) TakeRuleCode(M, *Table, built, local);
+    else if (Table) TakeTableCodes(M, *Table, built, local);
     const std::size_t parts = TakeContours(M, obj);
     TakeLabelText(M, built);
     // Semantic codes are 16 bits; a column whose code does not fit was

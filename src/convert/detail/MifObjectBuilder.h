@@ -20,6 +20,11 @@ struct TBuiltSxfObject {
     // of the row could not become a semantic.
     bool CodeFromTable = false;
     bool LostSemantic = false;
+    // With a mapping table: the rule that gave the code (-1: none, the
+    // code of the settings for its kind) and the columns whose cells did not
+    // fit their semantic.
+    int Rule = -1;
+    std::vector<std::size_t> Misfits;
 };
 
 struct TTableCodes;

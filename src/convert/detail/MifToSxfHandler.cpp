@@ -1,7 +1,11 @@
 #include "convert/detail/MifToSxfHandler.h"
 
 #include "convert/detail/MifObjectBuilder.h"
+#include "convert/detail/TableCodes.h"
 #include "sxf/SxfWriter.h"
+#include "util/CodePage.h"
+#include "util/NumText.h"
+#include "util/Text.h"
 
 #include <algorithm>
 
@@ -38,6 +42,7 @@ void TMifToSxfHandler::MifObject(const TMifObject& Obj, int Percent) {
         if (writer_.WriteObject(built.Obj)) {
             ++stats_.Objects;
             ++stats_.PerClause[Obj.Clause];
+            if (table_ && table_->Map) CountMapped(built, Obj, true);
         } else {
             built.LeftOutKind = "too large";
             built.LeftOutWhy = "it does not fit an SXF record";
@@ -45,6 +50,26 @@ void TMifToSxfHandler::MifObject(const TMifObject& Obj, int Percent) {
     }
     if (!built.LeftOutWhy.empty()) Count(Obj, built);
     if (!owner_.ProcessPendingEvents()) throw TCancelled();
+}
+
+void TMifToSxfHandler::CountMapped(const TBuiltSxfObject& Built, const TMifObject& Obj, bool Written) {
+    if (Built.Rule >= 0) ++RuleHits[table_->Rules[static_cast<std::size_t>(Built.Rule)].Rule->Place];
+    else ++stats_.FellBack;
+    if (Written) ++CodeCounts[{static_cast<std::uint32_t>(Built.Obj.Code), Built.Obj.Local}];
+    for (std::size_t column : Built.Misfits) {
+        TMisfits& m = misfits_[column];
+        if (m.Count++ == 0) m.First = TextToUtf8(Trim(Obj.Values[column].Value), Obj.Values[column].Utf8);
+    }
+}
+
+void TMifToSxfHandler::FinishPair(const TSemanticTable& Columns) {
+    for (const auto& [column, m] : misfits_) {
+        const std::string name = column < Columns.size() ? TextToUtf8(Columns[column].Name, Columns[column].Utf8) : "?";
+        const std::int32_t code = table_ && column < table_->Columns.size() ? table_->Columns[column].SemCode : 0;
+        Warn("column " + name + ": " + FormatInt(m.Count) + " value" + (m.Count == 1 ? " does" : "s do") +
+             " not fit semantic " + FormatInt(code) + " (the first: \"" + m.First + "\"); left out");
+    }
+    misfits_.clear();
 }
 
 // An object left out: counted by its reason, and described unless it had no

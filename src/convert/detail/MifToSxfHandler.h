@@ -5,6 +5,8 @@
 #include "convert/Convert.h"
 #include "mif/MifReader.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -42,6 +44,14 @@ public:
     }
     void SetPairName(std::string Name) { pairName_ = std::move(Name); }
 
+    // With a mapping table: the objects each rule coded (by its place) and
+    // each code and localization written took.
+    std::map<std::string, std::int64_t> RuleHits;
+    std::map<std::pair<std::uint32_t, std::uint8_t>, std::int64_t> CodeCounts;
+    // The end of a pair: a warning for each column whose cells did not fit
+    // their semantic (the pair's columns name them).
+    void FinishPair(const TSemanticTable& Columns);
+
 private:
     void Count(const TMifObject& Obj, TBuiltSxfObject& Built);
     void Progress(int Percent);
@@ -53,6 +63,12 @@ private:
     double from_ = 0, to_ = 100;
     std::string pairName_;
     bool namesWritten_ = false;
+    struct TMisfits {
+        std::int64_t Count = 0;
+        std::string First; // UTF-8
+    };
+    std::map<std::size_t, TMisfits> misfits_; // by column position
+    void CountMapped(const TBuiltSxfObject& Built, const TMifObject& Obj, bool Written);
 };
 
 } // namespace sxfmif::detail

@@ -1,9 +1,11 @@
 #include "convert/detail/TableCodes.h"
 
 #include "rsc/uRscClassifier.h"
+#include "util/CodePage.h"
 #include "util/NumText.h"
 #include "util/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -168,6 +170,79 @@ TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::st
                        (numericColumn || (role.Rsc && role.Rsc->IsNumeric()));
     }
     return plan;
+}
+
+TTableCodes PlanMapped(const TMapInput& input, const TSemanticTable& columns, const std::vector<std::string>& types,
+                       const TRscClassifier* rsc) {
+    TTableCodes plan;
+    plan.Map = &input;
+    plan.Columns.resize(columns.size());
+    auto position = [&](const std::string& name) {
+        const std::string folded = FoldLetterCase(name);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (FoldLetterCase(TextToUtf8(columns[i].Name, columns[i].Utf8)) == folded) return i;
+        return columns.size();
+    };
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        TColumnRole& role = plan.Columns[i];
+        role.Kind = input.OthersNumbered ? TColumnRole::Other : TColumnRole::Skip;
+        role.SemCode = columns[i].Code;
+        role.Numeric = input.OthersNumbered && i < types.size() && IsNumericType(types[i]);
+    }
+    for (const TMapSemantic& sem : input.Semantics) {
+        const std::size_t i = position(sem.Column);
+        if (i >= columns.size()) continue;
+        TColumnRole& role = plan.Columns[i];
+        role.Kind = sem.Code == 0 ? TColumnRole::Skip : TColumnRole::Semantic;
+        role.SemCode = static_cast<std::int32_t>(sem.Code);
+        role.Rsc = rsc && sem.Code != 0 ? rsc->FindSemantic(sem.Code) : nullptr;
+        role.Numeric = (i < types.size() && IsNumericType(types[i])) || (role.Rsc && role.Rsc->IsNumeric());
+        role.ValueMap = sem.Values.empty() ? nullptr : &sem.Values;
+    }
+    for (const TMapRule& rule : input.Rules) {
+        TPlannedRule planned{&rule, {}};
+        for (const auto& [column, values] : rule.When) planned.Tests.emplace_back(position(column), &values);
+        plan.Rules.push_back(std::move(planned));
+    }
+    return plan;
+}
+
+bool RuleHolds(const TPlannedRule& rule, const TSemanticTable& cells) {
+    for (const auto& [column, values] : rule.Tests) {
+        if (column >= cells.size()) return false;
+        const std::string_view raw = Trim(cells[column].Value);
+        const std::string text = TextToUtf8(raw, cells[column].Utf8);
+        const std::optional<double> number = ParseDouble(raw);
+        const bool any = std::any_of(values->begin(), values->end(), [&](const TMapCell& v) {
+            return v.IsNumber ? number && *number == v.Number : v.Text == text;
+        });
+        if (!any) return false;
+    }
+    return true;
+}
+
+bool AddMappedSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell, bool utf8) {
+    const std::string_view text = Trim(cell);
+    if (role.ValueMap) {
+        const std::string key = TextToUtf8(text, utf8);
+        for (const auto& [from, value] : *role.ValueMap)
+            if (from == key) {
+                AddNumberSemantic(obj, role.SemCode, FormatInt(value));
+                return true;
+            }
+    }
+    if (role.Rsc && !role.Rsc->Values.empty()) {
+        std::optional<std::uint32_t> value = utf8 ? std::nullopt : role.Rsc->ValueOf(text);
+        if (const auto n = ParseInt(text); !value && n && *n >= 0 && *n <= 0xFFFFFFFFLL &&
+                                           role.Rsc->ValueName(static_cast<std::uint32_t>(*n)))
+            value = static_cast<std::uint32_t>(*n);
+        if (!value) return false;
+        AddNumberSemantic(obj, role.SemCode, FormatInt(*value));
+        return true;
+    }
+    if (role.Rsc && role.Rsc->IsNumeric() && !ParseDouble(text)) return false;
+    AddCellSemantic(obj, role, cell, utf8);
+    return true;
 }
 
 std::optional<std::uint32_t> ParseCodeCell(std::string_view cell) {

@@ -2,6 +2,7 @@
 // MIF/MID to SXF with codes from the table: what each column of the MIF
 // header stands for, and how a cell becomes a classification code, a
 // localization or a semantic value.
+#include "convert/MapTable.h"
 #include "records/uConvertTypes.h"
 
 #include <cstdint>
@@ -24,12 +25,24 @@ struct TColumnRole {
     const TRscSemantic* Rsc = nullptr;   // the classifier's entry for that code, if any
     bool Numeric = false;                // values stored as numbers where they read as numbers
                                          // (a numeric column, or a numeric semantic of the classifier)
+    // The mapping table's value map of the column, when it has one.
+    const std::vector<std::pair<std::string, std::uint32_t>>* ValueMap = nullptr;
+};
+
+// A rule of the mapping table over one pair's columns.
+struct TPlannedRule {
+    const TMapRule* Rule = nullptr;
+    std::vector<std::pair<std::size_t, const std::vector<TMapCell>*>> Tests; // column position, its values
 };
 
 struct TTableCodes {
     std::vector<TColumnRole> Columns; // by column position
     bool HasCode = false;
     bool HasLocal = false;
+    // With a mapping table: its entry for the pair and its rules; codes then
+    // come from the rules and cells that do not fit their semantic are left out.
+    const TMapInput* Map = nullptr;
+    std::vector<TPlannedRule> Rules;
 };
 
 // The roles of the columns: CODE or CLCODE the classification code, LOCAL
@@ -38,6 +51,20 @@ struct TTableCodes {
 // not semantics. Any other column keeps the code the reader gave it.
 TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::string>& types,
                         const TRscClassifier* rsc);
+
+// The roles of the columns by the mapping table's entry: the columns it
+// names become its semantics (0: none), the others are left out unless it
+// numbers them (as the reader did).
+TTableCodes PlanMapped(const TMapInput& input, const TSemanticTable& columns, const std::vector<std::string>& types,
+                       const TRscClassifier* rsc);
+
+// Whether a row's cells hold every test of a rule.
+bool RuleHolds(const TPlannedRule& rule, const TSemanticTable& cells);
+
+// A cell under a semantic of the mapping table: false, and nothing added,
+// when it does not fit the semantic (a value none of its coded values takes,
+// a text under a numeric semantic).
+bool AddMappedSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell, bool utf8);
 
 // A classification code cell: an unsigned 32-bit integer.
 std::optional<std::uint32_t> ParseCodeCell(std::string_view cell);

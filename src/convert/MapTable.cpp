@@ -1,0 +1,300 @@
+#include "convert/MapTable.h"
+
+#include "rsc/uRscClassifier.h"
+#include "util/CodePage.h"
+#include "util/Error.h"
+#include "util/FileSystem.h"
+#include "util/NumText.h"
+#include "util/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace sxfmif {
+
+namespace {
+
+using json = nlohmann::json;
+
+// The table's numbers with a fraction read by this program's own rule, not
+// the C library's (which follows the locale).
+class TOwnNumbers : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    explicit TOwnNumbers(json& target) : nlohmann::detail::json_sax_dom_parser<json>(target, true) {}
+    bool number_float(double value, const std::string& text) {
+        return nlohmann::detail::json_sax_dom_parser<json>::number_float(ParseDouble(text).value_or(value), text);
+    }
+};
+
+// "line 3, column 7" of a byte offset of the text.
+std::string PlaceOfByte(std::string_view text, std::size_t byte) {
+    std::int64_t line = 1, column = 1;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + FormatInt(line) + ", column " + FormatInt(column);
+}
+
+[[noreturn]] void Fail(const std::string& path, const std::string& place, const std::string& what) {
+    throw FileError(path, place + ": " + what);
+}
+
+bool Ignored(const std::string& key) { return !key.empty() && key.front() == '_'; }
+
+void CheckKeys(const json& object, std::initializer_list<const char*> known, const std::string& path,
+               const std::string& place) {
+    if (!object.is_object()) Fail(path, place, "expected an object");
+    for (const auto& [key, value] : object.items()) {
+        (void)value;
+        if (Ignored(key) || std::any_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) continue;
+        Fail(path, place, "unknown key \"" + key + "\"");
+    }
+}
+
+std::uint32_t CodeOf(const json& value, const std::string& path, const std::string& place, std::uint32_t max) {
+    if (!value.is_number_integer() || value.get<std::int64_t>() < 0 || value.get<std::int64_t>() > max)
+        Fail(path, place, "expected a whole number from 0 to " + FormatInt(max));
+    return static_cast<std::uint32_t>(value.get<std::int64_t>());
+}
+
+TMapCell CellOf(const json& value, const std::string& path, const std::string& place) {
+    if (value.is_string()) return {false, value.get<std::string>(), 0};
+    if (value.is_number()) return {true, {}, value.get<double>()};
+    Fail(path, place, "expected a text or a number");
+}
+
+TMapRule RuleOf(const json& j, const std::string& path, const std::string& place) {
+    CheckKeys(j, {"when", "code", "local"}, path, place);
+    TMapRule rule;
+    rule.Place = place;
+    if (!j.contains("code")) Fail(path, place, "the rule has no code");
+    rule.Code = CodeOf(j.at("code"), path, place + ".code", 0xFFFFFFFFu);
+    if (rule.Code == 0) Fail(path, place, "code 0: fill it in or remove the rule");
+    if (j.contains("local")) {
+        const json& local = j.at("local");
+        rule.Local = local.is_string() ? MapLocalOf(local.get<std::string>()) : -2;
+        if (rule.Local < -1) Fail(path, place + ".local", "expected \"line\", \"area\", \"point\", \"label\", \"vector\", \"template\" or \"auto\"");
+    }
+    if (j.contains("when")) {
+        const json& when = j.at("when");
+        if (!when.is_object()) Fail(path, place + ".when", "expected an object");
+        for (const auto& [column, values] : when.items()) {
+            const std::string at = place + ".when." + column;
+            std::vector<TMapCell> cells;
+            if (values.is_array())
+                for (std::size_t i = 0; i < values.size(); ++i) cells.push_back(CellOf(values[i], path, at));
+            else
+                cells.push_back(CellOf(values, path, at));
+            rule.When.emplace_back(column, std::move(cells));
+        }
+    }
+    return rule;
+}
+
+TMapSemantic SemanticOf(const std::string& column, const json& j, const std::string& path, const std::string& place) {
+    TMapSemantic sem;
+    sem.Place = place;
+    sem.Column = column;
+    const json* code = &j;
+    if (j.is_object()) {
+        CheckKeys(j, {"code", "values"}, path, place);
+        if (!j.contains("code")) Fail(path, place, "the semantic has no code");
+        code = &j.at("code");
+        if (j.contains("values")) {
+            const json& values = j.at("values");
+            if (!values.is_object()) Fail(path, place + ".values", "expected an object");
+            for (const auto& [text, value] : values.items())
+                sem.Values.emplace_back(text, CodeOf(value, path, place + ".values." + text, 0xFFFFFFFFu));
+        }
+    }
+    if (code->is_string()) sem.ShortName = code->get<std::string>();
+    else sem.Code = CodeOf(*code, path, place, 0xFFFF);
+    return sem;
+}
+
+TMapInput InputOf(const std::string& key, const json& j, const std::string& path) {
+    const std::string place = "inputs." + key;
+    CheckKeys(j, {"rules", "semantics", "others"}, path, place);
+    TMapInput input;
+    input.Key = key;
+    input.Place = place;
+    if (j.contains("rules")) {
+        const json& rules = j.at("rules");
+        if (!rules.is_array()) Fail(path, place + ".rules", "expected a list");
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            input.Rules.push_back(RuleOf(rules[i], path, place + ".rules[" + FormatInt(static_cast<std::int64_t>(i)) + "]"));
+    }
+    if (std::count_if(input.Rules.begin(), input.Rules.end(), [](const TMapRule& r) { return r.When.empty(); }) > 1)
+        Fail(path, place + ".rules", "more than one rule without \"when\"");
+    if (j.contains("semantics")) {
+        const json& sems = j.at("semantics");
+        if (!sems.is_object()) Fail(path, place + ".semantics", "expected an object");
+        for (const auto& [column, value] : sems.items())
+            if (!Ignored(column)) input.Semantics.push_back(SemanticOf(column, value, path, place + ".semantics." + column));
+    }
+    if (j.contains("others")) {
+        const json& others = j.at("others");
+        if (others != "none" && others != "number") Fail(path, place + ".others", "expected \"none\" or \"number\"");
+        input.OthersNumbered = others == "number";
+    }
+    return input;
+}
+
+std::string StemOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+} // namespace
+
+std::string FoldLetterCase(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+        } else if (c == 0xD0 && next >= 0x90 && next <= 0x9F) { // А..П
+            out += '\xD0';
+            out += static_cast<char>(next + 0x20);
+            ++i;
+        } else if (c == 0xD0 && next >= 0xA0 && next <= 0xAF) { // Р..Я
+            out += '\xD1';
+            out += static_cast<char>(next - 0x20);
+            ++i;
+        } else if (c == 0xD0 && next == 0x81) { // Ё
+            out += "\xD1\x91";
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int MapLocalOf(std::string_view name) {
+    static constexpr const char* kNames[] = {"line", "area", "point", "label", "vector", "template"};
+    for (int i = 0; i < 6; ++i)
+        if (name == kNames[i]) return i;
+    return name == "auto" ? -1 : -2;
+}
+
+TMapTable TMapTable::Load(const std::string& path) {
+    constexpr std::uint64_t kMaxTable = 64u << 20;
+    std::uint64_t size = 0;
+    std::string reason;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenRegularFile(path, size, reason), &std::fclose);
+    if (!f) throw FileError(path, "cannot open the mapping table: " + reason);
+    std::string text;
+    std::array<char, 65536> chunk;
+    for (;;) {
+        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get());
+        text.append(chunk.data(), n);
+        if (text.size() > kMaxTable) throw FileError(path, "too large for a mapping table");
+        if (n < chunk.size()) {
+            if (std::ferror(f.get())) throw FileError(path, "cannot read the mapping table");
+            break;
+        }
+    }
+    std::string_view view = text;
+    StripUtf8Bom(view);
+    return Parse(view, path);
+}
+
+TMapTable TMapTable::Parse(std::string_view text, const std::string& path) {
+    json root;
+    try {
+        TOwnNumbers parser(root);
+        json::sax_parse(text, &parser, json::input_format_t::json, true, true);
+    } catch (const json::parse_error& e) {
+        Fail(path, PlaceOfByte(text, e.byte == 0 ? 0 : e.byte - 1), "the mapping table is not JSON as expected here");
+    } catch (const json::exception&) {
+        Fail(path, PlaceOfByte(text, 0), "the mapping table is not JSON as expected here");
+    }
+    CheckKeys(root, {"inputs"}, path, "the table");
+    if (!root.contains("inputs") || !root.at("inputs").is_object()) Fail(path, "inputs", "expected an object");
+    TMapTable table;
+    table.path_ = path;
+    for (const auto& [key, value] : root.at("inputs").items())
+        if (!Ignored(key)) table.inputs_.push_back(InputOf(key, value, path));
+    return table;
+}
+
+const TMapInput& TMapTable::ForPair(const std::string& mifPath) const {
+    const std::string stem = FoldLetterCase(StemOf(mifPath));
+    for (const TMapInput& in : inputs_)
+        if (FoldLetterCase(in.Key) == stem) return in;
+    for (const TMapInput& in : inputs_)
+        if (in.Key == "*") return in;
+    throw FileError(path_, "no entry of \"inputs\" takes " + mifPath + " (by its stem, or \"*\")");
+}
+
+void TMapTable::CheckColumns(const TMapInput& input, const std::string& mifPath,
+                             const std::vector<std::string>& columns) const {
+    auto has = [&](const std::string& name) {
+        const std::string folded = FoldLetterCase(name);
+        return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return FoldLetterCase(c) == folded; });
+    };
+    for (const TMapRule& rule : input.Rules)
+        for (const auto& [column, values] : rule.When)
+            if (!has(column)) Fail(path_, rule.Place, mifPath + " has no column " + column);
+    for (const TMapSemantic& sem : input.Semantics)
+        if (!has(sem.Column)) Fail(path_, sem.Place, mifPath + " has no column " + sem.Column);
+}
+
+namespace {
+
+// The classifier's name of a checked code, for errors ("61230000 (line)").
+std::string CodeAndLocal(std::uint32_t code, int local) {
+    static constexpr const char* kNames[] = {"line", "area", "point", "label", "vector", "template"};
+    return FormatInt(code) + " \"" + (local < 0 ? "auto" : kNames[local]) + "\"";
+}
+
+void CheckRule(const TMapRule& rule, const TRscClassifier& rsc, const std::string& path) {
+    const bool found = rule.Local >= 0 ? rsc.FindObjectExact(rule.Code, static_cast<std::uint8_t>(rule.Local)) != nullptr
+                                       : rsc.FindObject(rule.Code, 0) != nullptr;
+    if (!found)
+        Fail(path, rule.Place, "the object " + CodeAndLocal(rule.Code, rule.Local) + " is not in the classifier " +
+                                   rsc.FileName());
+}
+
+void CheckSemantic(TMapSemantic& sem, const TRscClassifier* rsc, const std::string& path) {
+    if (!sem.ShortName.empty()) {
+        if (!rsc) Fail(path, sem.Place, "the short name \"" + sem.ShortName + "\" needs a classifier");
+        const TRscSemantic* byName = rsc->FindSemanticByShortName(Utf8ToCp1251(sem.ShortName));
+        if (!byName || byName->Code < 1 || byName->Code > 0xFFFF)
+            Fail(path, sem.Place, "the semantic \"" + sem.ShortName + "\" is not in the classifier " + rsc->FileName());
+        sem.Code = byName->Code;
+    }
+    if (!rsc || sem.Code == 0) return;
+    const TRscSemantic* s = rsc->FindSemantic(sem.Code);
+    if (!s) Fail(path, sem.Place, "the semantic \"" + FormatInt(sem.Code) + "\" is not in the classifier " + rsc->FileName());
+    if (s->Values.empty()) return;
+    for (const auto& [text, value] : sem.Values)
+        if (!s->ValueName(value))
+            Fail(path, sem.Place + ".values." + text,
+                 FormatInt(value) + " is not a coded value of semantic " + FormatInt(sem.Code) + " in the classifier " +
+                     rsc->FileName());
+}
+
+} // namespace
+
+void TMapTable::CheckClassifier(const TRscClassifier* rsc) {
+    for (TMapInput& input : inputs_) {
+        if (rsc)
+            for (const TMapRule& rule : input.Rules) CheckRule(rule, *rsc, path_);
+        for (TMapSemantic& sem : input.Semantics) CheckSemantic(sem, rsc, path_);
+    }
+}
+
+} // namespace sxfmif
