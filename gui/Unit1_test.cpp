@@ -1103,14 +1103,16 @@ private slots:
     // "В один лист" with a folder of pairs in _mif: _ssxf names the sheet
     // after the folder (off: the folder again), the mapping table is picked
     // with its own filter, and the run writes that one sheet, every pair's
-    // objects in turn (coded here by their CODE columns).
+    // objects in turn, coded by the table rather than their CODE columns.
     void oneSheetBoxWritesOneSheet() {
         TempDir dir;
         std::filesystem::create_directories(dir.Path() / "maps");
         const std::string header = sxfmif::test::MifHeader({"CODE Integer"});
         sxfmif::test::WritePair(dir, header + "Point 37.5 55.75\nPoint 37.6 55.8\n", "11\n33\n", "maps/lakes");
         sxfmif::test::WritePair(dir, header + "Point 37.7 55.9\n", "22\n", "maps/roads");
-        sxfmif::test::WriteText(dir.File("map.json"), "{}");
+        sxfmif::test::WriteText(dir.File("map.json"),
+                                R"({"inputs": {"lakes": {"rules": [{"when": {"CODE": 33}, "code": 66}, {"code": 44}]},
+                                               "roads": {"rules": [{"code": 55}]}}})");
         TScriptedForm form;
         ShowAndActivate(form);
         QTest::mouseClick(form._pc1->Tab(1), Qt::LeftButton);
@@ -1127,12 +1129,11 @@ private slots:
         QTest::mouseClick(form.Button6, Qt::LeftButton);
         QCOMPARE(form.ShownDialogs.back()->nameFilters(), QStringList({Q("Таблица соответствия (*.json)")}));
         QCOMPARE(form._map->text(), Q(dir.File("map.json")));
-        form._map->clear();
         QTest::mouseClick(form._run, Qt::LeftButton);
         QCOMPARE(form.Errors, QStringList());
         QCOMPARE(FolderEntries(dir.Path() / "maps"),
                  (std::vector<std::string>{"lakes.mid", "lakes.mif", "maps.sxf", "roads.mid", "roads.mif"}));
-        const std::vector<std::pair<int, int>> codes = {{2, 11}, {2, 33}, {2, 22}};
+        const std::vector<std::pair<int, int>> codes = {{2, 44}, {2, 66}, {2, 55}};
         QVERIFY(SxfRecords(dir.File("maps/maps.sxf")) == codes);
         QVERIFY2(form._status->text().contains(Q("объектов 3")), qPrintable(form._status->text()));
         QVERIFY(form.LastResults().empty());

@@ -74,21 +74,25 @@ TEST(FormOneSheet, TheSheetFollowsTheInputsFolder) {
 }
 
 // A run with the box on writes one sheet of every pair in the order listed,
-// with the one-file status line; the next run asks once before it replaces
+// coded by the mapping table (the CODE columns aside), with the one-file
+// status line; the next run asks once before it replaces
 // that sheet (written by another window). With the box off the same fields
 // convert as a batch, a sheet each.
 TEST(FormOneSheet, SeveralPairsMakeOneSheet) {
     TempDir dir;
     const auto [roads, lakes] = WriteLayers(dir);
+    test::WriteText(dir.File("map.json"), R"({"inputs": {"roads": {"rules": [{"code": 44, "local": "point"}]},
+                                                        "lakes": {"rules": [{"code": 55}]}}})");
     TFormFields fields = MifPage(JoinInputs({roads, lakes}), dir.File("maps/all.sxf"));
     fields.MifPage.OneSheet = true;
+    fields.MifPage.Map = " " + dir.File("map.json") + " ";
     TFakeFormView view;
     TFormPresenter presenter(view, kRussian);
     ASSERT_TRUE(presenter.Run(fields)) << (view.Errors.empty() ? "" : view.Errors.front());
     EXPECT_EQ(FolderEntries(dir.Path() / "maps"),
               (std::vector<std::string>{"all.sxf", "lakes.mid", "lakes.mif", "roads.mid", "roads.mif"}));
     const auto records = test::SxfRecords(dir.File("maps/all.sxf"));
-    EXPECT_EQ(records, (std::vector<std::pair<int, int>>{{2, 11}, {2, 11}, {2, 22}}));
+    EXPECT_EQ(records, (std::vector<std::pair<int, int>>{{2, 44}, {2, 44}, {2, 55}}));
     EXPECT_EQ(view.Statuses.back().Plain, "Записан " + dir.File("maps/all.sxf") + ": объектов 3, пропущено 0");
     EXPECT_TRUE(presenter.LastResults().empty());
 
@@ -99,6 +103,7 @@ TEST(FormOneSheet, SeveralPairsMakeOneSheet) {
     EXPECT_EQ(other.ReplaceAsked, (std::vector<std::vector<std::string>>{{dir.File("maps/all.sxf")}}));
 
     fields.MifPage.OneSheet = false;
+    fields.MifPage.Map.clear();
     fields.MifPage.Sxf = dir.File("out") + "/";
     ASSERT_TRUE(again.Run(fields));
     EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"lakes.sxf", "roads.sxf"}));

@@ -203,4 +203,61 @@ TEST(MapTemplate, WritesTheFileAndRefusesTwoInputsOfOneName) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("u.json")));
 }
 
+// The template of the three layers of tests/data/layers, with only its
+// codes filled in, converts into the same sheet as the hand-written
+// map.json there does: per-value rules where that table has one rule for
+// the layer, a rule with the settings' line code where it lets a row fall
+// back. The semantics are the template's in both (the hand-written table's
+// own are its business), so that the rules alone are compared.
+TEST(MapTemplate, FilledInItGivesTheSheetTheHandWrittenTableGives) {
+    const std::string layers = TestData("layers");
+    const std::vector<std::string> inputs = {layers + "/roads.mif", layers + "/lakes.mif", layers + "/settlements.mif"};
+    std::vector<std::string> args = inputs;
+    args.insert(args.end(), {"--rsc", DefaultRsc()});
+    Json filled = Template(args);
+    struct Fill {
+        const char* Input;
+        const char* Value; // of TYPE; "" every other rule of the input
+        std::uint32_t Code;
+    };
+    const Fill fills[] = {{"roads", "primary", 61230000}, {"roads", "track", 61230000}, {"roads", "ferry", 1000000001},
+                          {"roads", "", 61230000},       {"lakes", "", 31120000},      {"settlements", "", 41100000}};
+    for (auto& [stem, input] : filled["inputs"].items())
+        for (Json& rule : input["rules"]) {
+            const Json when = rule.value("when", Json::object());
+            for (const Fill& f : fills)
+                if (stem == f.Input && (*f.Value == 0 || (when.contains("TYPE") && when["TYPE"] == f.Value))) {
+                    rule["code"] = f.Code;
+                    if (*f.Value) break;
+                }
+            EXPECT_NE(rule["code"], 0) << stem << " " << rule.dump();
+        }
+    Json written = Json::parse(ReadText(layers + "/map.json"), nullptr, true, true);
+    for (auto& [stem, input] : written["inputs"].items()) {
+        std::string key = stem;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        input["semantics"] = filled["inputs"][key]["semantics"];
+        input.erase("others");
+    }
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "a");
+    std::filesystem::create_directories(dir.Path() / "b");
+    WriteText(dir.File("filled.json"), filled.dump(2));
+    WriteText(dir.File("written.json"), written.dump(2));
+    for (const char* which : {"filled", "written"}) {
+        std::vector<std::string> run = {"mif2sxf", "--merge"};
+        run.insert(run.end(), inputs.begin(), inputs.end());
+        run.insert(run.end(), {"--map", dir.File(std::string(which) + ".json"), "--rsc", DefaultRsc(), "-q", "-o",
+                               dir.File(std::string(*which == 'f' ? "a" : "b") + "/sheet.sxf")});
+        std::string out, err;
+        ASSERT_EQ(Cli(run, &out, &err), 0) << which << ": " << err;
+    }
+    const std::vector<std::uint8_t> sheet = ReadBytes(dir.File("a/sheet.sxf"));
+    EXPECT_GT(sheet.size(), 452u);
+    EXPECT_TRUE(sheet == ReadBytes(dir.File("b/sheet.sxf")));
+    const std::vector<std::pair<int, int>> records = {{0, 61230000}, {0, 61230000}, {0, 1000000001}, {1, 31120000},
+                                                      {1, 31120000}, {2, 41100000}, {2, 41100000}, {2, 41100000}};
+    EXPECT_EQ(SxfRecords(dir.File("a/sheet.sxf")), records);
+}
+
 } // namespace sxfmif::test
