@@ -128,7 +128,8 @@ std::string MapLines(const Mif2SxfOptions& options, const TMifToSxfStats& stats)
     std::string s;
     for (const TMifToSxfCodeUse& use : stats.CodesUsed)
         s += "\n  code " + FormatInt(use.Code) + " " + (use.Local < 6 ? kLocals[use.Local] : "?") + ": " +
-             FormatInt(use.Objects) + " object" + (use.Objects == 1 ? "" : "s") + (use.Name.empty() ? "" : ", " + use.Name);
+             FormatInt(use.Objects) + " object" + (use.Objects == 1 ? "" : "s") + (use.Name.empty() ? "" : ", " + use.Name) +
+             (use.LackRequired > 0 ? ", " + FormatInt(use.LackRequired) + " without a semantic the classifier requires" : "");
     for (const std::string& place : stats.UnmatchedRules) s += "\n  rule " + place + " took no row";
     s += "\n  " + FormatInt(stats.FellBack) + " row" + (stats.FellBack == 1 ? "" : "s") +
          " no rule took (the code of the settings for their kind)";

@@ -137,7 +137,8 @@ const OgrFeature* ByName(const std::vector<OgrFeature>& features, const std::str
 // every object under its mapped code, in the classifier's layer, with the
 // mapped semantics; a row no rule takes keeps the code of its kind. The
 // summary lists the codes, the rule that took no row and the row that fell
-// back; cells outside a coded semantic are named once per column.
+// back, and the objects without a semantic the classifier requires; cells
+// outside a coded semantic are named once per column.
 TEST(MapTable, LayersBecomeAClassifiedSheet) {
     TempDir dir;
     const std::string sheet = dir.File("sheet.sxf");
@@ -146,6 +147,8 @@ TEST(MapTable, LayersBecomeAClassifiedSheet) {
         << err;
     for (const char* line : {"  code 61230000 line: 2 objects, ", "  code 31120000 area: 2 objects, ",
                              "  code 41100000 point: 3 objects, ", "  code 1000000001 line: 1 object",
+                             // "Ключи": its KIND fits no coded value, so it lacks PLACE, which the classifier requires
+                             ", 1 without a semantic the classifier requires\n",
                              "  rule inputs.roads.rules[2] took no row", "  1 row no rule took"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_NE(err.find("column TYPE: 1 value does not fit semantic 20001 (the first: \"ferry\")"), std::string::npos) << err;

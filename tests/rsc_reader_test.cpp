@@ -232,3 +232,24 @@ TEST(RscReader, MissingFileIsAFileError) {
 
 } // namespace
 } // namespace sxfmif
+
+// The semantics each code and localization requires (the POS table), read
+// from the real classifier: the semantic that tells its variants apart.
+TEST(RscReader, RequiredSemanticsOfObjects) {
+    const sxfmif::TRscClassifier rsc = sxfmif::TRscClassifier::Load(sxfmif::test::DefaultRsc());
+    struct Case {
+        std::uint32_t code;
+        std::uint8_t local;
+        std::vector<std::uint32_t> required;
+    } cases[] = {
+        {61230000, 0, {20001}},  // roads: HIGHWAY
+        {41100000, 2, {20007}},  // settlements: PLACE
+        {31120000, 1, {}},       // water: none
+        {1000000001, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const sxfmif::TRscObject* o = rsc.FindObjectExact(c.code, c.local);
+        ASSERT_NE(o, nullptr) << c.code;
+        EXPECT_EQ(o->Required, c.required) << c.code;
+    }
+}

@@ -125,6 +125,8 @@ struct TMifToSxfCodeUse {
     std::uint8_t Local = 0;
     std::int64_t Objects = 0;
     std::string Name;
+    // Of those, the objects without a semantic the classifier requires.
+    std::int64_t LackRequired = 0;
 };
 
 // The data-type item "from the MIF" falls back to.

@@ -291,7 +291,9 @@ void ReportMap(const TMapTable& map, const std::vector<TPairHeader>& pairs, cons
                const TRscClassifier* rsc, TMifToSxfStats& stats) {
     for (const auto& [key, n] : handler.CodeCounts) {
         const TRscObject* o = rsc ? rsc->FindObject(key.first, key.second) : nullptr;
-        stats.CodesUsed.push_back({key.first, key.second, n, o ? Cp1251ToUtf8(o->Name) : std::string()});
+        const auto lack = handler.LackRequired.find(key);
+        stats.CodesUsed.push_back({key.first, key.second, n, o ? Cp1251ToUtf8(o->Name) : std::string(),
+                                   lack == handler.LackRequired.end() ? 0 : lack->second});
     }
     std::vector<const TMapInput*> used;
     for (const TPairHeader& pair : pairs)
@@ -330,6 +332,7 @@ TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Ow
     TSxfWriter writer;
     detail::TTableCodes table;
     detail::TMifToSxfHandler handler(Owner, writer, Settings.CodesFromTable || map ? &table : nullptr, stats);
+    handler.Rsc = rsc.get();
     TUserHeader header = PassportOf(Settings);
     std::array<double, 6> projection{};
     std::optional<crs::TCrs> mifCrs;

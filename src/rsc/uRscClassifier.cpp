@@ -30,7 +30,7 @@ constexpr int kMaxSetDepth = 4;
 // A classifier is a few megabytes; anything far beyond is not one.
 constexpr std::uint64_t kMaxFileSize = 512ull << 20;
 
-enum TableIndex { kObj = 0, kSem = 1, kCls = 2, kSeg = 5, kPar = 7, kPal = 9, kTxt = 10, kTableCount = 14 };
+enum TableIndex { kObj = 0, kSem = 1, kCls = 2, kPos = 4, kSeg = 5, kPar = 7, kPal = 9, kTxt = 10, kTableCount = 14 };
 constexpr std::array<const char*, kTableCount> kTableNames = {
     "OBJ", "SEM", "CLS", "DEF", "POS", "SEG", "LIM", "PAR", "PRN", "PAL", "TXT", "IML", "GRS", "TAB"};
 
@@ -62,6 +62,7 @@ public:
         ReadPalette();
         ReadParameters();
         ReadObjects();
+        ReadRequired();
         ReadSemantics();
         ReadLayers();
     }
@@ -251,6 +252,29 @@ private:
             o.Style = StyleFor(o.Key);
             out_.Objects_.push_back(std::move(o));
         });
+    }
+
+    // The semantics of each code and localization (POS): records of length,
+    // code, localization, the count of required semantics (u16), the count
+    // of all (u16), then the codes, the required first. What the table gives
+    // is a help, not a need: it is read as far as it holds together.
+    void ReadRequired() {
+        const TTable& t = tables_[kPos];
+        std::size_t pos = t.Offset;
+        const std::size_t end = t.Offset + t.Length;
+        for (std::uint32_t i = 0; i < t.Count && pos + 16 <= end; ++i) {
+            const std::uint32_t length = At<std::uint32_t>(pos);
+            const std::uint32_t code = At<std::uint32_t>(pos + 4);
+            const std::uint32_t local = At<std::uint32_t>(pos + 8);
+            const std::uint16_t required = At<std::uint16_t>(pos + 12);
+            const std::uint16_t all = At<std::uint16_t>(pos + 14);
+            if (length < 16 || length > end - pos || required > all || 16 + 4 * std::size_t{all} > length) return;
+            std::vector<std::uint32_t> codes;
+            for (std::size_t k = 0; k < required; ++k) codes.push_back(At<std::uint32_t>(pos + 16 + 4 * k));
+            for (TRscObject& o : out_.Objects_)
+                if (o.Code == code && o.Local == local) o.Required = codes;
+            pos += length;
+        }
     }
 
     void ReadSemantics() {

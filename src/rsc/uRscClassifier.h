@@ -68,6 +68,9 @@ struct TRscObject {
     std::string Name;
     std::vector<TRscLabelLink> Labels;
     TRscStyle Style;
+    // The semantics an object of this code and localization must have (the
+    // classifier's POS table), empty when it names none.
+    std::vector<std::uint32_t> Required;
 };
 
 struct TRscCodedValue {

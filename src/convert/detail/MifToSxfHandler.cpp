@@ -2,6 +2,7 @@
 
 #include "convert/detail/MifObjectBuilder.h"
 #include "convert/detail/TableCodes.h"
+#include "rsc/uRscClassifier.h"
 #include "sxf/SxfWriter.h"
 #include "util/CodePage.h"
 #include "util/NumText.h"
@@ -55,7 +56,16 @@ void TMifToSxfHandler::MifObject(const TMifObject& Obj, int Percent) {
 void TMifToSxfHandler::CountMapped(const TBuiltSxfObject& Built, const TMifObject& Obj, bool Written) {
     if (Built.Rule >= 0) ++RuleHits[table_->Rules[static_cast<std::size_t>(Built.Rule)].Rule->Place];
     else ++stats_.FellBack;
-    if (Written) ++CodeCounts[{static_cast<std::uint32_t>(Built.Obj.Code), Built.Obj.Local}];
+    const std::pair<std::uint32_t, std::uint8_t> key{static_cast<std::uint32_t>(Built.Obj.Code), Built.Obj.Local};
+    if (Written) ++CodeCounts[key];
+    if (const TRscObject* o = Written && Rsc ? Rsc->FindObjectExact(key.first, key.second) : nullptr) {
+        const auto& sems = Built.Obj.Semantics;
+        for (std::uint32_t code : o->Required)
+            if (std::none_of(sems.begin(), sems.end(), [&](const auto& s) { return std::uint32_t{s.Code} == code; })) {
+                ++LackRequired[key];
+                break;
+            }
+    }
     for (std::size_t column : Built.Misfits) {
         TMisfits& m = misfits_[column];
         if (m.Count++ == 0) m.First = TextToUtf8(Trim(Obj.Values[column].Value), Obj.Values[column].Utf8);

@@ -12,6 +12,7 @@
 
 namespace sxfmif {
 class TSxfWriter;
+class TRscClassifier;
 }
 
 namespace sxfmif::detail {
@@ -48,6 +49,10 @@ public:
     // each code and localization written took.
     std::map<std::string, std::int64_t> RuleHits;
     std::map<std::pair<std::uint32_t, std::uint8_t>, std::int64_t> CodeCounts;
+    // The classifier whose required semantics objects are checked against,
+    // and the objects of each code and localization that lack one.
+    const TRscClassifier* Rsc = nullptr;
+    std::map<std::pair<std::uint32_t, std::uint8_t>, std::int64_t> LackRequired;
     // The end of a pair: a warning for each column whose cells did not fit
     // their semantic (the pair's columns name them).
     void FinishPair(const TSemanticTable& Columns);
