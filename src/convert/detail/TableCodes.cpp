@@ -232,12 +232,21 @@ bool AddMappedSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view c
             }
     }
     if (role.Rsc && !role.Rsc->Values.empty()) {
-        std::optional<std::uint32_t> value = utf8 ? std::nullopt : role.Rsc->ValueOf(text);
-        if (const auto n = ParseInt(text); !value && n && *n >= 0 && *n <= 0xFFFFFFFFLL &&
-                                           role.Rsc->ValueName(static_cast<std::uint32_t>(*n)))
+        // A value's name, else a number that is one of the coded values.
+        std::uint32_t value = 0;
+        bool known = false;
+        if (!utf8)
+            if (const auto named = role.Rsc->ValueOf(text)) {
+                value = *named;
+                known = true;
+            }
+        if (const auto n = ParseInt(text); !known && n && *n >= 0 && *n <= 0xFFFFFFFFLL &&
+                                           role.Rsc->ValueName(static_cast<std::uint32_t>(*n))) {
             value = static_cast<std::uint32_t>(*n);
-        if (!value) return false;
-        AddNumberSemantic(obj, role.SemCode, FormatInt(*value));
+            known = true;
+        }
+        if (!known) return false;
+        AddNumberSemantic(obj, role.SemCode, FormatInt(value));
         return true;
     }
     if (role.Rsc && role.Rsc->IsNumeric() && !ParseDouble(text)) return false;
