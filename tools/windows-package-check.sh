@@ -24,7 +24,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 unzip -q "$zip" -d "$root"
 # The libraries every Windows has (msvcrt.dll included).
-allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|msvcrt)\.dll$'
+allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|advapi32|msvcrt)\.dll$'
 for exe in sxfmif.exe sxfmif-gui.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$root/$name/$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
   if grep -v -E "$allowed" <<<"$dlls" >&2; then

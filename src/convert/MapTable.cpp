@@ -53,8 +53,8 @@ bool Ignored(const std::string& key) { return !key.empty() && key.front() == '_'
 void CheckKeys(const json& object, std::initializer_list<const char*> known, const std::string& path,
                const std::string& place) {
     if (!object.is_object()) Fail(path, place, "expected an object");
-    for (const auto& [key, value] : object.items()) {
-        (void)value;
+    for (const auto& item : object.items()) {
+        const std::string& key = item.key();
         if (Ignored(key) || std::any_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) continue;
         Fail(path, place, "unknown key \"" + key + "\"");
     }
