@@ -155,6 +155,21 @@ void CheckOutput(const Mif2SxfOptions& options) {
         throw CLI::ValidationError("-o", "an output file can be given for one input only (a folder ends with /)");
 }
 
+// One conversion of a batch, timed (seconds); quiet, but never silent about
+// damage: one line; a loss marks the batch's file.
+TMifToSxfStats ConvertTimed(const TMifToSxfSettings& settings, const Mif2SxfOptions& options, TBatchOwner& base,
+                            double& seconds) {
+    CliOwner owner(base, options.codes);
+    const auto start = std::chrono::steady_clock::now();
+    TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (owner.Quiet() && !stats.Warnings.empty())
+        owner.Notice(FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
+                     (stats.Warnings.size() == 1 ? "" : "s"));
+    if (stats.Lost > 0) base.MarkLoss();
+    return stats;
+}
+
 // Every pair into the one sheet -o names: one job, whose progress runs over
 // the bytes of every pair.
 int RunMerge(const Mif2SxfOptions& options, const TCliStreams& io) {
@@ -173,14 +188,8 @@ int RunMerge(const Mif2SxfOptions& options, const TCliStreams& io) {
         sheet.Size += pair.Size;
     }
     auto convert = [&](const TBatchJob&, TBatchOwner& base) {
-        CliOwner owner(base, options.codes);
-        const auto start = std::chrono::steady_clock::now();
-        TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (owner.Quiet() && !stats.Warnings.empty())
-            owner.Notice(FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
-                         (stats.Warnings.size() == 1 ? "" : "s"));
-        if (stats.Lost > 0) base.MarkLoss();
+        double seconds = 0;
+        const TMifToSxfStats stats = ConvertTimed(settings, options, base, seconds);
         const std::string pairsText = FormatInt(static_cast<std::int64_t>(pairs.size())) + " pair" + (pairs.size() == 1 ? "" : "s");
         return PairLines(stats) + Summary(pairsText, settings.SxfPath, stats, seconds) + MapLines(options, stats);
     };
@@ -207,15 +216,8 @@ int RunMif2Sxf(const Mif2SxfOptions& options, const TCliStreams& io) {
             std::error_code ec;
             std::filesystem::create_directories(PathFromUtf8(job.Output).parent_path(), ec);
         }
-        CliOwner owner(base, options.codes);
-        const auto start = std::chrono::steady_clock::now();
-        TMifToSxfStats stats = ConvertMifToSxf(settings, owner);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // Quiet, but never silent about damage: one line.
-        if (owner.Quiet() && !stats.Warnings.empty())
-            owner.Notice(FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
-                         (stats.Warnings.size() == 1 ? "" : "s"));
-        if (stats.Lost > 0) base.MarkLoss();
+        double seconds = 0;
+        const TMifToSxfStats stats = ConvertTimed(settings, options, base, seconds);
         return Summary(job.Input, settings.SxfPath, stats, seconds) + MapLines(options, stats);
     };
     return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert, options.strict, io);
