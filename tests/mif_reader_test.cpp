@@ -2,6 +2,7 @@
 // splitting, charsets and errors with their line numbers.
 #include "MifFixtures.h"
 
+#include "mif/detail/MidRow.h"
 #include "mif/detail/TextSource.h"
 #include "util/Error.h"
 
@@ -233,6 +234,77 @@ TEST(MifReader, MidRowSplitting) {
         std::vector<std::string> values;
         for (const auto& v : rec.objects[0].Values) values.push_back(v.Value);
         EXPECT_EQ(values, c.values) << c.name;
+    }
+}
+
+// Rows are split in the read window when they lie in it whole and byte by
+// byte otherwise: every kind of row, put at every offset across the window's
+// end, gives the same cells, cell counts and line numbers.
+TEST(MidRowReader, SameCellsWhereverTheReadWindowEnds) {
+    using detail::kTextWindow;
+    const std::string z(2, '\0');
+    struct Row {
+        std::string text;
+        std::vector<std::string> cells;
+        int breaks; // line breaks inside the row's quotes
+    };
+    const Row rows[] = {
+        {"a,b,c", {"a", "b", "c"}, 0},
+        {"  7 ,  \"x y\"  , z\t", {"7", "x y", "z"}, 0},
+        {",,,,", {"", "", "", "", ""}, 0},
+        {"\"say \"\"hi\"\"\",\"a\nb\",e", {"say \"hi\"", "a\nb", "e"}, 1},
+        {"\"q\" tail ,x", {"qtail", "x"}, 0},
+        {"pad" + z + ",\"in\"" + z + ",x", {"pad", "in", "x"}, 0},
+        {"\xCC\xE8\xF0,\"\xC0 \xC1\",", {"\xCC\xE8\xF0", "\xC0 \xC1", ""}, 0},
+        {"", {}, 0},
+    };
+    for (const std::string br : {"\n", "\r\n", "\r"}) {
+        for (const auto& row : rows) {
+            for (std::size_t offset = 0; offset <= row.text.size() + 2 * br.size(); ++offset) {
+                // Filler rows up to kTextWindow - offset bytes, then the row.
+                std::string text;
+                std::int64_t fillerRows = 0;
+                const std::size_t target = kTextWindow - offset;
+                while (target - text.size() > 200) {
+                    text += std::string(99, 'f') + br;
+                    ++fillerRows;
+                }
+                text += std::string(target - text.size() - br.size(), 'g') + br;
+                ++fillerRows;
+                text += row.text + br + "last" + br;
+                TempDir dir;
+                WriteText(dir.File("t.mid"), text);
+                detail::TMidRowReader reader(dir.File("t.mid"), ',');
+                detail::TMidRow got;
+                for (std::int64_t i = 0; i < fillerRows; ++i) ASSERT_TRUE(reader.Next(got, 8));
+                const std::string where = row.text + " at " + std::to_string(offset) + " before the window's end";
+                ASSERT_TRUE(reader.Next(got, 8)) << where;
+                EXPECT_EQ(std::vector<std::string>(got.Cells.begin(), got.Cells.end()), row.cells) << where;
+                EXPECT_EQ(got.CellCount, row.cells.size()) << where;
+                EXPECT_EQ(got.Line, fillerRows + 1) << where;
+                ASSERT_TRUE(reader.Next(got, 8)) << where;
+                EXPECT_EQ(std::vector<std::string>(got.Cells.begin(), got.Cells.end()), std::vector<std::string>{"last"})
+                    << where;
+                EXPECT_EQ(got.Line, fillerRows + 2 + row.breaks) << where;
+                EXPECT_FALSE(reader.Next(got, 8)) << where;
+            }
+        }
+    }
+}
+
+// Cells the caller does not want are left empty but counted, on either way
+// of splitting; cells past the ones kept are counted only.
+TEST(MidRowReader, UnwantedAndSurplusCells) {
+    TempDir dir;
+    WriteText(dir.File("t.mid"), "a,b,c,d\n\"a\"\"\",\"b\"\"\",c,d\n");
+    detail::TMidRowReader reader(dir.File("t.mid"), ',');
+    const std::vector<char> unwanted = {0, 1, 0};
+    detail::TMidRow row;
+    for (const std::string first : {"a", "a\""}) {
+        ASSERT_TRUE(reader.Next(row, 3, &unwanted));
+        EXPECT_EQ(std::vector<std::string>(row.Cells.begin(), row.Cells.end()),
+                  (std::vector<std::string>{first, "", "c"}));
+        EXPECT_EQ(row.CellCount, 4u);
     }
 }
 

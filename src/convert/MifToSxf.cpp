@@ -153,6 +153,18 @@ detail::TTableCodes PlanTable(TMifReader& reader, const TRscClassifier* rsc) {
 
 // The columns the field-names object names: the semantic ones, when the
 // names are kept. A code beyond 65535 is warned about and left out.
+// The columns whose cells the conversion never looks at: neither written
+// nor tested by a rule of the mapping table.
+std::vector<char> UnwantedColumns(const detail::TTableCodes& table) {
+    std::vector<char> unwanted(table.Columns.size(), 0);
+    for (std::size_t i = 0; i < table.Columns.size(); ++i)
+        unwanted[i] = table.Columns[i].Kind == detail::TColumnRole::Skip;
+    for (const auto& rule : table.Rules)
+        for (const auto& test : rule.Tests)
+            if (test.first < unwanted.size()) unwanted[test.first] = 0;
+    return unwanted;
+}
+
 TSemanticTable NamedColumns(const TSemanticTable& readColumns, bool keepNames, detail::TMifToSxfHandler& handler) {
     TSemanticTable columns = readColumns;
     std::erase_if(columns, [](const TSiteSem& c) { return c.Code == 0; });
@@ -353,6 +365,7 @@ TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Ow
                         100.0 * static_cast<double>(done + pairs[i].Size) / static_cast<double>(total));
         if (pairs.size() > 1) handler.SetPairName(pairs[i].Path);
         const TMifToSxfInput before{pairs[i].Path, stats.Objects, stats.LeftOut};
+        reader.UnwantedColumns = UnwantedColumns(table);
         const TSemanticTable columns = reader.Columns;
         reader.ReadMif(pairs[i].Path);
         handler.FinishPair(columns);
@@ -436,7 +449,10 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     reader.ToRadians = PlaneUnitOf(header.PlaneUnit) == TPlaneUnit::Radians;
     CheckNotReplaced(reader, Settings.SxfPath);
     const std::unique_ptr<TRscClassifier> rsc = LoadRsc(Settings);
-    if (Settings.CodesFromTable) table = PlanTable(reader, rsc.get());
+    if (Settings.CodesFromTable) {
+        table = PlanTable(reader, rsc.get());
+        reader.UnwantedColumns = UnwantedColumns(table);
+    }
     writer.CreateSxf(Settings.SxfPath, header, projection, NamedColumns(reader.Columns, Settings.KeepFieldNames, handler));
     reader.ReadMif(Settings.MifPath);
     stats.CoordSys = FinishSheet(writer, mifCrs, Owner);

@@ -154,7 +154,8 @@ std::string TMifReader::ToText(std::string_view Raw, bool& Utf8) {
     const bool utf8 = IsUtf8(Raw, multibyte);
     if (charset_ && charset_->Form == TCharset::TForm::Utf8) {
         if (utf8) return TextFromUtf8(Raw, Utf8);
-        if (notUtf8_++ == 0) notUtf8Place_ = textPlace_;
+        if (notUtf8_++ == 0)
+            notUtf8Place_ = textLine_ > 0 ? *textFile_ + ":" + FormatInt(textLine_) : *textFile_;
         return std::string(Raw);
     }
     if (neutral_ && utf8 && multibyte) return TextFromUtf8(Raw, Utf8);
@@ -180,7 +181,8 @@ void TMifReader::ReadMifHeader(const std::string& FileName) {
     mifFileName_ = FileName;
     midIn_.reset();
     mifIn_ = std::make_unique<detail::TMifTokenizer>(FileName);
-    textPlace_ = FileName;
+    textFile_ = &mifFileName_;
+    textLine_ = 0;
     headerData_ = inCoordSys_ = false;
     beyondCodes_ = unknownTypes_ = 0;
     firstBeyond_.clear();
@@ -336,16 +338,30 @@ struct TMifReader::TObjectSink {
     // when the next clause starts.
     std::vector<TMifObject> Pending;
 };
-// Takes the next MID row for the object numbered Row (1-based): one value
-// per column, empty where the row has no cell.
-void TMifReader::ReadRow(TMifObject& Obj, std::int64_t Row) {
-    Obj.Values.assign(Columns.size(), TSiteSem{});
+// Takes the next MID row for the object numbered Row (1-based) into
+// rowValues_: one value per column, empty where the row has no cell (or the
+// column is unwanted). Only the cells the row before set are cleared, so a
+// row of many empty cells costs little.
+void TMifReader::ReadRow(std::int64_t Row, std::int64_t MifLine) {
+    auto& values = rowValues_;
+    if (values.size() != Columns.size()) {
+        values.assign(Columns.size(), TSiteSem{});
+        setCells_.clear();
+    }
+    for (const std::size_t j : setCells_) {
+        values[j].Value.clear();
+        values[j].Code = 0;
+        values[j].Utf8 = false;
+    }
+    setCells_.clear();
     if (!midIn_) return; // no MID file: the rows are empty (and that was reported)
-    detail::TMidRow row;
-    if (!midIn_->Next(row, Columns.size())) {
+    if (!midRow_) midRow_ = std::make_unique<detail::TMidRow>();
+    detail::TMidRow& row = *midRow_;
+    const bool masked = UnwantedColumns.size() >= Columns.size();
+    if (!midIn_->Next(row, Columns.size(), masked ? &UnwantedColumns : nullptr)) {
         if (DeclaredColumns == 0) return; // no columns: rows are empty, the MID file may be short
         throw MifFormatError(MidFileName, midIn_->LineNumber(),
-                             "no row for object " + FormatInt(Row) + " (MIF line " + FormatInt(Obj.Line) + ")");
+                             "no row for object " + FormatInt(Row) + " (MIF line " + FormatInt(MifLine) + ")");
     }
     ++RowsRead;
     // A blank line is one empty cell.
@@ -357,13 +373,17 @@ void TMifReader::ReadRow(TMifObject& Obj, std::int64_t Row) {
     if (row.ZeroPadded && paddedRows_++ == 0) paddedLine_ = row.Line;
     if (row.Unterminated)
         Warn(MidFileName + ":" + FormatInt(row.Line) + ": the text ends inside a quoted cell of this row");
-    textPlace_ = MidFileName + ":" + FormatInt(row.Line);
+    textFile_ = &MidFileName;
+    textLine_ = row.Line;
     for (std::size_t j = 0; j < row.Cells.size(); ++j) {
-        TSiteSem& v = Obj.Values[j];
+        const std::string_view cell = row.Cells[j];
+        if (cell.empty()) continue;
+        TSiteSem& v = values[j];
         // Cells of a 1251 pair are taken as they are.
-        if (cp1251_) v.Value = std::move(row.Cells[j]);
-        else v.Value = ToText(row.Cells[j], v.Utf8);
+        if (cp1251_) v.Value.assign(cell);
+        else v.Value = ToText(cell, v.Utf8);
         v.Code = !v.Value.empty() ? Columns[j].Code : 0;
+        setCells_.push_back(j);
     }
 }
 
@@ -490,7 +510,8 @@ void TMifReader::ReadObject(const std::string& FileName, const std::string& Word
     auto& parts = Sink.Parts;
     const std::int64_t line = in.LineNumber();
     parts.clear();
-    textPlace_ = FileName + ":" + FormatInt(line);
+    textFile_ = &mifFileName_;
+    textLine_ = line;
     detail::TClauseContext ctx{in, ToRadians ? std::numbers::pi / 180 : 1.0,
                                [this](std::string_view raw, bool& utf8) { return ToText(raw, utf8); }, parts};
     detail::ReadObjectClause(ctx, Word);
@@ -498,9 +519,7 @@ void TMifReader::ReadObject(const std::string& FileName, const std::string& Word
     if (ctx.TextEnded && !ctx.NotNumbers)
         Warn(FileName + ":" + FormatInt(line) + ": the text ends inside this " + Word + " object; it keeps what was read");
     const std::int64_t row = ++Sink.Rows;
-    TMifObject rowHolder;
-    rowHolder.Line = line;
-    ReadRow(rowHolder, row);
+    ReadRow(row, line);
     if (ctx.NotNumbers || parts.empty()) {
         // Coordinates that are no numbers: one object without points, which
         // the receiver leaves out. Nothing drawable (NONE, an empty
@@ -515,10 +534,16 @@ void TMifReader::ReadObject(const std::string& FileName, const std::string& Word
         lone.NotNumbers = ctx.NotNumbers;
     }
     for (auto& part : parts) {
-        part.Values = rowHolder.Values;
         part.Row = row;
-        if (MifKindOf(part) == TMifKind::Label) Sink.Pending.push_back(std::move(part));
-        else Deliver(part, Sink);
+        if (MifKindOf(part) == TMifKind::Label) {
+            part.Values = rowValues_;
+            Sink.Pending.push_back(std::move(part));
+        } else {
+            // The row's values lent to the part while it is delivered.
+            part.Values.swap(rowValues_);
+            Deliver(part, Sink);
+            part.Values.swap(rowValues_);
+        }
     }
 }
 

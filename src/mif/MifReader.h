@@ -36,6 +36,7 @@ public:
 namespace detail {
 class TMifTokenizer;
 class TMidRowReader;
+struct TMidRow;
 } // namespace detail
 
 // The type of a MIF column as its header line declares it.
@@ -99,6 +100,10 @@ public:
     // MifWarning got (the first 1000 are kept; WarningCount counts them all).
     std::vector<std::string> Warnings;
     std::int64_t WarningCount = 0;
+    // Set before ReadMif, by column position: a set entry leaves that
+    // column's cells empty (the caller does not use them); the row is split
+    // as ever. Empty, or shorter than Columns: every cell is read.
+    std::vector<char> UnwantedColumns;
     // MID rows read by ReadMif.
     std::int64_t RowsRead = 0;
 
@@ -117,7 +122,7 @@ private:
     // Objects.
     void ReadObjectLine(const std::string& FileName, TObjectSink& Sink);
     void ReadObject(const std::string& FileName, const std::string& Word, TObjectSink& Sink);
-    void ReadRow(TMifObject& Obj, std::int64_t Row);
+    void ReadRow(std::int64_t Row, std::int64_t MifLine);
     void FlushTexts(TObjectSink& Sink);
     void Deliver(const TMifObject& Obj, TObjectSink& Sink);
     // A Text object read with its box and angle becomes its baseline: the
@@ -150,7 +155,14 @@ private:
     std::int64_t paddedRows_ = 0, paddedLine_ = 0;
     std::int64_t notUtf8_ = 0;
     std::string notUtf8Place_;
-    std::string textPlace_; // where the text being converted comes from
+    // Where the text being converted comes from: a file, and a line of it
+    // (0: the header).
+    const std::string* textFile_ = &mifFileName_;
+    std::int64_t textLine_ = 0;
+    // The values of the object's MID row, and the cells of it that hold one.
+    TSemanticTable rowValues_;
+    std::vector<std::size_t> setCells_;
+    std::unique_ptr<detail::TMidRow> midRow_;
     bool reading_ = false;  // inside ReadMif: warnings go to the receiver
 };
 

@@ -25,7 +25,9 @@ void AppendMidString(std::string& Out, std::string_view Value) {
     Out += '"';
 }
 
-TMidRowReader::TMidRowReader(const std::string& path, char delimiter) : src_(path), delim_(delimiter) {
+TMidRowReader::TMidRowReader(const std::string& path, char delimiter)
+    : src_(path), delim_(static_cast<unsigned char>(delimiter)),
+      inWindow_(delim_ != 0 && delim_ != '"' && delim_ != '\r' && delim_ != '\n') {
     // A UTF-8 byte order mark before the first row (as much of it as is there).
     for (const char b : kUtf8Bom) {
         if (src_.Peek() != static_cast<unsigned char>(b)) break;
@@ -126,7 +128,99 @@ void TMidRowReader::ReadCell(TMidRow& row, std::string* cell) {
     if (cell && cell->size() > end) cell->resize(end);
 }
 
-bool TMidRowReader::Next(TMidRow& Row, std::size_t Keep) {
+// The row split in the read window, its cells views into it, when the row
+// and its line break lie in the window whole and the row is of the common
+// kind; false, with nothing taken, for any other row (the byte-by-byte way
+// then reads it, with all its rules). Cells are split as ReadCell splits
+// them.
+bool TMidRowReader::SplitInWindow(TMidRow& row, std::size_t keep, const std::vector<char>* unwanted) {
+    if (!inWindow_) return false;
+    const std::string_view window = src_.Buffered();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(window.data());
+    const auto* const end = begin + window.size();
+    const auto* p = begin;
+    const unsigned d = static_cast<unsigned>(delim_);
+    // A blank: 1..32 but the delimiter and the line break bytes (zero bytes
+    // are left to the other way).
+    const auto blank = [d](unsigned c) { return c != 0 && c <= 32 && c != d && c != '\r' && c != '\n'; };
+    const auto add = [&](const unsigned char* from, const unsigned char* to) {
+        if (row.CellCount < keep) {
+            if (unwanted && (*unwanted)[row.CellCount]) row.Cells.emplace_back();
+            else row.Cells.emplace_back(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+        }
+        ++row.CellCount;
+    };
+    while (p != end && blank(*p)) ++p;
+    if (p == end || *p == 0) return false;
+    if (*p != '\r' && *p != '\n') {
+        for (;;) {
+            const unsigned char* from = p;
+            const unsigned char* to = p;
+            if (*p == '"') {
+                const unsigned char* q = p + 1;
+                while (q != end && *q != '"' && *q != '\r' && *q != '\n' && *q != 0) ++q;
+                if (q == end || *q != '"') return false;
+                from = p + 1;
+                to = q;
+                p = q + 1;
+                if (p == end || *p == '"') return false;
+                while (p != end && blank(*p)) ++p;
+                if (p == end || (*p != d && *p != '\r' && *p != '\n')) return false;
+            } else {
+                for (; p != end && *p != d && *p != '\r' && *p != '\n'; ++p) {
+                    if (*p == 0) return false;
+                    if (*p > 32) to = p + 1;
+                }
+                if (p == end) return false;
+            }
+            if (static_cast<std::size_t>(to - from) > kMaxMidCell) return false;
+            add(from, to);
+            if (*p != d) break; // the line break
+            ++p;
+            // A run of empty cells, taken whole.
+            for (; p != end && *p == d; ++p) add(p, p);
+            while (p != end && blank(*p)) ++p;
+            if (p == end || *p == 0) return false;
+        }
+    }
+    // The line break: LF, CR LF or a lone CR (known to be lone only when
+    // the byte after it is in the window).
+    if (*p++ == '\r') {
+        if (p == end) return false;
+        if (*p == '\n') ++p;
+    }
+    src_.Skip(static_cast<std::size_t>(p - begin));
+    ++line_;
+    return true;
+}
+
+void TMidRowReader::SplitByteByByte(TMidRow& row, std::size_t keep, const std::vector<char>* unwanted) {
+    for (int c = src_.Peek(); c > 0 && c <= 32 && c != delim_ && !AtRowEnd(); c = src_.Peek()) src_.Get();
+    std::size_t kept = 0;
+    if (!AtRowEnd()) {
+        for (;;) {
+            std::string* cell = nullptr;
+            if (row.CellCount < keep && !(unwanted && (*unwanted)[row.CellCount])) {
+                if (owned_.size() <= kept) owned_.emplace_back();
+                cell = &owned_[kept++];
+                cell->clear();
+            }
+            ReadCell(row, cell);
+            ++row.CellCount;
+            if (Peek() != delim_ || Peek() < 0) break;
+            src_.Get(); // the delimiter: another cell follows, empty when the row ends here
+        }
+    }
+    if (Peek() >= 0) TakeLineBreak();
+    // The views go in once every cell is read (owned_ may have moved them).
+    kept = 0;
+    for (std::size_t i = 0; i < row.CellCount && i < keep; ++i) {
+        if (unwanted && (*unwanted)[i]) row.Cells.emplace_back();
+        else row.Cells.emplace_back(owned_[kept++]);
+    }
+}
+
+bool TMidRowReader::Next(TMidRow& Row, std::size_t Keep, const std::vector<char>* Unwanted) {
     Row.Cells.clear();
     Row.CellCount = 0;
     Row.CellCut = false;
@@ -134,18 +228,10 @@ bool TMidRowReader::Next(TMidRow& Row, std::size_t Keep) {
     Row.ZeroPadded = false;
     Row.Line = line_;
     if (src_.Peek() < 0) return false;
-    for (int c = src_.Peek(); c > 0 && c <= 32 && c != delim_ && !AtRowEnd(); c = src_.Peek()) src_.Get();
-    if (!AtRowEnd()) {
-        for (;;) {
-            std::string* cell = nullptr;
-            if (Row.CellCount < Keep) cell = &Row.Cells.emplace_back();
-            ReadCell(Row, cell);
-            ++Row.CellCount;
-            if (Peek() != delim_ || Peek() < 0) break;
-            src_.Get(); // the delimiter: another cell follows, empty when the row ends here
-        }
-    }
-    if (Peek() >= 0) TakeLineBreak();
+    if (SplitInWindow(Row, Keep, Unwanted)) return true;
+    Row.Cells.clear();
+    Row.CellCount = 0;
+    SplitByteByByte(Row, Keep, Unwanted);
     return true;
 }
 
