@@ -9,8 +9,12 @@
 # out, which take most of the time).
 #
 # Inputs go to bench/out/ and are made once: an SXF of SXF_MB megabytes by
-# repeating the records of SHEET, one of a tenth of that size, and MIF/MID
-# pairs of MIF_POINTS points (plane and geodetic) and of a tenth as many.
+# repeating the records of SHEET, one of a tenth of that size, MIF/MID pairs
+# of MIF_POINTS points (plane and geodetic) and of a tenth as many, and two
+# pairs made from the big SXF by `sxfmif sxf2mif` (with no options, and with
+# --rsc tests/data/default.rsc): what users convert back, with its many
+# mostly empty columns, labels and regions with holes. Remove bench/out/real*
+# after a change to what sxf2mif writes.
 #
 # Every figure is a whole process timed by /usr/bin/time -v: elapsed time (the
 # best of RUNS) and peak resident memory (the largest). Compared:
@@ -19,7 +23,8 @@
 #            /dev/null plus writing as many bytes as our MIF and MID files
 #            hold and syncing them to the disk (sxfmif syncs its outputs before
 #            putting them in place, so the floor does too).
-#   mif2sxf: `sxfmif mif2sxf` (--datatype 0 plane, 3 geodetic) vs GDAL reading
+#   mif2sxf: `sxfmif mif2sxf` (--datatype 0 plane, 3 geodetic; the pairs
+#            made from the sheet with no options) vs GDAL reading
 #            the same pair into its cheapest output, `ogr2ogr -f Memory`, which
 #            reads every feature and writes nothing, and vs its I/O floor:
 #            `cat` of the MIF and MID files plus writing and syncing as many
@@ -73,6 +78,17 @@ make_input "$out/plane.mif" mif "$out/plane.mif" "$MIF_POINTS" plane
 make_input "$out/plane-small.mif" mif "$out/plane-small.mif" "$small_points" plane
 make_input "$out/geo.mif" mif "$out/geo.mif" "$MIF_POINTS" geo
 make_input "$out/geo-small.mif" mif "$out/geo-small.mif" "$small_points" geo
+RSC=$root/tests/data/default.rsc
+for real in real real-rsc; do
+  if [ ! -s "$out/$real/big.mid" ]; then
+    echo "Making $real/big.mif..." >&2
+    rm -rf "$out/$real"
+    mkdir -p "$out/$real"
+    rsc=()
+    [ "$real" = real-rsc ] && rsc=(--rsc "$RSC")
+    "$sxfmif" sxf2mif --quiet "${rsc[@]}" "$out/big.sxf" -o "$out/$real"
+  fi
+done
 
 work=$(mktemp -d "$out/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -174,6 +190,18 @@ for kind in plane geo; do
     [ "$GDAL" = 0 ] || measure "ogr-mif-$kind$size" ogr2ogr -f Memory mem "$mif"
   done
 done
+for real in real real-rsc; do
+  mif=$out/$real/big.mif
+  CMD[mif2sxf-$real]="'$sxfmif' mif2sxf --quiet '$mif' -o '$work/$real.sxf'"
+  sh -c "${CMD[mif2sxf-$real]}"
+  produced=$(bytes "$work/$real.sxf")
+  CMD[floor-mif-$real]=$(floor_cmd "$produced" "$work/$real-floor" "$mif" "${mif%.mif}.mid")
+  OUT[mif2sxf-$real]="'$work/$real.sxf'"
+  OUT[floor-mif-$real]="'$work/$real-floor'"
+  side_by_side "mif2sxf-$real" "floor-mif-$real"
+  rm -f "$work/$real.sxf" "$work/$real-floor"
+  [ "$GDAL" = 0 ] || measure "ogr-mif-$real" ogr2ogr -f Memory mem "$mif"
+done
 load_after=$(load)
 
 # ---- the table ----
@@ -183,13 +211,14 @@ verdict() { # VALUE OP LIMIT
     if (v == "n/a" || v == "") { print "not measured"; exit }
     ok = op == "<=" ? v + 0 <= l : v + 0 < l; print ok ? "met" : "MISSED" }'
 }
-for k in ogr-sxf-big ogr-sxf-small ogr-mif-plane ogr-mif-plane-small ogr-mif-geo ogr-mif-geo-small; do
+for k in ogr-sxf-big ogr-sxf-small ogr-mif-plane ogr-mif-plane-small ogr-mif-geo ogr-mif-geo-small ogr-mif-real ogr-mif-real-rsc; do
   T[$k]=${T[$k]:-n/a}
   M[$k]=${M[$k]:-n/a}
 done
 sxf_big=$(bytes "$out/big.sxf")
 sxf_small=$(bytes "$out/small.sxf")
 pair() { bytes "$out/$1.mif" "$out/$1.mid"; }
+columns() { awk 'tolower($1) == "columns" {print $2; exit}' "$out/$1/big.mif"; }
 
 table=$(
   echo "Machine: $(nproc) cores, $(awk '/model name/ {sub(/.*: /, ""); print; exit}' /proc/cpuinfo), $(ogr2ogr --version | cut -d, -f1). Best of $RUNS runs, warm page cache."
@@ -213,6 +242,11 @@ table=$(
       echo "| MIF/MID to SXF, $kind | $n points, $(mb "$(pair "$kind$size")") MB | ${T[mif2sxf-$kind$size]} s | ${T[ogr-mif-$kind$size]} s | ${T[floor-mif-$kind$size]} s | ${M[mif2sxf-$kind$size]} MB | ${M[ogr-mif-$kind$size]} MB |"
     done
   done
+  for real in real real-rsc; do
+    what="made from the $(mb "$sxf_big") MB SXF"
+    [ "$real" = real-rsc ] && what="$what with --rsc"
+    echo "| MIF/MID to SXF, $what | $(columns "$real") columns, $(mb "$(pair "$real/big")") MB | ${T[mif2sxf-$real]} s | ${T[ogr-mif-$real]} s | ${T[floor-mif-$real]} s | ${M[mif2sxf-$real]} MB | ${M[ogr-mif-$real]} MB |"
+  done
   echo "| info | $(mb "$sxf_big") MB SXF | ${T[info-big]} s | | ${T[cat-big]} s (cat) | ${M[info-big]} MB | |"
   echo
   echo "| Target | Measured | Limit | |"
@@ -225,6 +259,10 @@ table=$(
     r=$(ratio "${T[mif2sxf-$kind]}" "${T[floor-mif-$kind]}")
     echo "| MIF/MID to SXF time / I/O floor with sync, $kind | $r | 2 | $(verdict "$r" "<=" 2) |"
   done
+  for real in real real-rsc; do
+    r=$(ratio "${T[mif2sxf-$real]}" "${T[floor-mif-$real]}")
+    echo "| MIF/MID to SXF time / I/O floor with sync, $real | $r | 2 | $(verdict "$r" "<=" 2) |"
+  done
   r=$(ratio "${T[info-big]}" "${T[cat-big]}")
   echo "| info time / reading the file ($(mb "$sxf_big") MB SXF) | $r | 3 | $(verdict "$r" "<=" 3) |"
   for kind in plane geo; do
@@ -234,6 +272,9 @@ table=$(
   echo "| SXF to MIF/MID peak memory, $(mb "$sxf_big") MB input | ${M[sxf2mif-big]} MB | 16 MB | $(verdict "${M[sxf2mif-big]}" "<" 16) |"
   for kind in plane geo; do
     echo "| MIF/MID to SXF peak memory, $kind, $(mb "$(pair "$kind")") MB input | ${M[mif2sxf-$kind]} MB | 16 MB | $(verdict "${M[mif2sxf-$kind]}" "<" 16) |"
+  done
+  for real in real real-rsc; do
+    echo "| MIF/MID to SXF peak memory, $real, $(mb "$(pair "$real/big")") MB input | ${M[mif2sxf-$real]} MB | 16 MB | $(verdict "${M[mif2sxf-$real]}" "<" 16) |"
   done
   echo "| info peak memory, $(mb "$sxf_big") MB SXF | ${M[info-big]} MB | 16 MB | $(verdict "${M[info-big]}" "<" 16) |"
   r=$(ratio "${T[sxf2mif-big]}" "${T[sxf2mif-small]}")

@@ -27,6 +27,7 @@ struct TObjectCodeTexts {
     std::string Area = "1000000002";
     std::string Point = "1000000003";
     std::string Label = "1000000004";
+    bool operator==(const TObjectCodeTexts&) const = default;
 };
 
 // What SXF to MIF/MID writes besides geometry and semantics.

@@ -483,7 +483,8 @@ void TMifReader::ReadObjectLine(const std::string& FileName, TObjectSink& Sink) 
     std::string_view token;
     if (!in.Token(token)) return;
     const std::string word = detail::KeywordOf(token);
-    if (word.empty() || IsNonFiniteText(token)) {
+    const bool clause = detail::IsObjectClause(word) || detail::IsStyleClause(word);
+    if (word.empty() || (!clause && IsNonFiniteText(token))) {
         if (StartsLikeNumber(token) || IsNonFiniteText(token)) return;
         in.Fail("unknown clause " + detail::QuoteForMessage(token));
     }
@@ -509,11 +510,15 @@ void TMifReader::ReadObject(const std::string& FileName, const std::string& Word
     auto& in = *mifIn_;
     auto& parts = Sink.Parts;
     const std::int64_t line = in.LineNumber();
+    // The largest room for points so far is kept for the next object.
+    if (!parts.empty() && parts.front().Points.capacity() > pointSpare_.capacity())
+        pointSpare_.swap(parts.front().Points);
     parts.clear();
     textFile_ = &mifFileName_;
     textLine_ = line;
     detail::TClauseContext ctx{in, ToRadians ? std::numbers::pi / 180 : 1.0,
                                [this](std::string_view raw, bool& utf8) { return ToText(raw, utf8); }, parts};
+    ctx.Spare = &pointSpare_;
     detail::ReadObjectClause(ctx, Word);
     in.FinishLine();
     if (ctx.TextEnded && !ctx.NotNumbers)

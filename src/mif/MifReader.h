@@ -162,6 +162,7 @@ private:
     // The values of the object's MID row, and the cells of it that hold one.
     TSemanticTable rowValues_;
     std::vector<std::size_t> setCells_;
+    std::vector<TMifPoint> pointSpare_; // room for the points of the next object
     std::unique_ptr<detail::TMidRow> midRow_;
     bool reading_ = false;  // inside ReadMif: warnings go to the receiver
 };

@@ -112,36 +112,66 @@ void TakeRuleCode(const TMifObject& M, const TTableCodes& table, TBuiltSxfObject
 }
 
 // The code of the settings for the object's kind.
-std::int32_t CodeOfKind(TMifKind kind, const TObjectCodeTexts& codes) {
-    const std::string* text = nullptr;
+std::int32_t CodeOfKind(TMifKind kind, const TKindCodes& codes) {
     switch (kind) {
-    case TMifKind::Line: text = &codes.Line; break;
-    case TMifKind::Area: text = &codes.Area; break;
-    case TMifKind::Point: text = &codes.Point; break;
-    case TMifKind::Label: text = &codes.Label; break;
+    case TMifKind::Line: return codes.Line;
+    case TMifKind::Area: return codes.Area;
+    case TMifKind::Point: return codes.Point;
+    case TMifKind::Label: return codes.Label;
     default: return 0;
     }
-    return ParseSettingInt(*text).value_or(kDefaultObjectCode);
 }
+
+// The contour of each part, numbered in the order the parts first appear.
+// Parts usually come in rising order, each new one above the ones before,
+// which needs no lookup; the map is built only when a part comes back (or
+// comes below another).
+class TContourOfPart {
+public:
+    // The part's contour, and whether the part is new.
+    std::pair<std::size_t, bool> Of(std::int32_t part) {
+        if (!mapped_) {
+            if (order_.empty() || part > order_.back()) {
+                order_.push_back(part);
+                return {order_.size() - 1, true};
+            }
+            mapped_ = true;
+            for (std::size_t i = 0; i < order_.size(); ++i) map_.emplace(order_[i], i);
+        }
+        const auto [it, added] = map_.try_emplace(part, order_.size());
+        if (added) order_.push_back(part);
+        return {it->second, added};
+    }
+    std::size_t Count() const { return order_.size(); }
+
+private:
+    std::vector<std::int32_t> order_;
+    std::unordered_map<std::int32_t, std::size_t> map_;
+    bool mapped_ = false;
+};
 
 // One contour per distinct Part, in the order the parts first appear: the
 // first polygon of a region is the main contour; area contours closed. A
 // part's points usually follow each other, so they go over a run of one part
 // at a time. Returns the number of parts.
-std::size_t TakeContours(const TMifObject& M, TSxfObj& obj) {
-    std::unordered_map<std::int32_t, std::int32_t> contourOfPart;
+std::size_t TakeContours(const TMifObject& M, TSxfObj& obj, TSxfPointArray& spare) {
+    TContourOfPart contourOfPart;
     for (std::size_t i = 0; i < M.Points.size();) {
         const std::int32_t part = M.Points[i].Part;
         std::size_t end = i + 1;
         while (end < M.Points.size() && M.Points[end].Part == part) ++end;
-        const auto [it, added] = contourOfPart.try_emplace(part, static_cast<std::int32_t>(contourOfPart.size()));
+        const auto [contour, added] = contourOfPart.Of(part);
         if (added) obj.Metric.emplace_back();
-        auto& points = obj.Metric[static_cast<std::size_t>(it->second)].Points;
+        auto& points = obj.Metric[contour].Points;
+        if (added && contour == 0) {
+            points.swap(spare);
+            points.clear();
+        }
         if (added) points.reserve(end - i);
-        if (it->second == 0) AddPointCount(obj, static_cast<std::uint32_t>(end - i));
+        if (contour == 0) AddPointCount(obj, static_cast<std::uint32_t>(end - i));
         for (; i < end; ++i) points.push_back({M.Points[i].X, M.Points[i].Y, 0.0});
     }
-    const std::size_t parts = contourOfPart.size();
+    const std::size_t parts = contourOfPart.Count();
     if (MifKindOf(M) == TMifKind::Area) {
         for (std::size_t i = 0; i < obj.Metric.size(); ++i) {
             const auto& pts = obj.Metric[i].Points;
@@ -189,25 +219,39 @@ void CheckStorable(const TMifObject& M, std::size_t parts, TBuiltSxfObject& buil
 
 } // namespace
 
-TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Codes, const TTableCodes* Table) {
-    TBuiltSxfObject built;
+TKindCodes KindCodesOf(const TObjectCodeTexts& Codes) {
+    const auto code = [](const std::string& text) { return ParseSettingInt(text).value_or(kDefaultObjectCode); };
+    return {code(Codes.Line), code(Codes.Area), code(Codes.Point), code(Codes.Label)};
+}
+
+void BuildSxfObject(const TMifObject& M, const TKindCodes& Codes, const TTableCodes* Table, TBuiltSxfObject& built) {
     TSxfObj& obj = built.Obj;
+    TSxfPointArray spare;
+    if (!obj.Metric.empty()) spare.swap(obj.Metric.front().Points);
+    ClearSxfObj(obj);
+    built.LeftOutWhy.clear();
+    built.LeftOutKind.clear();
+    built.Warnings.clear();
+    built.CodeFromTable = false;
+    built.LostSemantic = false;
+    built.Rule = -1;
+    built.Misfits.clear();
     if (M.NotNumbers) {
         built.LeftOutKind = "coordinates not numbers";
         built.LeftOutWhy = "its coordinates are not numbers";
-        return built;
+        return;
     }
     if (M.Kind <= ToInt(TMifKind::None)) {
         built.LeftOutKind = "no geometry";
         built.LeftOutWhy = "it has no geometry";
-        return built;
+        return;
     }
     InitSxfObj(obj, ToByte(LocalOfMifKind(MifKindOf(M))), false, false, false);
     if (M.Kind <= ToInt(TMifKind::Label)) obj.Code = CodeOfKind(MifKindOf(M), Codes);
     std::optional<std::uint8_t> local;
     if (Table && Table->Map) TakeRuleCode(M, *Table, built, local);
     else if (Table) TakeTableCodes(M, *Table, built, local);
-    const std::size_t parts = TakeContours(M, obj);
+    const std::size_t parts = TakeContours(M, obj, spare);
     TakeLabelText(M, built);
     // Semantic codes are 16 bits; a column whose code does not fit was
     // reported when the conversion started.
@@ -218,7 +262,6 @@ TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Code
     if (local && CarriesLocal(M, *local)) obj.Local = *local;
     if (!obj.Semantics.empty()) obj.Flags1 = WithFlag(obj.Flags1, TRecordFlag1::Semantics);
     CheckStorable(M, parts, built);
-    return built;
 }
 
 } // namespace sxfmif::detail

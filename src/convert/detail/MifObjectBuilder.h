@@ -32,8 +32,15 @@ struct TTableCodes;
 // "MIF object 3 (REGION at line 12)".
 std::string DescribeMifObject(const TMifObject& M);
 
+// The codes of the settings for each kind of object, parsed once.
+struct TKindCodes {
+    std::int32_t Line = 0, Area = 0, Point = 0, Label = 0;
+};
+TKindCodes KindCodesOf(const TObjectCodeTexts& Codes);
+
 // Table: the roles of the columns when codes, localizations and semantic
 // codes come from the table; nullptr numbers every column as it stands.
-TBuiltSxfObject BuildSxfObject(const TMifObject& M, const TObjectCodeTexts& Codes, const TTableCodes* Table = nullptr);
+// Built is cleared first; the room its points had is used again.
+void BuildSxfObject(const TMifObject& M, const TKindCodes& Codes, const TTableCodes* Table, TBuiltSxfObject& Built);
 
 } // namespace sxfmif::detail

@@ -33,7 +33,16 @@ void TMifToSxfHandler::MifObjectsBegin(int Percent) {
 
 void TMifToSxfHandler::MifObject(const TMifObject& Obj, int Percent) {
     Progress(Percent);
-    TBuiltSxfObject built = BuildSxfObject(Obj, owner_.CodeTexts(), table_);
+    // The owner's texts are asked for each object (a window may change them
+    // while it converts); they are parsed again only when they changed.
+    if (TObjectCodeTexts texts = owner_.CodeTexts(); !kindCodes_ || texts != codeTexts_) {
+        kindCodes_ = KindCodesOf(texts);
+        codeTexts_ = std::move(texts);
+    }
+    // One object built at a time, in the same place, so that its room is
+    // used again.
+    TBuiltSxfObject& built = built_;
+    BuildSxfObject(Obj, *kindCodes_, table_, built);
     if (Obj.Kind >= 0 && !Obj.NotNumbers) {
         if (!built.CodeFromTable) ++stats_.CodeChanged;
         if (built.LostSemantic) ++stats_.LostSemantics;

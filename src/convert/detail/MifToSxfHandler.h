@@ -3,10 +3,12 @@
 // object the MIF reader delivers and has the SXF writer write it, counting
 // what the conversion's result reports.
 #include "convert/Convert.h"
+#include "convert/detail/MifObjectBuilder.h"
 #include "mif/MifReader.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -58,6 +60,9 @@ public:
     void FinishPair(const TSemanticTable& Columns);
 
 private:
+    std::optional<TKindCodes> kindCodes_; // parsed from codeTexts_
+    TObjectCodeTexts codeTexts_;
+    TBuiltSxfObject built_;               // the object being written
     void Count(const TMifObject& Obj, TBuiltSxfObject& Built);
     void Progress(int Percent);
 

@@ -87,40 +87,59 @@ std::optional<std::pair<std::int64_t, int>> Decimal(std::string_view s) {
     return std::make_pair(negative ? -m : m, scale);
 }
 
-void AddNumberSemantic(TSxfObj& obj, std::int32_t code, std::string_view text) {
+// m * 10^scale in the smallest kind that holds it; false, and nothing
+// added, when m does not fit 32 bits.
+bool AddDecimalSemantic(TSxfObj& obj, std::int32_t code, std::int64_t m, int scale) {
+    // trailing zeros after the point say nothing about the value
+    while (scale < 0 && m % 10 == 0) {
+        m /= 10;
+        ++scale;
+    }
+    if (m < std::numeric_limits<std::int32_t>::min() || m > std::numeric_limits<std::int32_t>::max()) return false;
     TSxfSemantic sem;
     sem.Code = static_cast<std::uint16_t>(code);
-    if (auto d = Decimal(text); d && d->second >= -127) {
-        auto [m, scale] = *d;
-        // trailing zeros after the point say nothing about the value
-        while (scale < 0 && m % 10 == 0) {
-            m /= 10;
-            ++scale;
-        }
-        if (m >= std::numeric_limits<std::int32_t>::min() && m <= std::numeric_limits<std::int32_t>::max()) {
-            const TSemKind kind = (m >= 0 && m <= 255)           ? TSemKind::Byte
-                                  : (m >= -32768 && m <= 32767) ? TSemKind::Short
-                                                                : TSemKind::Int;
-            sem.Kind = ToByte(kind);
-            sem.Size = static_cast<std::uint8_t>(static_cast<std::int8_t>(scale));
-            if (kind == TSemKind::Byte) {
-                sem.Value[0] = static_cast<std::uint8_t>(m);
-            } else if (kind == TSemKind::Short) {
-                const auto v = static_cast<std::int16_t>(m);
-                std::memcpy(sem.Value.data(), &v, 2);
-            } else {
-                const auto v = static_cast<std::int32_t>(m);
-                std::memcpy(sem.Value.data(), &v, 4);
-            }
-            obj.Semantics.push_back(sem);
-            return;
-        }
+    const TSemKind kind = (m >= 0 && m <= 255)           ? TSemKind::Byte
+                          : (m >= -32768 && m <= 32767) ? TSemKind::Short
+                                                        : TSemKind::Int;
+    sem.Kind = ToByte(kind);
+    sem.Size = static_cast<std::uint8_t>(static_cast<std::int8_t>(scale));
+    if (kind == TSemKind::Byte) {
+        sem.Value[0] = static_cast<std::uint8_t>(m);
+    } else if (kind == TSemKind::Short) {
+        const auto v = static_cast<std::int16_t>(m);
+        std::memcpy(sem.Value.data(), &v, 2);
+    } else {
+        const auto v = static_cast<std::int32_t>(m);
+        std::memcpy(sem.Value.data(), &v, 4);
     }
-    const double d = *ParseDouble(text);
+    obj.Semantics.push_back(sem);
+    return true;
+}
+
+void AddDoubleSemantic(TSxfObj& obj, std::int32_t code, double d) {
+    TSxfSemantic sem;
+    sem.Code = static_cast<std::uint16_t>(code);
     sem.Kind = ToByte(TSemKind::Double);
     sem.Size = 0;
     std::memcpy(sem.Value.data(), &d, 8);
     obj.Semantics.push_back(sem);
+}
+
+// A coded value: a whole number.
+void AddWholeSemantic(TSxfObj& obj, std::int32_t code, std::int64_t value) {
+    if (!AddDecimalSemantic(obj, code, value, 0)) AddDoubleSemantic(obj, code, static_cast<double>(value));
+}
+
+// The text as a number, parsed once: a plain decimal of up to 18 digits
+// exactly, any other number as a double; false, and nothing added, when
+// the text is no number.
+bool AddNumberSemantic(TSxfObj& obj, std::int32_t code, std::string_view text) {
+    if (const auto d = Decimal(text); d && d->second >= -127 && AddDecimalSemantic(obj, code, d->first, d->second))
+        return true;
+    const auto d = ParseDouble(text);
+    if (!d) return false;
+    AddDoubleSemantic(obj, code, *d);
+    return true;
 }
 
 } // namespace
@@ -227,7 +246,7 @@ bool AddMappedSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view c
         const std::string key = TextToUtf8(text, utf8);
         for (const auto& [from, value] : *role.ValueMap)
             if (from == key) {
-                AddNumberSemantic(obj, role.SemCode, FormatInt(value));
+                AddWholeSemantic(obj, role.SemCode, value);
                 return true;
             }
     }
@@ -246,10 +265,10 @@ bool AddMappedSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view c
             known = true;
         }
         if (!known) return false;
-        AddNumberSemantic(obj, role.SemCode, FormatInt(value));
+        AddWholeSemantic(obj, role.SemCode, value);
         return true;
     }
-    if (role.Rsc && role.Rsc->IsNumeric() && !ParseDouble(text)) return false;
+    if (role.Rsc && role.Rsc->IsNumeric()) return AddNumberSemantic(obj, role.SemCode, text);
     AddCellSemantic(obj, role, cell, utf8);
     return true;
 }
@@ -277,14 +296,11 @@ void AddCellSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cel
     // Coded value names are 1251 texts: a UTF-8 cell is none of them.
     if (role.Rsc && !role.Rsc->Values.empty() && !utf8) {
         if (auto v = role.Rsc->ValueOf(text)) {
-            AddNumberSemantic(obj, role.SemCode, FormatInt(*v));
+            AddWholeSemantic(obj, role.SemCode, *v);
             return;
         }
     }
-    if (role.Numeric && ParseDouble(text)) {
-        AddNumberSemantic(obj, role.SemCode, text);
-        return;
-    }
+    if (role.Numeric && AddNumberSemantic(obj, role.SemCode, text)) return;
     AddSxfTextSemantic(obj, role.SemCode, std::string(cell), utf8);
 }
 

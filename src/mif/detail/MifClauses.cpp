@@ -141,6 +141,10 @@ std::vector<XY> TraceRoundRect(double x1, double y1, double x2, double y2, doubl
 // points when the text ends inside it.
 TMifObject& Begin(TClauseContext& c, const std::string& keyword, TMifKind kind) {
     TMifObject& obj = c.Parts.emplace_back();
+    if (c.Spare && c.Parts.size() == 1) {
+        obj.Points.swap(*c.Spare);
+        obj.Points.clear();
+    }
     obj.Kind = ToInt(kind);
     obj.Clause = keyword;
     obj.Line = c.In.LineNumber();

@@ -30,6 +30,9 @@ struct TClauseContext {
     bool NotNumbers = false;
     // Set by the reader while it takes a token: it was the first of its line.
     bool TokenStartsLine = false;
+    // Room for points left by an object before, lent to the first part
+    // begun, so that a file of large objects does not allocate for each.
+    std::vector<TMifPoint>* Spare = nullptr;
 };
 
 // True for the keyword (upper case) of an object clause.
