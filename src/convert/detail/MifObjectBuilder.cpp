@@ -169,7 +169,10 @@ std::size_t TakeContours(const TMifObject& M, TSxfObj& obj, TSxfPointArray& spar
         }
         if (added) points.reserve(end - i);
         if (contour == 0) AddPointCount(obj, static_cast<std::uint32_t>(end - i));
-        for (; i < end; ++i) points.push_back({M.Points[i].X, M.Points[i].Y, 0.0});
+        const std::size_t at = points.size();
+        points.resize(at + (end - i));
+        TSxfPoint* out = points.data() + at;
+        for (; i < end; ++i) *out++ = {M.Points[i].X, M.Points[i].Y, 0.0};
     }
     const std::size_t parts = contourOfPart.Count();
     if (MifKindOf(M) == TMifKind::Area) {

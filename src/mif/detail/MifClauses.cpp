@@ -92,7 +92,11 @@ void ReadPairs(TClauseContext& c, std::vector<TMifPoint>& points, std::int64_t n
         const auto want = static_cast<std::size_t>(2 * std::min(n - i, kBatch));
         const std::size_t got = c.In.FastNumbers(xy, want);
         std::size_t k = 0;
-        for (; k + 1 < got; k += 2, ++i) points.push_back({xy[k + 1] * f, xy[k] * f, partOf(i)});
+        // The batch's whole pairs in one step, then written in place.
+        const std::size_t at = points.size();
+        points.resize(at + got / 2);
+        TMifPoint* out = points.data() + at;
+        for (; k + 1 < got; k += 2, ++i) *out++ = {xy[k + 1] * f, xy[k] * f, partOf(i)};
         if (got < want) {
             const double x = k < got ? xy[k] : Number(c, "a coordinate");
             const double y = Number(c, "a coordinate");
