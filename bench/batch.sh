@@ -45,47 +45,45 @@ if [ ! -f "$out/tree.done" ] || [ "$(cat "$out/tree.done")" != "halves $COPIES $
 fi
 bytes=$(du -sb "$out/tree" | cut -f1)
 
-best() { # best elapsed seconds of RUNS runs of: sxfmif sxf2mif -r -j N
-  local jobs=$1 best="" t
-  for ((r = 0; r < RUNS; r++)); do
-    # The previous run's outputs go, and the disk is synced, untimed: freeing
-    # their blocks (discarded on a disk mounted with `discard`) would
-    # otherwise weigh on this run's syncs.
-    rm -rf "$out/j$jobs"
-    mkdir -p "$out/j$jobs"
-    sync
-    local start end
-    start=$(date +%s.%N)
-    "$bin" sxf2mif -q -r -j "$jobs" "$out/tree" -o "$out/j$jobs"
-    end=$(date +%s.%N)
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-  done
-  echo "$best"
+# run_j N: one timed run of `sxfmif sxf2mif -r -j N` over the tree into jN;
+# run_halves: one timed run of two `-j 1` processes, one per half of the
+# tree, started together. Each prints its elapsed seconds. The previous
+# run's outputs go, and the disk is synced, untimed, before each: freeing
+# their blocks (discarded on a disk mounted with `discard`) would otherwise
+# weigh on the run's syncs.
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+run_j() {
+  local jobs=$1 start end
+  rm -rf "$out/j$jobs"
+  mkdir -p "$out/j$jobs"
+  sync
+  start=$(date +%s.%N)
+  "$bin" sxf2mif -q -r -j "$jobs" "$out/tree" -o "$out/j$jobs"
+  end=$(date +%s.%N)
+  elapsed "$start" "$end"
 }
-# best_halves: best elapsed seconds of RUNS runs of two `sxfmif sxf2mif -r
-# -j 1` processes, one per half of the tree, started together.
-best_halves() {
-  local best="" t
-  for ((r = 0; r < RUNS; r++)); do
-    rm -rf "$out/halves"
-    mkdir -p "$out/halves/h0" "$out/halves/h1"
-    sync
-    local start end
-    start=$(date +%s.%N)
-    "$bin" sxf2mif -q -r -j 1 "$out/tree/h0" -o "$out/halves/h0" &
-    local first=$!
-    "$bin" sxf2mif -q -r -j 1 "$out/tree/h1" -o "$out/halves/h1"
-    wait "$first"
-    end=$(date +%s.%N)
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-  done
-  echo "$best"
+run_halves() {
+  local start end first
+  rm -rf "$out/halves"
+  mkdir -p "$out/halves/h0" "$out/halves/h1"
+  sync
+  start=$(date +%s.%N)
+  "$bin" sxf2mif -q -r -j 1 "$out/tree/h0" -o "$out/halves/h0" &
+  first=$!
+  "$bin" sxf2mif -q -r -j 1 "$out/tree/h1" -o "$out/halves/h1"
+  wait "$first"
+  end=$(date +%s.%N)
+  elapsed "$start" "$end"
 }
-t1=$(best 1)
-t2=$(best 2)
-th=$(best_halves)
+min() { awk -v t="$1" -v b="$2" 'BEGIN { print (b == "" || t < b) ? t : b }'; }
+# The best of RUNS of each; -j 2 and the halves by turns, so that other work
+# on the machine weighs on both alike.
+t1="" t2="" th=""
+for ((r = 0; r < RUNS; r++)); do t1=$(min "$(run_j 1)" "$t1"); done
+for ((r = 0; r < RUNS; r++)); do
+  t2=$(min "$(run_j 2)" "$t2")
+  th=$(min "$(run_halves)" "$th")
+done
 
 # Every output equals the single-file run of its sheet.
 bad=0

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -196,10 +197,45 @@ void TOutputFile::Flush() {
 }
 
 #else
-void TOutputFile::TFreeAligned::operator()(char* p) const { std::free(p); }
+namespace {
+
+// Blocks of the files closed in this thread, kept for its next files (two
+// files' worth): fresh memory costs a page fault for each of its pages, and
+// the allocator of a worker thread hands freed blocks back to the system at
+// once, so a batch would pay that for every file.
+struct TBlockPool {
+    static constexpr std::size_t kMost = 8;
+    std::vector<char*> Free;
+    TBlockPool() {
+        try {
+            Free.reserve(kMost);
+        } catch (const std::bad_alloc&) {
+            // no room kept: blocks are freed as they come
+        }
+    }
+    ~TBlockPool() {
+        for (char* p : Free) std::free(p);
+    }
+    TBlockPool(const TBlockPool&) = delete;
+    TBlockPool& operator=(const TBlockPool&) = delete;
+};
+thread_local TBlockPool blockPool;
+
+} // namespace
+
+void TOutputFile::TFreeAligned::operator()(char* p) const {
+    auto& free = blockPool.Free;
+    if (p && free.size() < free.capacity() && free.size() < TBlockPool::kMost) free.push_back(p);
+    else std::free(p);
+}
 
 void TOutputFile::Allocate(TBlock& block) {
     if (block.Data) return;
+    if (!blockPool.Free.empty()) {
+        block.Data.reset(blockPool.Free.back());
+        blockPool.Free.pop_back();
+        return;
+    }
     block.Data.reset(static_cast<char*>(std::aligned_alloc(kAlign, kBlockSize)));
     if (!block.Data) {
         Discard();
