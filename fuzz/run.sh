@@ -8,11 +8,14 @@
 # crash cases in fuzz/regressions/NAME are replayed first. The corpus of a
 # harness NAME_fuzz is fuzz/corpus/NAME (plus the files fuzz/NAME.seeds
 # lists), its dictionary fuzz/NAME.dict, further flags fuzz/NAME.options.
-# The classifier harness runs in fork mode: its seed is a real classifier of
-# 450 KB, and a corpus of hundreds of such inputs held in one process would
-# pass the 256 MB on its own; each forked job holds a small share of the
-# corpus, and an out-of-memory, a timeout or a crash in a job still stops
-# the run.
+# The classifier and SXF harnesses run in fork mode: their seeds are a real
+# classifier of 450 KB and real sheets of 1 to 3 MB, and a corpus of
+# hundreds of such inputs held in one process would pass the 256 MB on its
+# own; each forked job holds a small share of the corpus, and an
+# out-of-memory, a timeout or a crash in a job still stops the run. The SXF
+# harness takes inputs as long as the largest bundled sheet (-max_len).
+# Scratch folders of harness processes that were killed are removed by the
+# next harness process that starts.
 # New corpus entries stay in build-fuzz/corpus/NAME; crash cases are saved as
 # build-fuzz/NAME-crash-* (keep them in fuzz/regressions/NAME once fixed).
 set -euo pipefail
@@ -34,10 +37,19 @@ for bin in build-fuzz/fuzz/*_fuzz; do
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
   cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
-  # fuzz/NAME.seeds lists files of the repository that seed the corpus too
+  # fuzz/NAME.seeds lists files of the repository that seed the corpus too;
+  # a MIF file goes in as the MIF harness takes a pair: its text, the
+  # separator line and the text of its MID file.
   if [ -f "fuzz/$name.seeds" ]; then
     while IFS= read -r seed; do
-      [ -n "$seed" ] && cp "$seed" "$work/"
+      [ -n "$seed" ] || continue
+      case "$seed" in
+      *.mif | *.MIF)
+        mid=$(ls "${seed%.*}".[mM][iI][dD] 2>/dev/null | head -n 1)
+        { cat "$seed"; printf '\n--MID--\n'; [ -n "$mid" ] && cat "$mid"; } >"$work/seed-$(basename "$seed")"
+        ;;
+      *) cp "$seed" "$work/" ;;
+      esac
     done <"fuzz/$name.seeds"
   fi
   dict=()

@@ -175,6 +175,7 @@ const char* const kEnglishMessages[] = {
     "/d/a.mif:8: expected an end angle, found \"q\"",
     "/d/a.mif:8: unknown clause \"Blob\"",
     "/d/a.mif:8: a token longer than 65536 bytes: \"xx\"",
+    "/d/a.mif:9: a CoordSys clause longer than 65536 bytes: \"Earth Projection 1, 104 Bounds...\"",
     "/d/a.mif:8: a line longer than 65536 bytes: \"xx\"",
     "/d/a.mif:8: a text longer than 65536 bytes: \"xx\"",
     "/d/a.mif:3: the MIF header ends without a Data line",
@@ -220,6 +221,8 @@ const char* const kEnglishMessages[] = {
     "hold (65535)",
     "MIF object 7 (PLINE at line 40) is left out: its coordinates are not numbers",
     "MIF object 7 (PLINE at line 40) is left out: it does not fit an SXF record",
+    "MIF object 8 (PLINE at line 41) is left out: it does not fit an SXF record (at most 4 MB and 500000 points, as SXF readers take them)",
+    "MIF object 9 (PLINE at line 90) is left out: it has 4000000 points, more than an SXF record holds (500000)",
     "the conversion was cancelled",
     "cannot write the output",
     "no MIF files found",
@@ -261,7 +264,7 @@ const char* const kEnglishMessages[] = {
 // charsets may stay as they are in a Russian message.
 bool LeavesEnglish(const std::string& Russian) {
     static const std::regex kept(
-        R"((/[^\s:]+)|\binputs\.[^\s:]+|"[^"]*"|«[^»]*»|U\+[0-9A-F]+|\b(SXF|MIF|MID|JSON|UTF|ID|OBJ|SEM|Data|Windows\w+|ISO\w+|CodePage\w+|Pline|PLINE|TEXT)\b)");
+        R"((/[^\s:]+)|\binputs\.[^\s:]+|"[^"]*"|«[^»]*»|U\+[0-9A-F]+|\b(SXF|MIF|MID|JSON|UTF|ID|OBJ|SEM|Data|Windows\w+|ISO\w+|CodePage\w+|Pline|PLINE|TEXT|CoordSys)\b)");
     return std::regex_search(std::regex_replace(Russian, kept, ""), std::regex("[A-Za-z]{2,}"));
 }
 

@@ -1,6 +1,7 @@
 // MIF/MID to SXF: the conversion procedure. The reader hands each MIF object
 // to the conversion's handler, which turns it into one SXF record.
 #include "convert/Convert.h"
+#include "sxf/detail/RecordCodec.h"
 #include "convert/MapTable.h"
 #include "convert/detail/MifToSxfHandler.h"
 #include "convert/detail/SheetCrs.h"
@@ -66,6 +67,12 @@ void ApplyBasis(TUserHeader& h, const crs::TMathBasis& b) {
     h.PlaneUnit = b.PlaneUnit;
 }
 
+// A CoordSys clause in a message: its first 80 bytes at most.
+std::string CoordSysForMessage(const std::string& text) {
+    constexpr std::size_t kQuoted = 80;
+    return Cp1251ToUtf8(text.size() <= kQuoted ? text : text.substr(0, kQuoted) + "...");
+}
+
 // The system of the MIF's CoordSys when it places the new sheet: always
 // "from the MIF", else when the data type chosen is of the same kind and
 // ellipsoid (a data type of another kind was chosen on purpose: it stands).
@@ -77,7 +84,7 @@ std::optional<crs::TCrs> SystemFromMif(const TMifReader& reader, bool fromMif, d
     if (!mif) {
         if (fromMif)
             handler.Warn("line " + FormatInt(reader.HeaderCoordSysLine) + ": the CoordSys \"" +
-                          Cp1251ToUtf8(reader.HeaderCoordSys) + "\" is not a system this converter knows; " +
+                          CoordSysForMessage(reader.HeaderCoordSys) + "\" is not a system this converter knows; " +
                           "the passport is filled from the data type");
         return std::nullopt;
     }
@@ -153,6 +160,10 @@ detail::TTableCodes PlanTable(TMifReader& reader, const TRscClassifier* rsc) {
 
 // The columns the field-names object names: the semantic ones, when the
 // names are kept. A code beyond 65535 is warned about and left out.
+// The points an object keeps while it is read: one more than a record
+// holds, so that a larger object is known (and left out) without holding it.
+constexpr std::size_t kObjectPoints = detail::kMaxRecordPoints + 1;
+
 // The columns whose cells the conversion never looks at: neither written
 // nor tested by a rule of the mapping table.
 std::vector<char> UnwantedColumns(const detail::TTableCodes& table) {
@@ -240,7 +251,7 @@ bool SameSystem(const TPairHeader& a, const TPairHeader& b) {
 std::string SystemText(const TPairHeader& pair) {
     if (pair.Crs) return crs::Describe(*pair.Crs);
     if (pair.CoordSys.empty()) return "no CoordSys";
-    return "CoordSys " + Cp1251ToUtf8(pair.CoordSys);
+    return "CoordSys " + CoordSysForMessage(pair.CoordSys);
 }
 
 // The headers of every pair, in order: each pair readable, none replaced by
@@ -353,6 +364,7 @@ TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Ow
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         TMifReader reader(&handler);
         reader.FirstSemCode = FirstSemCodeOf(Settings);
+        reader.MaxObjectPoints = kObjectPoints;
         reader.ReadMifHeader(pairs[i].Path);
         if (i == 0) {
             mifCrs = SystemFromMif(reader, Settings.DataTypeFromMif, handler, header, projection);
@@ -441,6 +453,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     TUserHeader header = PassportOf(Settings);
     std::array<double, 6> projection{};
     reader.FirstSemCode = FirstSemCodeOf(Settings);
+    reader.MaxObjectPoints = kObjectPoints;
 
     // The header is read first for its column table and CoordSys (and so
     // that a missing or broken pair is reported before anything is created).

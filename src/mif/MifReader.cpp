@@ -222,6 +222,11 @@ void TMifReader::ReadHeaderLine(std::string_view Token) {
     if (inCoordSys_ && clause == std::end(kClauses)) {
         // A line that continues the CoordSys clause, as written.
         const std::string rest = in.RestOfLine();
+        // The clause is held to the length of a token, however many lines
+        // continue it.
+        if (HeaderCoordSys.size() + 2 + Token.size() + rest.size() > detail::kMaxMifToken)
+            in.Fail("a CoordSys clause longer than " + FormatInt(static_cast<std::int64_t>(detail::kMaxMifToken)) +
+                    " bytes: " + detail::QuoteForMessage(HeaderCoordSys));
         HeaderCoordSys += ' ';
         HeaderCoordSys += Token;
         if (!rest.empty()) HeaderCoordSys += ' ' + rest;
@@ -519,6 +524,7 @@ void TMifReader::ReadObject(const std::string& FileName, const std::string& Word
     detail::TClauseContext ctx{in, ToRadians ? std::numbers::pi / 180 : 1.0,
                                [this](std::string_view raw, bool& utf8) { return ToText(raw, utf8); }, parts};
     ctx.Spare = &pointSpare_;
+    ctx.MaxPoints = MaxObjectPoints;
     detail::ReadObjectClause(ctx, Word);
     in.FinishLine();
     if (ctx.TextEnded && !ctx.NotNumbers)

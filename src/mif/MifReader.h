@@ -4,6 +4,7 @@
 #include "records/uConvertTypes.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,12 @@ public:
     // Coordinates are turned from degrees into radians when true (the SXF
     // data type being written stores radians); otherwise taken as they are.
     bool ToRadians = false;
+
+    // The points one object keeps: past them, the points of its coordinate
+    // blocks are read (and must be numbers) but only counted in its
+    // PointsLeftOut, so that memory stays bounded by this however large an
+    // object the file holds.
+    std::size_t MaxObjectPoints = std::numeric_limits<std::size_t>::max();
 
     // Reads the header (and finds the MID file): the facts below.
     void ReadMifHeader(const std::string& FileName);

@@ -132,6 +132,9 @@ struct TMifObject {
     // Its coordinates are not numbers ("1.#QNAN", "nan"): read without
     // points, to be left out.
     bool NotNumbers = false;
+    // Points read past the most an object keeps (the reader's
+    // MaxObjectPoints), not kept.
+    std::int64_t PointsLeftOut = 0;
 };
 
 // One code of the semantic catalogue of a whole SXF file.

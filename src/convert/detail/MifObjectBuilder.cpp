@@ -1,5 +1,6 @@
 #include "convert/detail/MifObjectBuilder.h"
 #include "convert/detail/TableCodes.h"
+#include "sxf/detail/RecordCodec.h"
 
 #include "util/CodePage.h"
 
@@ -242,6 +243,13 @@ void BuildSxfObject(const TMifObject& M, const TKindCodes& Codes, const TTableCo
     if (M.NotNumbers) {
         built.LeftOutKind = "coordinates not numbers";
         built.LeftOutWhy = "its coordinates are not numbers";
+        return;
+    }
+    if (M.PointsLeftOut > 0) {
+        built.LeftOutKind = "too many points";
+        built.LeftOutWhy = "it has " + FormatInt(static_cast<std::int64_t>(M.Points.size()) + M.PointsLeftOut) +
+                           " points, more than an SXF record holds (" +
+                           FormatInt(static_cast<std::int64_t>(kMaxRecordPoints)) + ")";
         return;
     }
     if (M.Kind <= ToInt(TMifKind::None)) {

@@ -1,4 +1,5 @@
 #include "convert/detail/MifToSxfHandler.h"
+#include "sxf/detail/RecordCodec.h"
 
 #include "convert/detail/MifObjectBuilder.h"
 #include "convert/detail/TableCodes.h"
@@ -55,7 +56,10 @@ void TMifToSxfHandler::MifObject(const TMifObject& Obj, int Percent) {
             if (table_ && table_->Map) CountMapped(built, Obj, true);
         } else {
             built.LeftOutKind = "too large";
-            built.LeftOutWhy = "it does not fit an SXF record";
+            built.LeftOutWhy = "it does not fit an SXF record (at most " +
+                               FormatInt(detail::kMaxRecordLength >> 20) + " MB and " +
+                               FormatInt(static_cast<std::int64_t>(detail::kMaxRecordPoints)) +
+                               " points, as SXF readers take them)";
         }
     }
     if (!built.LeftOutWhy.empty()) Count(Obj, built);

@@ -77,30 +77,36 @@ constexpr std::int64_t kReservedPairs = 1 << 16;
 // read window; the first number that is not goes the general way (Number,
 // with its errors), and the batches go on after its pair.
 template <class TPartOf>
-void ReadPairs(TClauseContext& c, std::vector<TMifPoint>& points, std::int64_t n, TPartOf partOf) {
+void ReadPairs(TClauseContext& c, TMifObject& obj, std::int64_t n, TPartOf partOf) {
     constexpr std::int64_t kBatch = 256;
     double xy[2 * kBatch];
     const double f = c.Factor;
+    auto& points = obj.Points;
     // Room for the pairs announced, up to kReservedPairs (a count in the
-    // file is no promise), and by half again at least, so that many short
-    // sections take few reallocations.
-    const auto announced = static_cast<std::size_t>(std::min(n, kReservedPairs));
+    // file is no promise) and to the points an object keeps, and by half
+    // again at least, so that many short sections take few reallocations.
+    const std::size_t room = c.MaxPoints > points.size() ? c.MaxPoints - points.size() : 0;
+    const auto announced = std::min(static_cast<std::size_t>(std::min(n, kReservedPairs)), room);
     if (points.capacity() - points.size() < announced)
-        points.reserve(std::max(points.size() + announced, points.capacity() / 2 * 3));
+        points.reserve(std::min(std::max(points.size() + announced, points.capacity() / 2 * 3), c.MaxPoints));
     std::int64_t i = 0;
     while (i < n) {
         const auto want = static_cast<std::size_t>(2 * std::min(n - i, kBatch));
         const std::size_t got = c.In.FastNumbers(xy, want);
         std::size_t k = 0;
-        // The batch's whole pairs in one step, then written in place.
+        // The batch's whole pairs that the object keeps in one step, written
+        // in place; the others are only counted.
         const std::size_t at = points.size();
-        points.resize(at + got / 2);
+        const std::size_t kept = std::min(got / 2, c.MaxPoints > at ? c.MaxPoints - at : 0);
+        points.resize(at + kept);
         TMifPoint* out = points.data() + at;
-        for (; k + 1 < got; k += 2, ++i) *out++ = {xy[k + 1] * f, xy[k] * f, partOf(i)};
+        for (; k + 1 < 2 * kept; k += 2, ++i) *out++ = {xy[k + 1] * f, xy[k] * f, partOf(i)};
+        for (; k + 1 < got; k += 2, ++i) ++obj.PointsLeftOut;
         if (got < want) {
             const double x = k < got ? xy[k] : Number(c, "a coordinate");
             const double y = Number(c, "a coordinate");
-            points.push_back({y * f, x * f, partOf(i)});
+            if (points.size() < c.MaxPoints) points.push_back({y * f, x * f, partOf(i)});
+            else ++obj.PointsLeftOut;
             ++i;
         }
     }
@@ -181,7 +187,7 @@ void ReadPline(TClauseContext& c, const std::string& k) {
     else first = CountFrom(c, token, "a point count");
     for (std::int64_t s = 0; s < sections; ++s) {
         const std::int64_t n = s == 0 && first >= 0 ? first : Count(c, "a point count");
-        ReadPairs(c, obj.Points, n, [s](std::int64_t) { return static_cast<std::int32_t>(s); });
+        ReadPairs(c, obj, n, [s](std::int64_t) { return static_cast<std::int32_t>(s); });
     }
 }
 
@@ -192,7 +198,7 @@ void ReadRegion(TClauseContext& c, const std::string& k) {
     std::int32_t part = 0;
     for (std::int64_t r = 0; r < polygons; ++r) {
         const std::int64_t n = Count(c, "a point count");
-        ReadPairs(c, obj.Points, n, [part](std::int64_t) { return part; });
+        ReadPairs(c, obj, n, [part](std::int64_t) { return part; });
         if (n > 0) ++part;
     }
 }
@@ -200,7 +206,7 @@ void ReadRegion(TClauseContext& c, const std::string& k) {
 void ReadMultipoint(TClauseContext& c, const std::string& k) {
     TMifObject& obj = Begin(c, k, TMifKind::Point);
     const std::int64_t n = Count(c, "a point count");
-    ReadPairs(c, obj.Points, n, [](std::int64_t i) { return static_cast<std::int32_t>(i); });
+    ReadPairs(c, obj, n, [](std::int64_t i) { return static_cast<std::int32_t>(i); });
 }
 
 // "Text "..."" (the text on this line or the next) and its box.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <limits>
 #include <vector>
 
 namespace sxfmif::detail {
@@ -30,6 +31,10 @@ struct TClauseContext {
     bool NotNumbers = false;
     // Set by the reader while it takes a token: it was the first of its line.
     bool TokenStartsLine = false;
+    // The points one object keeps; the points of a coordinate block past
+    // them are read (and must be numbers) but only counted, in the object's
+    // PointsLeftOut.
+    std::size_t MaxPoints = std::numeric_limits<std::size_t>::max();
     // Room for points left by an object before, lent to the first part
     // begun, so that a file of large objects does not allocate for each.
     std::vector<TMifPoint>* Spare = nullptr;

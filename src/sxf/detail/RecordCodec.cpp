@@ -642,6 +642,8 @@ bool PrepareRecord(TSxfObj& Obj) {
     const std::uint64_t length = kRecordHeaderSize + metricLength + SemanticsLength(Obj.Semantics);
     if (length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
 
+    // Nothing is written that readers (this program's among them) pass over.
+    if (length > static_cast<std::uint64_t>(kMaxRecordLength) || metricLength / pointSize > kMaxRecordPoints) return false;
     Obj.MetricLength = static_cast<std::int32_t>(metricLength);
     Obj.Length = static_cast<std::int32_t>(length);
     Obj.SubobjectCount = static_cast<std::uint16_t>(contours - 1);
