@@ -789,3 +789,38 @@ TEST(MifReader, HeaderFactsForCallers) {
     EXPECT_EQ(reader.ColumnTypes[0].Kind, TMifColumnKind::Decimal);
     EXPECT_EQ(reader.ColumnTypes[1].Name, "b");
 }
+
+// An object keeps at most MaxObjectPoints points, on the batch way and on
+// the general one alike; the points past them are read (a bad one is still
+// an error) and counted, and the next object starts afresh.
+TEST(MifReader, ObjectsKeepAtMostTheirLimitOfPoints) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::size_t kept;
+        std::int64_t leftOut;
+    };
+    const Case cases[] = {
+        {"plain decimals", "Pline 5\n1 1\n2 2\n3 3\n4 4\n5 5\n", 3, 2},
+        {"numbers the general way", "Pline 5\n1e0 1\n2 2\n3e0 3\n4 4e0\n5 5\n", 3, 2},
+        {"polygons of a region together", "Region 2\n 2\n0 0\n1 1\n 3\n5 5\n6 6\n7 7\n", 3, 2},
+        {"within the limit", "Pline 3\n1 1\n2 2\n3 3\n", 3, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = WritePair(dir, MifHeader({}) + c.body + "Point 9 9\n", "");
+        MifRecorder rec;
+        TMifReader reader(&rec);
+        reader.MaxObjectPoints = 3;
+        reader.ReadMif(path);
+        ASSERT_EQ(rec.objects.size(), 2u) << c.name;
+        EXPECT_EQ(rec.objects[0].Points.size(), c.kept) << c.name;
+        EXPECT_EQ(rec.objects[0].PointsLeftOut, c.leftOut) << c.name;
+        EXPECT_EQ(rec.objects[1].Points.size(), 1u) << c.name;
+        EXPECT_EQ(rec.objects[1].PointsLeftOut, 0) << c.name;
+    }
+    TempDir dir;
+    TMifReader reader;
+    reader.MaxObjectPoints = 1;
+    EXPECT_THROW(reader.ReadMif(WritePair(dir, MifHeader({}) + "Pline 3\n1 1\n2 2\n3 x\n", "")), MifFormatError);
+}
