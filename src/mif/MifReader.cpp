@@ -451,6 +451,12 @@ void TMifReader::PlaceText(TMifObject& Obj) const {
     Obj.Angle = place.Angle;
     Obj.Points[0] = {place.N * k, place.E * k, a.Part};
     Obj.Points[1] = {endN * k, endE * k, a.Part};
+    // A box too large to measure (corners of +-1e308) places the text
+    // nowhere: it is left out as one with coordinates that are no numbers.
+    if (!detail::AllFinite(Obj.Points)) {
+        Obj.NotNumbers = true;
+        Obj.Points.clear();
+    }
 }
 
 void TMifReader::ReadMif(const std::string& FileName) {

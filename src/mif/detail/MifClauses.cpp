@@ -244,8 +244,11 @@ void ReadArc(TClauseContext& c, const std::string& k) {
     TMifObject& obj = Begin(c, k, TMifKind::Line);
     double v[4];
     for (double& x : v) x = Number(c, "a coordinate");
-    const double from = Number(c, "a start angle");
-    const double to = Number(c, "an end angle");
+    // The angles within a turn first (exactly so), so that any two finite
+    // angles give a sweep of (0, 360].
+    const double from = std::fmod(Number(c, "a start angle"), 360.0);
+    const double to = std::fmod(Number(c, "an end angle"), 360.0);
+    if (c.NotNumbers) return;
     double sweep = std::fmod(to - from, 360.0);
     if (sweep <= 0) sweep += 360;
     const int segments = std::max(2, static_cast<int>(std::ceil(kEllipseSegments * sweep / 360)));
@@ -313,6 +316,11 @@ void ReadCollection(TClauseContext& c, const std::string& k) {
 
 } // namespace
 
+bool AllFinite(const std::vector<TMifPoint>& Points) {
+    return std::all_of(Points.begin(), Points.end(),
+                       [](const TMifPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); });
+}
+
 bool IsObjectClause(std::string_view Keyword) { return FindEntry(Keyword) != nullptr; }
 
 void ReadObjectClause(TClauseContext& Context, const std::string& Keyword) {
@@ -324,6 +332,11 @@ void ReadObjectClause(TClauseContext& Context, const std::string& Keyword) {
         Context.TextEnded = true;
     } catch (const TObjectCut&) {
     }
+    // Numbers read can still give points beyond a double (an ellipse or an
+    // arc traced in a box of +-1e308): the object cannot be placed either.
+    if (!Context.NotNumbers)
+        for (const TMifObject& part : Context.Parts)
+            if (!AllFinite(part.Points)) Context.NotNumbers = true;
 }
 
 bool IsStyleClause(std::string_view Keyword) {

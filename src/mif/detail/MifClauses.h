@@ -46,6 +46,8 @@ bool IsObjectClause(std::string_view Keyword);
 // taken; the objects read go to Parts (none for NONE or an empty
 // collection). A text that ends inside the object sets TextEnded.
 void ReadObjectClause(TClauseContext& Context, const std::string& Keyword);
+// True when every point is a finite number.
+bool AllFinite(const std::vector<TMifPoint>& Points);
 // Pen, Brush, Symbol, Font, Smooth, Center, Spacing, Justify, Angle, Label.
 bool IsStyleClause(std::string_view Keyword);
 
