@@ -258,7 +258,7 @@ TEST(MidRowReader, SameCellsWhereverTheReadWindowEnds) {
         {"\xCC\xE8\xF0,\"\xC0 \xC1\",", {"\xCC\xE8\xF0", "\xC0 \xC1", ""}, 0},
         {"", {}, 0},
     };
-    for (const std::string br : {"\n", "\r\n", "\r"}) {
+    for (const std::string br : {"\n", "\r\n", "\r", "\r\r\n"}) {
         for (const auto& row : rows) {
             for (std::size_t offset = 0; offset <= row.text.size() + 2 * br.size(); ++offset) {
                 // Filler rows up to kTextWindow - offset bytes, then the row.
@@ -355,7 +355,7 @@ TEST(MifReader, Charsets) {
 }
 
 TEST(MifReader, LineBreaksOfEveryKind) {
-    for (const std::string br : {"\n", "\r\n", "\r"}) {
+    for (const std::string br : {"\n", "\r\n", "\r", "\r\r\n"}) {
         std::string mif = "Version 300" + br + "Delimiter \",\"" + br + "Columns 1" + br + "  a Char(5)" + br + "Data" +
                           br + "Point 1 2" + br + "Point 3 4";
         auto rec = ReadPair(mif, "x" + br + "y" + br);
@@ -515,11 +515,13 @@ std::uint64_t GeneralBits(std::string_view token) {
     return std::bit_cast<std::uint64_t>(v);
 }
 
-// 1-based line of the byte at pos: CR LF, LF and a lone CR end a line each.
+// 1-based line of the byte at pos: CR LF, CR CR LF, LF and a lone CR end a
+// line each.
 std::int64_t LineAt(const std::string& text, std::size_t pos) {
     std::int64_t line = 1;
     for (std::size_t i = 0; i < pos; ++i)
-        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) ++line;
+        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n' && (text[i + 1] != '\r' || text[i + 2] != '\n')))
+            ++line;
     return line;
 }
 
@@ -528,10 +530,11 @@ std::int64_t LineAt(const std::string& text, std::size_t pos) {
 // A long coordinate block, with every kind of blank and line break between
 // its numbers, reads each number as the general parser does, bit for bit,
 // and names the right line in an error after it, wherever the read window
-// ends: inside a CR LF, at the end of a number, inside one, after a break.
+// ends: inside a CR LF or a CR CR LF, at the end of a number, inside one,
+// after a break.
 TEST(MifReader, LongCoordinateBlocksReadEveryNumberExactly) {
     const std::vector<std::string> tokens = CoordinateTokens(12000);
-    const char* const separators[] = {" ", "\t", "   ", " \t", "\n", "\r\n", "\r", " \r\n  ", "\t\n"};
+    const char* const separators[] = {" ", "\t", "   ", " \t", "\n", "\r\n", "\r", " \r\n  ", "\t\n", "\r\r\n"};
     std::mt19937 rng(7);
     std::string block;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -545,6 +548,7 @@ TEST(MifReader, LongCoordinateBlocksReadEveryNumberExactly) {
         [&](const std::string& b, std::size_t i) { return isToken(b[i]) && !isToken(b[i + 1]); },
         [&](const std::string& b, std::size_t i) { return isToken(b[i]) && isToken(b[i + 1]); },
         [](const std::string& b, std::size_t i) { return b[i] == '\n'; },
+        [](const std::string& b, std::size_t i) { return b[i] == '\r' && b[i + 1] == '\r' && b[i + 2] == '\n'; },
     };
     for (std::size_t kind = 0; kind < std::size(windowEnds); ++kind) {
         for (const bool broken : {false, true}) {

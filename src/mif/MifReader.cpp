@@ -276,13 +276,14 @@ void TMifReader::ReadColumns() {
     for (std::int64_t i = 1; i <= *n && !headerData_; ++i) ReadColumnLine(i);
 }
 
-// The column line numbered Index (1-based); a Data line in its place ends
-// the list early.
+// The column line numbered Index (1-based), past blank lines; a Data line
+// in its place ends the list early.
 void TMifReader::ReadColumnLine(std::int64_t Index) {
     auto& in = *mifIn_;
-    if (!in.NextLine()) in.Fail("the MIF header ends inside its column list");
     std::string_view name;
-    if (!in.Token(name)) in.Fail("a column line is empty");
+    do {
+        if (!in.NextLine()) in.Fail("the MIF header ends inside its column list");
+    } while (!in.Token(name));
     if (AsciiUpper(name) == "DATA" && in.PeekOnLine() < 0) {
         headerData_ = true; // fewer columns than announced
         return;

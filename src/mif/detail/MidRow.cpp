@@ -25,6 +25,21 @@ void AppendMidString(std::string& Out, std::string_view Value) {
     Out += '"';
 }
 
+namespace {
+
+// The bytes of the line break at p: LF, CR LF, CR CR LF or a lone CR; 0
+// when the bytes that tell which are not all before end.
+std::size_t BreakLength(const unsigned char* p, const unsigned char* end) {
+    if (*p == '\n') return 1;
+    if (p + 1 == end) return 0;
+    if (p[1] == '\n') return 2;
+    if (p[1] != '\r') return 1;
+    if (p + 2 == end) return 0;
+    return p[2] == '\n' ? 3 : 1;
+}
+
+} // namespace
+
 TMidRowReader::TMidRowReader(const std::string& path, char delimiter)
     : src_(path), delim_(static_cast<unsigned char>(delimiter)),
       inWindow_(delim_ != 0 && delim_ != '"' && delim_ != '\r' && delim_ != '\n') {
@@ -47,10 +62,13 @@ bool TMidRowReader::AtRowEnd() {
     return c < 0 || c == '\r' || c == '\n';
 }
 
-// Takes one line break: CR LF, a lone LF or a lone CR.
+// Takes one line break: LF, CR LF, CR CR LF or a lone CR.
 void TMidRowReader::TakeLineBreak() {
     const int brk = src_.Get();
-    if (brk == '\r' && src_.Peek() == '\n') src_.Get();
+    if (brk == '\r') {
+        if (src_.Peek() == '\r' && src_.PeekSecond() == '\n') src_.Get();
+        if (src_.Peek() == '\n') src_.Get();
+    }
     ++line_;
 }
 
@@ -183,13 +201,9 @@ bool TMidRowReader::SplitInWindow(TMidRow& row, std::size_t keep, const std::vec
             if (p == end || *p == 0) return false;
         }
     }
-    // The line break: LF, CR LF or a lone CR (known to be lone only when
-    // the byte after it is in the window).
-    if (*p++ == '\r') {
-        if (p == end) return false;
-        if (*p == '\n') ++p;
-    }
-    src_.Skip(static_cast<std::size_t>(p - begin));
+    const std::size_t brk = BreakLength(p, end);
+    if (brk == 0) return false;
+    src_.Skip(static_cast<std::size_t>(p - begin) + brk);
     ++line_;
     return true;
 }

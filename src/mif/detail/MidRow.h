@@ -29,7 +29,8 @@ struct TMidRow {
     bool ZeroPadded = false;        // a cell ended in zero bytes, which were dropped
 };
 
-// Reads a MID text row by row. A row ends at a line break outside quotes; a
+// Reads a MID text row by row. A row ends at a line break outside quotes
+// (LF, CR LF, a lone CR, or CR CR LF as text copied between systems gets); a
 // quoted cell keeps everything between its quotes, delimiters and line
 // breaks included (each break as LF), "" standing for one quote; blanks
 // around a delimiter are trimmed. Zero bytes that pad the end of a cell (as

@@ -84,11 +84,14 @@ bool TMifTokenizer::NextLine() {
     return true;
 }
 
-// CR LF counts as one line break.
+// CR LF and CR CR LF count as one line break.
 bool TMifTokenizer::TakeBreak() {
     const int brk = src_.Get();
     if (brk < 0) return false;
-    if (brk == '\r' && Peek() == '\n') src_.Get();
+    if (brk == '\r') {
+        if (Peek() == '\r' && src_.PeekSecond() == '\n') src_.Get();
+        if (Peek() == '\n') src_.Get();
+    }
     return true;
 }
 
@@ -158,7 +161,13 @@ std::size_t TMifTokenizer::FastNumbers(double* out, std::size_t count) {
                 ++q;
                 ++breaks;
             } else if (c == '\r') {
+                // CR CR LF is one break, which the bytes after the first
+                // CR must be in the window to tell.
                 ++q;
+                if (q != end && *q == '\r') {
+                    if (q + 1 == end) goto done;
+                    if (q[1] == '\n') ++q;
+                }
                 if (q != end && *q == '\n') ++q;
                 ++breaks;
             } else {

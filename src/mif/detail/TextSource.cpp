@@ -35,4 +35,23 @@ bool TTextSource::Fill() {
     return true;
 }
 
+int TTextSource::PeekSecond() {
+    if (Peek() < 0) return -1;
+    if (pos_ + 1 < len_) return static_cast<unsigned char>(buf_[pos_ + 1]);
+    // The next byte is the last of the window: it moves to the front, and
+    // the window fills on after it.
+    if (ended_) return -1;
+    buf_[0] = buf_[pos_];
+    pos_ = 0;
+    const std::size_t got = std::fread(buf_.data() + 1, 1, buf_.size() - 1, file_);
+    len_ = 1 + got;
+    if (got == 0) {
+        if (std::ferror(file_)) throw FileError(path_, std::string("cannot read: ") + std::strerror(errno));
+        if (consumed_ + 1 < size_) throw FileError(path_, "the file shrank while it was read");
+        ended_ = true;
+        return -1;
+    }
+    return static_cast<unsigned char>(buf_[1]);
+}
+
 } // namespace sxfmif::detail

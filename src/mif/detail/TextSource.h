@@ -34,6 +34,9 @@ public:
         }
         return c;
     }
+    // The byte after the next one, neither taken; -1 when the text ends
+    // before it.
+    int PeekSecond();
     // The bytes already buffered after the next one taken (possibly none),
     // valid until the next Peek or Get; Skip takes n of them.
     std::string_view Buffered() const { return std::string_view(buf_.data() + pos_, len_ - pos_); }
