@@ -1,6 +1,7 @@
 #include "mif/MifSummary.h"
 
 #include "mif/MifReader.h"
+#include "util/Charsets.h"
 #include "util/CodePage.h"
 #include "util/Error.h"
 #include "util/NumText.h"
@@ -27,9 +28,18 @@ public:
     }
 };
 
-std::string DelimiterText(char d) {
+// The delimiter as its character: a byte beyond ASCII in the pair's
+// charset (code page 1251 for one this system does not know), with its
+// number, since it is one byte of the MID text whatever it shows as.
+std::string DelimiterText(char d, const std::string& charset) {
     if (d == '\t') return "\"\\t\" (tab)";
-    return std::string("\"") + d + "\"";
+    const auto byte = static_cast<unsigned char>(d);
+    if (byte < 0x80) return std::string("\"") + d + "\"";
+    const TCharset* cs = FindCharset(charset);
+    bool utf8 = false;
+    const std::string text = cs && cs->Form == TCharset::TForm::Bytes ? TextFromCharset(*cs, std::string(1, d), utf8)
+                                                                         : std::string(1, d);
+    return "\"" + TextToUtf8(text, utf8) + "\" (byte " + FormatInt(byte) + ")";
 }
 
 } // namespace
@@ -48,7 +58,7 @@ TMifSummary SummariseMif(const std::string& MifPath) {
     AddReportLine(out, "MID file:", reader.MidFileName.empty() ? "missing" : reader.MidFileName);
     AddReportLine(out, "Version:", reader.Version.empty() ? "not given" : Cp1251ToUtf8(reader.Version));
     AddReportLine(out, "Charset:", reader.Charset.empty() ? "not given" : Cp1251ToUtf8(reader.Charset));
-    AddReportLine(out, "Delimiter:", DelimiterText(reader.Delimiter));
+    AddReportLine(out, "Delimiter:", DelimiterText(reader.Delimiter, reader.Charset));
     AddReportLine(out, "CoordSys:", reader.HeaderCoordSys.empty() ? "not given" : "CoordSys " + Cp1251ToUtf8(reader.HeaderCoordSys));
     std::string columns = FormatInt(reader.DeclaredColumns);
     for (std::size_t i = 0; i < reader.ColumnTypes.size(); ++i) {
