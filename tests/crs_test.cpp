@@ -127,7 +127,7 @@ TEST(CoordSysText, LineOfASheetFromItsCodesAndExtent) {
     const crs::TExtent empty{1.7e308, 1.7e308, -1.7e308, -1.7e308};
     const Case cases[] = {
         {"plane metres, easting first", 0, 0, 0, plane,
-         "Earth Projection 0,7  Bounds (500000.00, 6000000.50) (501000.25, 6001000.00)"},
+         "NonEarth Units \"m\"  Bounds (500000.00, 6000000.50) (501000.25, 6001000.00)"},
         {"Gauss-Kruger zone 7", 0, 1, 1, zone7,
          "Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0  Bounds (7500000.00, 4836871.41) "
          "(7540540.79, 4874029.93)"},
@@ -135,15 +135,15 @@ TEST(CoordSysText, LineOfASheetFromItsCodesAndExtent) {
          "Earth Projection 8, 1001, \"m\", 357, 0, 1, 60500000, 0  Bounds (60100000.00, 100.00) "
          "(60200000.00, 200.00)"},
         {"eastings in two zones", 0, 1, 1, crs::TExtent{0, 7900000, 10, 8100000},
-         "Earth Projection 0,7  Bounds (7900000.00, 0.00) (8100000.00, 10.00)"},
+         "NonEarth Units \"m\"  Bounds (7900000.00, 0.00) (8100000.00, 10.00)"},
         {"eastings without a zone", 0, 1, 1, crs::TExtent{0, 400000, 10, 600000},
-         "Earth Projection 0,7  Bounds (400000.00, 0.00) (600000.00, 10.00)"},
+         "NonEarth Units \"m\"  Bounds (400000.00, 0.00) (600000.00, 10.00)"},
         {"another projection", 0, 1, 2, zone7,
-         "Earth Projection 0,7  Bounds (7500000.00, 4836871.41) (7540540.79, 4874029.93)"},
-        {"no point at all", 0, 1, 1, empty, "Earth Projection 0,7  Bounds (0.00, 0.00) (1.00, 1.00)"},
+         "NonEarth Units \"m\"  Bounds (7500000.00, 4836871.41) (7540540.79, 4874029.93)"},
+        {"no point at all", 0, 1, 1, empty, "NonEarth Units \"m\"  Bounds (0.00, 0.00) (1.00, 1.00)"},
         {"an extent that is no number", 0, 1, 1, crs::TExtent{-HUGE_VAL, 7500000, 10, 7500010},
-         "Earth Projection 0,7  Bounds (0.00, 0.00) (1.00, 1.00)"},
-        {"a single point", 0, 0, 0, crs::TExtent{10, 20, 10, 20}, "Earth Projection 0,7  Bounds (20.00, 10.00) (21.00, 11.00)"},
+         "NonEarth Units \"m\"  Bounds (0.00, 0.00) (1.00, 1.00)"},
+        {"a single point", 0, 0, 0, crs::TExtent{10, 20, 10, 20}, "NonEarth Units \"m\"  Bounds (20.00, 10.00) (21.00, 11.00)"},
         {"radians on WGS 84", 64, 9, 0, plane, "Earth Projection 1,104"},
         {"degrees on the 1942 datum", 65, 1, 1, plane, "Earth Projection 1,1001"},
     };

@@ -190,7 +190,7 @@ TEST(MifWriter, CoordSysLineOfTheSystemSet) {
     const TBounds zone7{4836871.405, 7500000, 4874029.929, 7540540.79};
     const Case cases[] = {
         {"no system", {}, 0, TBounds{6000000.5, 500000, 6001000, 501000.25},
-         "CoordSys Earth Projection 0,7  Bounds (500000.00, 6000000.50) (501000.25, 6001000.00)"},
+         "CoordSys NonEarth Units \"m\"  Bounds (500000.00, 6000000.50) (501000.25, 6001000.00)"},
         {"Gauss-Kruger zone 7", crs::GaussKruger(crs::TDatum::Sk42, 7), 0, zone7,
          "CoordSys Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0  Bounds (7500000.00, 4836871.41) "
          "(7540540.79, 4874029.93)"},

@@ -621,7 +621,8 @@ std::string CoordSysText(const TCrs& c, const TExtent& extent) {
     std::string s = "Earth Projection ";
     switch (c.Kind) {
     case TKind::None:
-        s += "0,7";
+        // A plane without a place on the earth, in metres, over the sheet.
+        s = "NonEarth Units \"m\"";
         AppendBounds(s, extent);
         return s;
     case TKind::Geographic:

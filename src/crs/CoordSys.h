@@ -138,7 +138,8 @@ TCrs CrsFromBasis(const TMathBasis& Basis, const TExtent& Extent);
 TMathBasis BasisFromCrs(const TCrs& Crs);
 
 // The text after "CoordSys " for a sheet with this extent (in metres for
-// projected systems). A system of Kind None gives the placeless plane form.
+// projected systems). A system of Kind None gives the placeless plane:
+// NonEarth in metres with the extent as its bounds.
 std::string CoordSysText(const TCrs& Crs, const TExtent& Extent);
 // The system of a CoordSys clause (the text after the word CoordSys, any
 // continuation lines appended): Kind None for NonEarth, nullopt for a form
