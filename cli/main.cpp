@@ -3,6 +3,7 @@
 
 #include "util/Error.h"
 #include "util/FileSystem.h"
+#include "util/Interrupt.h"
 
 #include <cerrno>
 #include <csignal>
@@ -26,21 +27,31 @@ namespace {
 
 bool gErrTerminal = false;
 
-// Removes the temporary files of the running conversions, says so and ends
-// the process: an interrupted run leaves nothing behind.
-extern "C" void OnInterrupt(int) {
-    sxfmif::RemoveRegisteredFiles();
+// Says that the run was interrupted and ends the process; called once the
+// temporary files of the running conversions are removed, so that an
+// interrupted run leaves nothing behind.
+extern "C" void EndInterrupted() noexcept {
     static const char plain[] = "sxfmif: interrupted\n";
     static const char terminal[] = "\r\033[Ksxfmif: interrupted\n";
 #ifdef _WIN32
     if (gErrTerminal) ::_write(2, terminal, sizeof terminal - 1);
     else ::_write(2, plain, sizeof plain - 1);
-    ::_exit(130);
 #else
     ssize_t ignored = gErrTerminal ? ::write(2, terminal, sizeof terminal - 1) : ::write(2, plain, sizeof plain - 1);
     (void)ignored;
-    ::_exit(130);
 #endif
+    ::_exit(130);
+}
+
+// Stops the conversions from making files; the run ends at once, or as soon
+// as the files being made or put in place are so.
+extern "C" void OnInterrupt(int sig) {
+#ifdef _WIN32
+    std::signal(sig, OnInterrupt);
+#else
+    (void)sig;
+#endif
+    sxfmif::InterruptRun(EndInterrupted);
 }
 
 void InstallHandlers() {
@@ -53,6 +64,9 @@ void InstallHandlers() {
     gErrTerminal = ::isatty(2) != 0;
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
+    // The handler may return (while a file is being made): the calls it
+    // came between go on.
+    sa.sa_flags = SA_RESTART;
     sigfillset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
     // A file-size limit reached while writing then fails the write (EFBIG),

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -310,6 +311,46 @@ TEST(CliPlatform, InputsWritingOneOutputAreBothRefused) {
     // The same file named twice is converted once.
     EXPECT_EQ(CliProcess({"sxf2mif", dir.File("in/K.sxf"), dir.File("in/../in/K.sxf")}, &out, &err), 0);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+// Interrupts at random moments of batches on two threads and on one: no
+// temporary file is ever left, and every output there is whole (pairs
+// whole too). The moments are drawn over the length of an uninterrupted
+// run; the run's speed decides only where they land.
+TEST(CliPlatform, InterruptedBatchesLeaveOnlyWholeOutputs) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "in");
+    fs::create_directories(dir.Path() / "ref");
+    for (int i = 0; i < 4; ++i) fs::copy_file(TestData(i % 2 ? "L3710.SXF" : "K37007.SXF"), dir.File("in/s" + std::to_string(i) + ".sxf"));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(CliProcess({"sxf2mif", "-q", "-j", "2", dir.File("in"), "-o", dir.File("ref")}), 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    std::map<std::string, std::string> whole;
+    for (const std::string& name : Names(dir.Path() / "ref")) whole[name] = ReadText(dir.File("ref/" + name));
+    ASSERT_EQ(whole.size(), 8u);
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(0, static_cast<long long>(span.count()));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (const char* jobs : {"2", "1"}) {
+        fs::remove_all(dir.Path() / "out");
+        fs::create_directory(dir.Path() / "out");
+        for (int run = 0; run < 50; ++run) {
+            const pid_t pid = Spawn({"sxf2mif", "-q", "-j", jobs, dir.File("in"), "-o", dir.File("out")}, "/dev/null",
+                                    "/dev/null");
+            ASSERT_GT(pid, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            ::kill(pid, SIGINT);
+            const int code = ExitCode(pid);
+            ASSERT_TRUE(code == 130 || code == 0) << code;
+            for (const std::string& name : Names(dir.Path() / "out")) {
+                ASSERT_EQ(whole.count(name), 1u) << "-j " << jobs << ", run " << run << ": " << name;
+                ASSERT_EQ(ReadText(dir.File("out/" + name)), whole[name]) << name;
+                const std::string other = name.substr(0, name.size() - 1) + (name.back() == 'f' ? "d" : "f");
+                ASSERT_TRUE(fs::exists(dir.Path() / "out" / other)) << name << " without " << other;
+            }
+        }
+    }
 }
 
 } // namespace

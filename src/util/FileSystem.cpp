@@ -3,12 +3,15 @@
 #include "util/CodePage.h"
 
 #include "util/Error.h"
+#include "util/Interrupt.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -296,10 +299,41 @@ std::string LockName(const std::string& target) {
 }
 } // namespace
 
+#ifndef _WIN32
+namespace {
+// The lock file's name still leads to the file fd has open: the holder
+// before removes the file before it lets go, so a lock taken on a file
+// removed meanwhile does not count.
+bool NameLeadsTo(const std::string& path, int fd) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Waits, not uninterrupted, until the holder of the lock file lets it go.
+void WaitForHolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno != ENOENT) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return;
+    }
+    int rc;
+    do rc = ::flock(fd, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    ::close(fd);
+}
+} // namespace
+#endif
+
+// From taking the lock to letting it go the work is uninterrupted, so that
+// an interrupt never leaves half a commit; waiting for another holder is not.
 TCommitLock::TCommitLock(const std::string& target) : path_(LockName(target)) {
+    // Each try is uninterrupted (the lock file made, locked and registered
+    // before an interrupt may end the run); the waiting between tries is not.
 #ifdef _WIN32
     const std::wstring w = Wide(path_);
     for (;;) {
+        BeginUninterrupted();
         HANDLE h = ::CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
@@ -307,44 +341,44 @@ TCommitLock::TCommitLock(const std::string& target) : path_(LockName(target)) {
             break;
         }
         const DWORD err = ::GetLastError();
+        EndUninterrupted();
         if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED)
             throw FileError(target, "cannot lock for saving: " + SystemMessage(err));
         ::Sleep(20);
     }
 #else
     for (;;) {
+        BeginUninterrupted();
         const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) throw FileError(target, std::string("cannot lock for saving: ") + std::strerror(errno));
-        int rc;
-        do rc = ::flock(fd, LOCK_EX);
-        while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            const int err = errno;
+        int rc = -1, err = errno;
+        if (fd >= 0) {
+            do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+            while (rc != 0 && errno == EINTR);
+            err = errno;
+            if (rc == 0 && NameLeadsTo(path_, fd)) {
+                handle_ = fd;
+                break;
+            }
             ::close(fd);
+        }
+        EndUninterrupted();
+        if (fd < 0 || (rc != 0 && err != EWOULDBLOCK))
             throw FileError(target, std::string("cannot lock for saving: ") + std::strerror(err));
-        }
-        // The holder before us removes the file before it lets go: the lock
-        // counts only when the name still leads to the file we locked.
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino) {
-            handle_ = fd;
-            break;
-        }
-        ::close(fd);
+        if (rc != 0) WaitForHolder(path_);
     }
 #endif
     slot_ = RegisterTempFile(path_);
 }
 
 TCommitLock::~TCommitLock() {
-    UnregisterTempFile(slot_);
 #ifdef _WIN32
     ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 #else
     ::unlink(path_.c_str());
     ::close(static_cast<int>(handle_));
 #endif
+    UnregisterTempFile(slot_);
+    EndUninterrupted();
 }
 
 } // namespace sxfmif

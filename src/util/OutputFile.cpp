@@ -2,6 +2,7 @@
 
 #include "util/Error.h"
 #include "util/FileSystem.h"
+#include "util/Interrupt.h"
 #include "util/detail/Rings.h"
 
 #include <algorithm>
@@ -99,26 +100,30 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
     real_ = ResolveTarget(target_);
     CheckReplaceable(real_);
     int err = 0;
-    // The name is registered before the file is made: an interrupted run
-    // (on any thread) then finds every file it has made.
+    // The name is registered before the file is made, and the two are
+    // uninterrupted: an interrupted run (on any thread) then finds every
+    // file it has made, and makes none after it has removed them.
 #ifdef _WIN32
     const auto made = [this] { return file_ != nullptr; };
 #else
     const auto made = [this] { return fd_ >= 0; };
 #endif
-    for (int attempt = 0; attempt < 100 && !made(); ++attempt) {
-        temp_ = SiblingName(real_, "tmp", RandomBits());
-        err = 0;
-        slot_ = RegisterTempFile(temp_);
+    {
+        TUninterrupted making;
+        for (int attempt = 0; attempt < 100 && !made(); ++attempt) {
+            temp_ = SiblingName(real_, "tmp", RandomBits());
+            err = 0;
+            slot_ = RegisterTempFile(temp_);
 #ifdef _WIN32
-        file_ = CreateNew(temp_, err);
+            file_ = CreateNew(temp_, err);
 #else
-        fd_ = CreateNew(temp_, err);
+            fd_ = CreateNew(temp_, err);
 #endif
-        if (made()) break;
-        UnregisterTempFile(slot_);
-        slot_ = -1;
-        if (err != EEXIST) break;
+            if (made()) break;
+            UnregisterTempFile(slot_);
+            slot_ = -1;
+            if (err != EEXIST) break;
+        }
     }
     if (!made()) {
         temp_.clear();
