@@ -267,6 +267,7 @@ int RunMapTemplate(const MapTemplateOptions& options, const TCliStreams& io) {
     std::vector<TLayerFacts> layers;
     std::unordered_map<std::string, std::string> byStem;
     for (const TBatchJob& job : jobs) {
+        if (!job.Refusal.empty()) throw FileError(job.Input, job.Refusal);
         layers.push_back(ScanLayer(job.Input, io));
         const auto [it, fresh] = byStem.emplace(NameKey(layers.back().Stem, false), job.Input);
         if (!fresh)

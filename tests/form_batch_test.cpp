@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace sxfmif;
 using namespace sxfmif::form;
 using sxfmif::test::CopySheet;
@@ -142,6 +144,26 @@ TEST(FormBatch, InputsSharingAnOutputAreRefused) {
             EXPECT_NE(view.Errors[0].find(inputs[0]), std::string::npos) << view.Errors[0];
         }
     }
+}
+
+// What the listing passes over (a second name of a sheet, a FIFO) is a
+// failed line with its reason, among the others in the order of the inputs.
+TEST(FormBatch, PassedOverInputsAreFailedLines) {
+    TempDir dir;
+    const std::string sheet = CopySheet(dir, "in/a.sxf");
+    fs::create_symlink("a.sxf", dir.Path() / "in/b.sxf");
+    ASSERT_EQ(::mkfifo(dir.File("in/pipe.sxf").c_str(), 0644), 0);
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    EXPECT_TRUE(presenter.Run(SxfPage(dir.File("in"), dir.File("out") + "/")));
+    const std::vector<TBatchLine>& lines = presenter.LastResults();
+    ASSERT_EQ(Inputs(lines), (std::vector<std::string>{sheet, dir.File("in/b.sxf"), dir.File("in/pipe.sxf")}));
+    EXPECT_FALSE(lines[0].Failed);
+    EXPECT_TRUE(lines[1].Failed);
+    EXPECT_EQ(lines[1].Text, "пропущен: тот же файл, что и " + sheet);
+    EXPECT_TRUE(lines[2].Failed);
+    EXPECT_EQ(lines[2].Text, "пропущен: это не обычный файл");
+    EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"a.mid", "a.mif"}));
 }
 
 // "Отмена" during the second of three files: that file is finished, the

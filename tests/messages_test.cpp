@@ -229,6 +229,12 @@ const char* const kEnglishMessages[] = {
     "no SXF files found",
     "/d/out: is a folder; give /d/out/ to write the SXF file into it under the MIF file's name",
     "not converted: /d/b.mif would write the same output /d/a.sxf",
+    "/d/link.sxf: passed over: the same file as /d/a.sxf",
+    "/d/loop.sxf: passed over: a loop of symbolic links",
+    "/d/pipe.sxf: passed over: not a regular file",
+    "/d/gone.sxf: passed over: a link to a missing file",
+    "/d/locked: cannot list the folder: Permission denied",
+    "/d/loop.sxf: cannot open the SXF file: Too many levels of symbolic links",
     "cannot list the folder: Permission denied",
     "two inputs share the name \"roads\": /d/a/roads.mif and /d/b/ROADS.mif; rename one",
     "/d/b.mif: its coordinate system \"WGS 84 (EPSG:4326)\" differs from that of /d/a.mif \"no CoordSys\"; the pairs "

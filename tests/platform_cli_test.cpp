@@ -17,6 +17,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <ostream>
@@ -311,6 +313,86 @@ TEST(CliPlatform, InputsWritingOneOutputAreBothRefused) {
     // The same file named twice is converted once.
     EXPECT_EQ(CliProcess({"sxf2mif", dir.File("in/K.sxf"), dir.File("in/../in/K.sxf")}, &out, &err), 0);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+// Every input a batch passes over is named with its reason, the rest are
+// converted, and the run fails. Each row: what the input folder gets beside
+// a good sheet (or a pair), the inputs named, and the line expected.
+TEST(CliPlatform, BatchesNameEveryInputTheyPassOver) {
+    struct TCase {
+        const char* What;
+        const char* Command;
+        std::function<std::vector<std::string>(const TempDir&)> Make; // the inputs named
+        std::function<std::string(const TempDir&)> Line;            // expected on standard error
+    };
+    const std::vector<TCase> cases = {
+        {"a FIFO in a folder", "sxf2mif",
+         [](const TempDir& d) {
+             ::mkfifo(d.File("in/pipe.sxf").c_str(), 0644);
+             return std::vector<std::string>{d.File("in")};
+         },
+         [](const TempDir& d) { return d.File("in/pipe.sxf") + ": passed over: not a regular file"; }},
+        {"a FIFO in a folder of pairs", "mif2sxf",
+         [](const TempDir& d) {
+             ::mkfifo(d.File("in/pipe.mif").c_str(), 0644);
+             return std::vector<std::string>{d.File("in")};
+         },
+         [](const TempDir& d) { return d.File("in/pipe.mif") + ": passed over: not a regular file"; }},
+        {"a subfolder that cannot be read", "sxf2mif",
+         [](const TempDir& d) {
+             fs::create_directory(d.Path() / "in/locked");
+             fs::copy_file(SharedSheet(), d.File("in/locked/K.sxf"));
+             fs::permissions(d.Path() / "in/locked", fs::perms::none);
+             return std::vector<std::string>{d.File("in"), "-r"};
+         },
+         [](const TempDir& d) { return d.File("in/locked") + ": cannot list the folder: Permission denied"; }},
+        {"a loop of links named", "sxf2mif",
+         [](const TempDir& d) {
+             fs::create_symlink("loop.sxf", d.Path() / "loop.sxf");
+             return std::vector<std::string>{d.File("in"), d.File("loop.sxf")};
+         },
+         [](const TempDir& d) { return d.File("loop.sxf") + ": passed over: a loop of symbolic links"; }},
+        {"a link named before its file", "sxf2mif",
+         [](const TempDir& d) {
+             fs::create_symlink("in/K.sxf", d.Path() / "link.sxf");
+             return std::vector<std::string>{d.File("link.sxf"), d.File("in/K.sxf")};
+         },
+         [](const TempDir& d) { return d.File("link.sxf") + ": passed over: the same file as " + d.File("in/K.sxf"); }},
+        {"a link beside its file in a folder", "mif2sxf",
+         [](const TempDir& d) {
+             fs::create_symlink("K.mif", d.Path() / "in/link.mif");
+             return std::vector<std::string>{d.File("in")};
+         },
+         [](const TempDir& d) { return d.File("in/link.mif") + ": passed over: the same file as " + d.File("in/K.mif"); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir dir;
+        fs::create_directories(dir.Path() / "in");
+        fs::create_directories(dir.Path() / "out");
+        const bool sxf = std::string_view(c.Command) == "sxf2mif";
+        if (sxf) {
+            fs::copy_file(SharedSheet(), dir.File("in/K.sxf"));
+        } else {
+            fs::copy_file(TestData("kela_regions.MIF"), dir.File("in/K.mif"));
+            fs::copy_file(TestData("kela_regions.MID"), dir.File("in/K.mid"));
+        }
+        std::vector<std::string> args = {c.Command, "-q", "-j", "2", "-o", dir.File("out") + (sxf ? "" : "/")};
+        for (const std::string& input : c.Make(dir)) args.push_back(input);
+        const bool locked = fs::exists(dir.Path() / "in/locked");
+        std::error_code ec;
+        if (locked && fs::directory_iterator(dir.Path() / "in/locked", ec) != fs::directory_iterator()) {
+            fs::permissions(dir.Path() / "in/locked", fs::perms::owner_all);
+            std::cout << "[ skipped  ] " << c.What << ": the folder cannot be locked against this user\n";
+            continue;
+        }
+        std::string err;
+        EXPECT_EQ(Cli(args, nullptr, &err), 1);
+        if (locked) fs::permissions(dir.Path() / "in/locked", fs::perms::owner_all);
+        EXPECT_NE(err.find("sxfmif: " + c.Line(dir) + "\n"), std::string::npos) << err;
+        EXPECT_EQ(Names(dir.Path() / "out"), sxf ? (std::vector<std::string>{"K.mid", "K.mif"})
+                                                 : std::vector<std::string>{"K.sxf"});
+    }
 }
 
 // Interrupts at random moments of batches on two threads and on one: no

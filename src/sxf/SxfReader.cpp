@@ -37,8 +37,10 @@ bool TSxfReader::OpenSxf(const std::string& Path) {
         FailReason = "no SXF file given";
         return false;
     }
+    // A name that cannot be looked at (a loop of links, a folder that may
+    // not be searched) is not missing: opening it says why.
     std::error_code ec;
-    if (!std::filesystem::exists(PathFromUtf8(Path), ec)) {
+    if (!std::filesystem::exists(PathFromUtf8(Path), ec) && !ec) {
         FailReason = Path + ": file not found";
         return false;
     }

@@ -157,6 +157,11 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
     {R"(is a folder; give (.*)/ to write the SXF file into it under the MIF file's name)",
      "это каталог; укажите $1/, чтобы записать в него файл SXF под именем файла MIF"},
     {R"(not converted: (.*) would write the same output )", "не преобразован: $1 записал бы тот же выходной файл "},
+    {R"(passed over: the same file as )", "пропущен: тот же файл, что и "},
+    {R"(passed over: a loop of symbolic links)", "пропущен: петля символических ссылок"},
+    {R"(passed over: not a regular file)", "пропущен: это не обычный файл"},
+    {R"(passed over: a link to a missing file)", "пропущен: ссылка на несуществующий файл"},
+    {R"(passed over: )", "пропущен: "},
     {R"(the output would replace the SXF file being converted)", "результат заменил бы преобразуемый файл SXF"},
     {R"(the SXF file would replace the (MIF|MID) file it is made from)",
      "файл SXF заменил бы файл $1, из которого он строится"},
@@ -293,6 +298,7 @@ constexpr std::pair<const char*, const char*> kSystemPhrases[] = {
     {R"(Read-only file system)", "файловая система только для чтения"},
     {R"(File too large)", "файл слишком велик"},
     {R"(File exists)", "файл уже существует"},
+    {R"(Too many levels of symbolic links)", "слишком много уровней символических ссылок"},
 };
 
 bool NamesRussian(const char* Value) {
