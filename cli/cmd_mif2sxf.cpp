@@ -5,6 +5,7 @@
 #include "Commands.h"
 
 #include "convert/Convert.h"
+#include "convert/MadeFolders.h"
 #include "records/uConvertTypes.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
@@ -208,19 +209,19 @@ int RunMif2Sxf(const Mif2SxfOptions& options, const TCliStreams& io) {
                                             "/ to write the SXF file into it under the MIF file's name");
     for (auto& job : jobs) job.Output = BatchSxfOutput(job, options.output, outputIsFolder);
     RefuseSharedOutputs(jobs);
+    TMadeFolders made;
     auto convert = [&](const TBatchJob& job, TBatchOwner& base) {
         TMifToSxfSettings settings = SettingsOf(options);
         settings.MifPath = job.Input;
         settings.SxfPath = job.Output;
-        if (outputIsFolder) {
-            std::error_code ec;
-            std::filesystem::create_directories(PathFromUtf8(job.Output).parent_path(), ec);
-        }
+        if (outputIsFolder) made.Make(Utf8FromPath(PathFromUtf8(job.Output).parent_path()));
         double seconds = 0;
         const TMifToSxfStats stats = ConvertTimed(settings, options, base, seconds);
         return Summary(job.Input, settings.SxfPath, stats, seconds) + MapLines(options, stats);
     };
-    return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert, options.strict, io);
+    const int code = RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert, options.strict, io);
+    made.RemoveEmpty();
+    return code;
 }
 
 // The first semantic code: a whole number from 0 to 65535 (a larger one

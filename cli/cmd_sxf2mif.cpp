@@ -3,6 +3,8 @@
 #include "Batch.h"
 #include "Commands.h"
 
+#include "convert/MadeFolders.h"
+
 #include "util/Charsets.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
@@ -28,9 +30,9 @@ struct Sxf2MifOptions {
 };
 
 std::string Convert(const TBatchJob& job, const std::string& root, const TSxfToMifSettings& settings,
-                    TBatchOwner& owner) {
+                    TMadeFolders& made, TBatchOwner& owner) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string folder = MirrorFolder(root, job.RelativeFolder);
+    const std::string folder = made.Mirror(root, job.RelativeFolder);
     TSxfToMifStats stats = ConvertSxfToMif(job.Input, folder, owner, settings);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string line = job.Input + " (" + (stats.Nomenclature.empty() ? "no nomenclature" : stats.Nomenclature) + ", " +
@@ -63,9 +65,13 @@ int RunSxf2Mif(const Sxf2MifOptions& options, const TCliStreams& io) {
     for (auto& job : jobs) job.Output = BatchMifOutput(job, options.folder);
     RefuseSharedOutputs(jobs);
     if (jobs.empty()) throw Error("no SXF files found");
-    return RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet,
-                    [&options](const TBatchJob& job, TBatchOwner& owner) { return Convert(job, options.folder, options.settings, owner); },
-                    options.strict, io);
+    TMadeFolders made;
+    const int code = RunBatch(
+        jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet,
+        [&](const TBatchJob& job, TBatchOwner& owner) { return Convert(job, options.folder, options.settings, made, owner); },
+        options.strict, io);
+    made.RemoveEmpty();
+    return code;
 }
 
 } // namespace

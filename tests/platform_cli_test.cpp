@@ -395,6 +395,24 @@ TEST(CliPlatform, BatchesNameEveryInputTheyPassOver) {
     }
 }
 
+// Output folders a batch made and no output reached are not left behind;
+// those that an output reached, and those that were there, stay.
+TEST(CliPlatform, BatchesLeaveNoEmptyFoldersOfTheirOwn) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "in/bad/worse");
+    fs::create_directories(dir.Path() / "in/good");
+    fs::create_directories(dir.Path() / "out/bad");
+    fs::copy_file(SharedSheet(), dir.File("in/good/K.sxf"));
+    WriteText(dir.File("in/bad/worse/K.sxf"), "not a sheet");
+    WriteText(dir.File("in/bad/worse/K.mif"), "not a MIF file");
+    std::string err;
+    EXPECT_EQ(Cli({"sxf2mif", "-q", "-r", dir.File("in"), "-o", dir.File("out")}, nullptr, &err), 1);
+    EXPECT_EQ(Names(dir.Path() / "out"), (std::vector<std::string>{"bad", "good"}));
+    EXPECT_EQ(Names(dir.Path() / "out/bad"), std::vector<std::string>{});
+    EXPECT_EQ(Cli({"mif2sxf", "-q", "-r", dir.File("in/bad"), "-o", dir.File("sxf/made/")}, nullptr, &err), 1);
+    EXPECT_FALSE(fs::exists(dir.Path() / "sxf")) << err;
+}
+
 // Interrupts at random moments of batches on two threads and on one: no
 // temporary file is ever left, and every output there is whole (pairs
 // whole too). The moments are drawn over the length of an uninterrupted
