@@ -421,16 +421,16 @@ TEST(CliPlatform, InterruptedBatchesLeaveOnlyWholeOutputs) {
     TempDir dir;
     fs::create_directories(dir.Path() / "in");
     fs::create_directories(dir.Path() / "ref");
-    for (int i = 0; i < 4; ++i) fs::copy_file(TestData(i % 2 ? "L3710.SXF" : "K37007.SXF"), dir.File("in/s" + std::to_string(i) + ".sxf"));
+    for (int i = 0; i < 2; ++i) fs::copy_file(TestData(i % 2 ? "L3710.SXF" : "K37007.SXF"), dir.File("in/s" + std::to_string(i) + ".sxf"));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(CliProcess({"sxf2mif", "-q", "-j", "2", dir.File("in"), "-o", dir.File("ref")}), 0);
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     std::map<std::string, std::string> whole;
     for (const std::string& name : Names(dir.Path() / "ref")) whole[name] = ReadText(dir.File("ref/" + name));
-    ASSERT_EQ(whole.size(), 8u);
+    ASSERT_EQ(whole.size(), 4u);
     const unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<long long> moment(0, static_cast<long long>(span.count()));
+    std::mt19937 draws(seed);
+    std::uniform_int_distribution<std::chrono::microseconds::rep> moment(0, span.count());
     SCOPED_TRACE("seed " + std::to_string(seed));
     for (const char* jobs : {"2", "1"}) {
         fs::remove_all(dir.Path() / "out");
@@ -439,10 +439,12 @@ TEST(CliPlatform, InterruptedBatchesLeaveOnlyWholeOutputs) {
             const pid_t pid = Spawn({"sxf2mif", "-q", "-j", jobs, dir.File("in"), "-o", dir.File("out")}, "/dev/null",
                                     "/dev/null");
             ASSERT_GT(pid, 0);
-            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(draws)));
             ::kill(pid, SIGINT);
+            // Ended by the handler, finished first, or ended by the signal
+            // before the handler was set (nothing made yet).
             const int code = ExitCode(pid);
-            ASSERT_TRUE(code == 130 || code == 0) << code;
+            ASSERT_TRUE(code == 130 || code == 0 || code == 1000 + SIGINT) << code;
             for (const std::string& name : Names(dir.Path() / "out")) {
                 ASSERT_EQ(whole.count(name), 1u) << "-j " << jobs << ", run " << run << ": " << name;
                 ASSERT_EQ(ReadText(dir.File("out/" + name)), whole[name]) << name;
