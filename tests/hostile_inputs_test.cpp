@@ -1,6 +1,7 @@
 // Hostile MIF/MID pairs through the whole conversion: each row a small pair
 // that once gave a wrong sheet (or undefined behaviour), converted by
 // mif2sxf, and a check of what the sound conversion gives.
+#include "CliSupport.h"
 #include "MifFixtures.h"
 
 #include "convert/Convert.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 using namespace sxfmif;
 using namespace sxfmif::test;
@@ -94,6 +96,9 @@ struct Case {
     std::string mid;
     // Given the outcome of mif2sxf on the pair, and a folder for more files.
     std::function<void(const Outcome&, const TempDir&)> check;
+    // Instead, the conversion is refused with this in its message (which
+    // stays short), and no sheet is written.
+    std::string refused = {};
 };
 
 const std::string kTwoColumns = MifHeader({"Id Integer", "Name Char(10)"});
@@ -181,6 +186,44 @@ std::vector<Case> Cases() {
                          EXPECT_EQ(r.stats.Warnings, std::vector<std::string>{});
                          BackWithoutWarning(r, d, "CoordSys NonEarth Units \"m\"  Bounds (100.00, 200.00) (300.50, 250.00)");
                      }});
+    // A CoordSys clause continued over thousands of lines: held to the
+    // length of a token, and quoted by its start only.
+    std::string continued = "Version 300\nCoordSys Earth Projection 1, 104\n";
+    for (int i = 0; i < 3000; ++i) continued += "  Bounds (-180, -90) (180, 90)\n";
+    cases.push_back({"a CoordSys clause over 3000 lines", continued + "Columns 1\n  Id Integer\nData\nPoint 1 2\n", "1\n",
+                     nullptr, "a CoordSys clause longer than 65536 bytes"});
+    // Objects that would make records SXF readers (this one among them) pass
+    // over: left out, counted and named, the others written.
+    const auto points = [](std::size_t n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text += i % 2 ? "1 2\n" : "2 1\n";
+        return text;
+    };
+    for (const auto& [count, why, reason] : std::vector<std::tuple<std::size_t, std::string, std::string>>{
+             {262200, "too large", "it does not fit an SXF record (at most 4 MB and 500000 points"},
+             {500100, "too many points", "it has 500100 points, more than an SXF record holds (500000)"}}) {
+        cases.push_back({"a region of " + std::to_string(count) + " points",
+                         Between("Region 1\n " + std::to_string(count) + "\n" + points(count)), kThreeRows,
+                         [why, reason](const Outcome& r, const TempDir&) {
+                             EXPECT_EQ(r.stats.LeftOut, 1);
+                             EXPECT_EQ(r.stats.LeftOutWhy.count(why), 1u);
+                             bool named = false;
+                             for (const auto& w : r.stats.Warnings)
+                                 named = named || w.find("MIF object 2 (REGION at line 11) is left out: " + reason) !=
+                                                      std::string::npos;
+                             EXPECT_TRUE(named) << reason;
+                             EXPECT_EQ(Rows(r), (std::vector<std::string>{"1|a", "3|c"}));
+                         }});
+    }
+    // Two columns of one name: dump keeps both values, the second under the
+    // name numbered, in the columns' order.
+    cases.push_back({"two columns of one name in dump", MifHeader({"A Integer", "B Char(5)", "A Char(5)"}) + "Point 1 2\n",
+                     "7,x,y\n", [](const Outcome& r, const TempDir&) {
+                         std::string out, err;
+                         ASSERT_EQ(Cli({"dump", r.mifPath}, &out, &err), 0) << err;
+                         EXPECT_NE(out.find("\"values\":{\"A\":\"7\",\"B\":\"x\",\"A_2\":\"y\"}}\n"), std::string::npos)
+                             << out;
+                     }});
     return cases;
 }
 
@@ -192,9 +235,14 @@ TEST(HostileInputs, ConvertSoundly) {
         TempDir dir;
         try {
             const Outcome r = MifToSxf(WritePair(dir, c.mif, c.mid), dir.File("out.sxf"));
-            c.check(r, dir);
+            if (!c.refused.empty()) ADD_FAILURE() << "not refused";
+            else c.check(r, dir);
         } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
+            const std::string message = e.what();
+            if (c.refused.empty()) ADD_FAILURE() << message;
+            EXPECT_NE(message.find(c.refused), std::string::npos) << message;
+            EXPECT_LT(message.size(), 300u) << message;
+            EXPECT_FALSE(std::filesystem::exists(dir.File("out.sxf")));
         }
     }
 }
