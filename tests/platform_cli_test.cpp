@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -432,6 +433,19 @@ TEST(CliPlatform, InterruptedBatchesLeaveOnlyWholeOutputs) {
     std::mt19937 draws(seed);
     std::uniform_int_distribution<std::chrono::microseconds::rep> moment(0, span.count());
     SCOPED_TRACE("seed " + std::to_string(seed));
+    // An interrupted run ends while its other threads still work: in a
+    // thread-checking build that is no fault of the run (and no report).
+    const char* const tsan = std::getenv("TSAN_OPTIONS");
+    const std::string tsanBefore = tsan ? tsan : "";
+    ::setenv("TSAN_OPTIONS", (tsanBefore + (tsanBefore.empty() ? "" : ":") + "report_thread_leaks=0").c_str(), 1);
+    struct TRestore {
+        std::string value;
+        bool had;
+        ~TRestore() {
+            if (had) ::setenv("TSAN_OPTIONS", value.c_str(), 1);
+            else ::unsetenv("TSAN_OPTIONS");
+        }
+    } restore{tsanBefore, tsan != nullptr};
     for (const char* jobs : {"2", "1"}) {
         fs::remove_all(dir.Path() / "out");
         fs::create_directory(dir.Path() / "out");
