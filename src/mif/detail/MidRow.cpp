@@ -25,21 +25,6 @@ void AppendMidString(std::string& Out, std::string_view Value) {
     Out += '"';
 }
 
-namespace {
-
-// The bytes of the line break at p: LF, CR LF, CR CR LF or a lone CR; 0
-// when the bytes that tell which are not all before end.
-std::size_t BreakLength(const unsigned char* p, const unsigned char* end) {
-    if (*p == '\n') return 1;
-    if (p + 1 == end) return 0;
-    if (p[1] == '\n') return 2;
-    if (p[1] != '\r') return 1;
-    if (p + 2 == end) return 0;
-    return p[2] == '\n' ? 3 : 1;
-}
-
-} // namespace
-
 TMidRowReader::TMidRowReader(const std::string& path, char delimiter)
     : src_(path), delim_(static_cast<unsigned char>(delimiter)),
       inWindow_(delim_ != 0 && delim_ != '"' && delim_ != '\r' && delim_ != '\n') {
@@ -201,7 +186,7 @@ bool TMidRowReader::SplitInWindow(TMidRow& row, std::size_t keep, const std::vec
             if (p == end || *p == 0) return false;
         }
     }
-    const std::size_t brk = BreakLength(p, end);
+    const std::size_t brk = LineBreakLength(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end));
     if (brk == 0) return false;
     src_.Skip(static_cast<std::size_t>(p - begin) + brk);
     ++line_;

@@ -157,18 +157,11 @@ std::size_t TMifTokenizer::FastNumbers(double* out, std::size_t count) {
             const char c = *q;
             if (c == ' ' || c == '\t') {
                 ++q;
-            } else if (c == '\n') {
-                ++q;
-                ++breaks;
-            } else if (c == '\r') {
-                // CR CR LF is one break, which the bytes after the first
-                // CR must be in the window to tell.
-                ++q;
-                if (q != end && *q == '\r') {
-                    if (q + 1 == end) goto done;
-                    if (q[1] == '\n') ++q;
-                }
-                if (q != end && *q == '\n') ++q;
+            } else if (c == '\n' || c == '\r') {
+                // A break that the window ends inside is read the general way.
+                const std::size_t brk = LineBreakLength(q, end);
+                if (brk == 0) goto done;
+                q += brk;
                 ++breaks;
             } else {
                 break;

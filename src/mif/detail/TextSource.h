@@ -12,6 +12,18 @@ namespace sxfmif::detail {
 // The bytes read from the file at a time: the read window.
 inline constexpr std::size_t kTextWindow = 1 << 16;
 
+// The bytes of the line break at p, which holds CR or LF: LF, CR LF,
+// CR CR LF or a lone CR; 0 when the bytes that tell which are not all
+// before end.
+inline std::size_t LineBreakLength(const char* p, const char* end) {
+    if (*p == '\n') return 1;
+    if (p + 1 == end) return 0;
+    if (p[1] == '\n') return 2;
+    if (p[1] != '\r') return 1;
+    if (p + 2 == end) return 0;
+    return p[2] == '\n' ? 3 : 1;
+}
+
 class TTextSource {
 public:
     // Throws FileError when the file cannot be opened or is not a regular file.
