@@ -210,8 +210,14 @@ int RunMif2Sxf(const Mif2SxfOptions& options, const TCliStreams& io) {
     for (auto& job : jobs) job.Output = BatchSxfOutput(job, options.output, outputIsFolder);
     RefuseSharedOutputs(jobs);
     TMadeFolders made;
+    const int threads = options.jobs > 0 ? options.jobs : DefaultJobs();
+    // Conversions that run side by side keep the processors busy already: a
+    // pair is read ahead on a thread of its own only when its conversion runs
+    // alone.
+    const bool alone = threads <= 1 || jobs.size() <= 1;
     auto convert = [&](const TBatchJob& job, TBatchOwner& base) {
         TMifToSxfSettings settings = SettingsOf(options);
+        settings.ReadAhead = alone;
         settings.MifPath = job.Input;
         settings.SxfPath = job.Output;
         if (outputIsFolder) made.Make(Utf8FromPath(PathFromUtf8(job.Output).parent_path()));
@@ -219,7 +225,7 @@ int RunMif2Sxf(const Mif2SxfOptions& options, const TCliStreams& io) {
         const TMifToSxfStats stats = ConvertTimed(settings, options, base, seconds);
         return Summary(job.Input, settings.SxfPath, stats, seconds) + MapLines(options, stats);
     };
-    const int code = RunBatch(jobs, options.jobs > 0 ? options.jobs : DefaultJobs(), options.quiet, convert, options.strict, io);
+    const int code = RunBatch(jobs, threads, options.quiet, convert, options.strict, io);
     made.RemoveEmpty();
     return code;
 }

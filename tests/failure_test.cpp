@@ -241,6 +241,10 @@ TEST(Failure, InputThatShrinksWhileReadIsAnError) {
         TMifToSxfSettings s;
         s.MifPath = mif;
         s.SxfPath = dir.File("big.sxf");
+        // Read on this thread, so that the file shrinks before the reading
+        // has gone past the first object (read ahead, the pair may be read
+        // whole by then).
+        s.ReadAhead = false;
         try {
             ConvertMifToSxf(s, owner);
             ADD_FAILURE() << "no error";

@@ -110,6 +110,11 @@ struct TMifToSxfSettings {
     // The mapping table (JSON) that codes objects and names semantics by
     // the columns of each pair; empty for none.
     std::string MapPath;
+    // Each pair is read on a thread of its own, ahead of the thread that
+    // builds and writes its objects (the receiver's calls all stay on the
+    // caller's thread). A batch that already keeps every processor busy
+    // with conversions of its own turns this off.
+    bool ReadAhead = true;
 };
 
 // What one pair of a sheet made of several gave.

@@ -3,6 +3,7 @@
 #include "convert/Convert.h"
 #include "sxf/detail/RecordCodec.h"
 #include "convert/MapTable.h"
+#include "convert/detail/MifReadAhead.h"
 #include "convert/detail/MifToSxfHandler.h"
 #include "convert/detail/SheetCrs.h"
 #include "convert/detail/TableCodes.h"
@@ -362,7 +363,8 @@ TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Ow
     std::uint64_t total = 0, done = 0;
     for (const TPairHeader& pair : pairs) total += pair.Size;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        TMifReader reader(&handler);
+        detail::TMifReadAhead ahead(handler, Settings.ReadAhead);
+        TMifReader reader(&ahead);
         reader.FirstSemCode = FirstSemCodeOf(Settings);
         reader.MaxObjectPoints = kObjectPoints;
         reader.ReadMifHeader(pairs[i].Path);
@@ -379,7 +381,7 @@ TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Ow
         const TMifToSxfInput before{pairs[i].Path, stats.Objects, stats.LeftOut};
         reader.UnwantedColumns = UnwantedColumns(table);
         const TSemanticTable columns = reader.Columns;
-        reader.ReadMif(pairs[i].Path);
+        ahead.Read(reader, pairs[i].Path);
         handler.FinishPair(columns);
         stats.Inputs.push_back({pairs[i].Path, stats.Objects - before.Objects, stats.LeftOut - before.LeftOut});
         done += pairs[i].Size;
@@ -449,7 +451,8 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     TSxfWriter writer;
     detail::TTableCodes table;
     detail::TMifToSxfHandler handler(Owner, writer, Settings.CodesFromTable ? &table : nullptr, stats);
-    TMifReader reader(&handler);
+    detail::TMifReadAhead ahead(handler, Settings.ReadAhead);
+    TMifReader reader(&ahead);
     TUserHeader header = PassportOf(Settings);
     std::array<double, 6> projection{};
     reader.FirstSemCode = FirstSemCodeOf(Settings);
@@ -467,7 +470,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
         reader.UnwantedColumns = UnwantedColumns(table);
     }
     writer.CreateSxf(Settings.SxfPath, header, projection, NamedColumns(reader.Columns, Settings.KeepFieldNames, handler));
-    reader.ReadMif(Settings.MifPath);
+    ahead.Read(reader, Settings.MifPath);
     stats.CoordSys = FinishSheet(writer, mifCrs, Owner);
     return stats;
 }
