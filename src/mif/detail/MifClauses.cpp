@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -72,6 +74,33 @@ TMifPoint Coords(TClauseContext& c, std::int32_t part) {
 // The most points a coordinate block makes room for before they are read.
 constexpr std::int64_t kReservedPairs = 1 << 16;
 
+// The points of a batch of numbers read as pairs "x y", numbered from i:
+// appended by one insert that builds each point in its place.
+template <class TPartOf>
+struct TPairPoints {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TMifPoint;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const TMifPoint*;
+    using reference = TMifPoint;
+    const double* xy = nullptr;
+    std::int64_t i = 0;
+    double f = 1;
+    const TPartOf* partOf = nullptr;
+    TMifPoint operator*() const { return {xy[1] * f, xy[0] * f, (*partOf)(i)}; }
+    TPairPoints& operator++() {
+        xy += 2;
+        ++i;
+        return *this;
+    }
+    TPairPoints operator++(int) {
+        TPairPoints before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TPairPoints& o) const { return xy == o.xy; }
+};
+
 // n coordinate pairs onto points, the part of pair i given by partOf(i).
 // The pairs are taken a batch at a time while they are plain decimals in the
 // read window; the first number that is not goes the general way (Number,
@@ -94,13 +123,16 @@ void ReadPairs(TClauseContext& c, TMifObject& obj, std::int64_t n, TPartOf partO
         const auto want = static_cast<std::size_t>(2 * std::min(n - i, kBatch));
         const std::size_t got = c.In.FastNumbers(xy, want);
         std::size_t k = 0;
-        // The batch's whole pairs that the object keeps in one step, written
+        // The batch's whole pairs that the object keeps in one step, built
         // in place; the others are only counted.
         const std::size_t at = points.size();
         const std::size_t kept = std::min(got / 2, c.MaxPoints > at ? c.MaxPoints - at : 0);
-        points.resize(at + kept);
-        TMifPoint* out = points.data() + at;
-        for (; k + 1 < 2 * kept; k += 2, ++i) *out++ = {xy[k + 1] * f, xy[k] * f, partOf(i)};
+        const TPairPoints<TPartOf> from{xy, i, f, &partOf};
+        TPairPoints<TPartOf> to = from;
+        to.xy += 2 * kept;
+        points.insert(points.end(), from, to);
+        k = 2 * kept;
+        i += static_cast<std::int64_t>(kept);
         for (; k + 1 < got; k += 2, ++i) ++obj.PointsLeftOut;
         if (got < want) {
             const double x = k < got ? xy[k] : Number(c, "a coordinate");
