@@ -16,7 +16,7 @@ constexpr std::size_t kBatches = 3;
 // A batch also closes at about this many bytes of points, cells and texts; a
 // batch that grew past twice that for one large object gives its room back
 // once delivered.
-constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+constexpr std::size_t kBatchBytes = std::size_t{512} << 10;
 
 bool IsSet(const TSiteSem& V) { return V.Code != 0 || V.Utf8 || !V.Value.empty() || !V.Name.empty(); }
 
@@ -41,7 +41,10 @@ void CopyScalars(const TMifObject& From, TMifObject& To) {
 } // namespace
 
 void TMifReadAhead::Read(TMifReader& Reader, const std::string& FileName) {
-    if (!threaded_) {
+    // A pair of very many columns is read on this thread: the receiver's
+    // copy of each row would cost more memory than reading ahead gains.
+    direct_ = !threaded_ || Reader.Columns.size() * sizeof(TSiteSem) > kBatchBytes;
+    if (direct_) {
         Reader.ReadMif(FileName);
         return;
     }
@@ -57,9 +60,8 @@ void TMifReadAhead::Read(TMifReader& Reader, const std::string& FileName) {
         reader = std::thread([&] { Produce(Reader, FileName); });
     } catch (const std::system_error&) {
         // No thread to be had: read on this one.
-        threaded_ = false;
+        direct_ = true;
         Reader.ReadMif(FileName);
-        threaded_ = true;
         return;
     }
     try {
@@ -141,19 +143,19 @@ std::size_t TMifReadAhead::AddChars(std::string_view Text) {
 }
 
 void TMifReadAhead::MifObjectsBegin(int Percent) {
-    if (!threaded_) return target_.MifObjectsBegin(Percent);
+    if (direct_) return target_.MifObjectsBegin(Percent);
     NextEntry(TCall::Begin, Percent);
 }
 
 void TMifReadAhead::MifWarning(const std::string& Text) {
-    if (!threaded_) return target_.MifWarning(Text);
+    if (direct_) return target_.MifWarning(Text);
     TEntry& e = NextEntry(TCall::Warning, 0);
     e.Text = AddChars(Text);
     e.TextSize = Text.size();
 }
 
 void TMifReadAhead::MifObject(const TMifObject& Obj, int Percent) {
-    if (!threaded_) return target_.MifObject(Obj, Percent);
+    if (direct_) return target_.MifObject(Obj, Percent);
     TEntry& e = NextEntry(TCall::Object, Percent);
     TBatch& b = *filling_;
     CopyScalars(Obj, e.Head);

@@ -20,7 +20,7 @@ namespace sxfmif::detail {
 class TMifReadAhead final : public TMifObjectReceiver {
 public:
     // Threaded false: Read calls the reader on this thread and passes every
-    // call straight to Target.
+    // call straight to Target (as it does for a pair of very many columns).
     TMifReadAhead(TMifObjectReceiver& Target, bool Threaded) : target_(Target), threaded_(Threaded) {}
 
     // Reader.ReadMif(FileName) with this as Reader's receiver; returns when
@@ -33,7 +33,7 @@ public:
     void MifWarning(const std::string& Text) override;
 
     // A batch closes at this many calls.
-    static constexpr std::size_t kBatchObjects = 256;
+    static constexpr std::size_t kBatchObjects = 512;
 
 private:
     enum class TCall : std::uint8_t { Begin, Object, Warning };
@@ -73,6 +73,7 @@ private:
 
     TMifObjectReceiver& target_;
     bool threaded_;
+    bool direct_ = true; // this pair's calls go straight to target_
 
     std::mutex lock_;
     std::condition_variable changed_;
