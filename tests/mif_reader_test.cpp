@@ -280,6 +280,10 @@ TEST(MidRowReader, SameCellsWhereverTheReadWindowEnds) {
                 const std::string where = row.text + " at " + std::to_string(offset) + " before the window's end";
                 ASSERT_TRUE(reader.Next(got, 8)) << where;
                 EXPECT_EQ(std::vector<std::string>(got.Cells.begin(), got.Cells.end()), row.cells) << where;
+                std::vector<std::size_t> filled;
+                for (std::size_t i = 0; i < row.cells.size(); ++i)
+                    if (!row.cells[i].empty()) filled.push_back(i);
+                EXPECT_EQ(got.Filled, filled) << where;
                 EXPECT_EQ(got.CellCount, row.cells.size()) << where;
                 EXPECT_EQ(got.Line, fillerRows + 1) << where;
                 ASSERT_TRUE(reader.Next(got, 8)) << where;
@@ -304,6 +308,7 @@ TEST(MidRowReader, UnwantedAndSurplusCells) {
         ASSERT_TRUE(reader.Next(row, 3, &unwanted));
         EXPECT_EQ(std::vector<std::string>(row.Cells.begin(), row.Cells.end()),
                   (std::vector<std::string>{first, "", "c"}));
+        EXPECT_EQ(row.Filled, (std::vector<std::size_t>{0, 2}));
         EXPECT_EQ(row.CellCount, 4u);
     }
 }

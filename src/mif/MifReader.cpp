@@ -381,9 +381,8 @@ void TMifReader::ReadRow(std::int64_t Row, std::int64_t MifLine) {
         Warn(MidFileName + ":" + FormatInt(row.Line) + ": the text ends inside a quoted cell of this row");
     textFile_ = &MidFileName;
     textLine_ = row.Line;
-    for (std::size_t j = 0; j < row.Cells.size(); ++j) {
+    for (const std::size_t j : row.Filled) {
         const std::string_view cell = row.Cells[j];
-        if (cell.empty()) continue;
         TSiteSem& v = values[j];
         // Cells of a 1251 pair are taken as they are.
         if (cp1251_) v.Value.assign(cell);

@@ -146,10 +146,12 @@ bool TMidRowReader::SplitInWindow(TMidRow& row, std::size_t keep, const std::vec
     // A blank: 1..32 but the delimiter and the line break bytes (zero bytes
     // are left to the other way).
     const auto blank = [d](unsigned c) { return c != 0 && c <= 32 && c != d && c != '\r' && c != '\n'; };
+    // Cells has room for every kept cell, all empty: only a cell that holds
+    // something is written.
     const auto add = [&](const unsigned char* from, const unsigned char* to) {
-        if (row.CellCount < keep) {
-            if (unwanted && (*unwanted)[row.CellCount]) row.Cells.emplace_back();
-            else row.Cells.emplace_back(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+        if (from != to && row.CellCount < keep && !(unwanted && (*unwanted)[row.CellCount])) {
+            row.Cells[row.CellCount] = {reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from)};
+            row.Filled.push_back(row.CellCount);
         }
         ++row.CellCount;
     };
@@ -181,7 +183,7 @@ bool TMidRowReader::SplitInWindow(TMidRow& row, std::size_t keep, const std::vec
             if (*p != d) break; // the line break
             ++p;
             // A run of empty cells, taken whole.
-            for (; p != end && *p == d; ++p) add(p, p);
+            for (; p != end && *p == d; ++p) ++row.CellCount;
             while (p != end && blank(*p)) ++p;
             if (p == end || *p == 0) return false;
         }
@@ -214,24 +216,36 @@ void TMidRowReader::SplitByteByByte(TMidRow& row, std::size_t keep, const std::v
     // The views go in once every cell is read (owned_ may have moved them).
     kept = 0;
     for (std::size_t i = 0; i < row.CellCount && i < keep; ++i) {
-        if (unwanted && (*unwanted)[i]) row.Cells.emplace_back();
-        else row.Cells.emplace_back(owned_[kept++]);
+        if (unwanted && (*unwanted)[i]) continue;
+        const std::string& cell = owned_[kept++];
+        if (cell.empty()) continue;
+        row.Cells[i] = cell;
+        row.Filled.push_back(i);
     }
 }
 
-bool TMidRowReader::Next(TMidRow& Row, std::size_t Keep, const std::vector<char>* Unwanted) {
-    Row.Cells.clear();
+// Every cell of the row before made empty again, and room for Keep cells.
+void TMidRowReader::StartRow(TMidRow& Row, std::size_t Keep) {
+    for (const std::size_t i : Row.Filled) Row.Cells[i] = {};
+    Row.Filled.clear();
+    Row.Cells.resize(Keep);
     Row.CellCount = 0;
+}
+
+bool TMidRowReader::Next(TMidRow& Row, std::size_t Keep, const std::vector<char>* Unwanted) {
+    StartRow(Row, Keep);
     Row.CellCut = false;
     Row.Unterminated = false;
     Row.ZeroPadded = false;
     Row.Line = line_;
-    if (src_.Peek() < 0) return false;
-    if (SplitInWindow(Row, Keep, Unwanted)) return true;
-    Row.Cells.clear();
-    Row.CellCount = 0;
-    SplitByteByByte(Row, Keep, Unwanted);
-    return true;
+    bool got = true;
+    if (src_.Peek() < 0) got = false;
+    else if (!SplitInWindow(Row, Keep, Unwanted)) {
+        StartRow(Row, Keep);
+        SplitByteByByte(Row, Keep, Unwanted);
+    }
+    Row.Cells.resize(got ? std::min(Row.CellCount, Keep) : 0);
+    return got;
 }
 
 } // namespace sxfmif::detail

@@ -22,6 +22,9 @@ struct TMidRow {
     // The first cells, at most as many as asked for (empty where the caller
     // said it does not want a cell); valid until the reader's next row.
     std::vector<std::string_view> Cells;
+    // The places of the cells in Cells that are not empty, in order: a row
+    // of many empty cells is gone through in the few that hold something.
+    std::vector<std::size_t> Filled;
     std::size_t CellCount = 0;      // cells the row holds (0 for a blank line)
     std::int64_t Line = 0;          // the line it starts on, 1-based
     bool CellCut = false;           // a kept cell was longer than kMaxMidCell
@@ -60,6 +63,7 @@ private:
     void TakeLineBreak();
     bool TakePadding(TMidRow& row, bool quoted);
     void ReadCell(TMidRow& row, std::string* cell);
+    static void StartRow(TMidRow& Row, std::size_t Keep);
     bool SplitInWindow(TMidRow& row, std::size_t keep, const std::vector<char>* unwanted);
     void SplitByteByByte(TMidRow& row, std::size_t keep, const std::vector<char>* unwanted);
     TTextSource src_;
