@@ -240,6 +240,51 @@ TEST(MifReader, MidRowSplitting) {
 // Rows are split in the read window when they lie in it whole and byte by
 // byte otherwise: every kind of row, put at every offset across the window's
 // end, gives the same cells, cell counts and line numbers.
+// The text source gives a file's bytes in order however they are taken: a
+// byte at a time, a look at the next two across a window's end (which moves
+// the window's last byte to its front), whole runs of the window. A file cut
+// short while it is read is an error.
+TEST(TextSource, GivesTheFileBytesWhateverTheReads) {
+    using detail::kTextWindow;
+    std::mt19937 rng(5);
+    std::string bytes(6 * kTextWindow + 123, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() % 251);
+    for (const bool cut : {false, true}) {
+        TempDir dir;
+        WriteText(dir.File("t.txt"), bytes);
+        detail::TTextSource src(dir.File("t.txt"));
+        std::string taken;
+        try {
+            for (int step = 0;; ++step) {
+                if (cut && taken.size() > 2 * kTextWindow && taken.size() < 3 * kTextWindow)
+                    std::filesystem::resize_file(dir.File("t.txt"), 2 * kTextWindow + 10);
+                const std::string_view window = src.Buffered();
+                if (window.size() == 1 && rng() % 2 == 0) {
+                    // The next byte ends the window: the one after it is read on.
+                    const int second = src.PeekSecond();
+                    ASSERT_EQ(second, taken.size() + 1 < bytes.size() ? static_cast<unsigned char>(bytes[taken.size() + 1]) : -1);
+                }
+                if (step % 3 == 2 && src.Buffered().size() > 1) {
+                    const std::size_t n = std::min<std::size_t>(src.Buffered().size() - 1, rng() % 9000);
+                    taken += src.Buffered().substr(0, n);
+                    src.Skip(n);
+                    continue;
+                }
+                const int c = src.Get();
+                if (c < 0) break;
+                taken += static_cast<char>(c);
+            }
+            EXPECT_FALSE(cut) << "no error";
+            EXPECT_EQ(taken, bytes);
+            EXPECT_EQ(src.Consumed(), bytes.size());
+        } catch (const FileError& e) {
+            EXPECT_TRUE(cut) << e.what();
+            EXPECT_NE(std::string(e.what()).find("shrank"), std::string::npos) << e.what();
+            EXPECT_EQ(taken, bytes.substr(0, taken.size()));
+        }
+    }
+}
+
 TEST(MidRowReader, SameCellsWhereverTheReadWindowEnds) {
     using detail::kTextWindow;
     const std::string z(2, '\0');
