@@ -218,7 +218,7 @@ done
 sxf_big=$(bytes "$out/big.sxf")
 sxf_small=$(bytes "$out/small.sxf")
 pair() { bytes "$out/$1.mif" "$out/$1.mid"; }
-columns() { awk 'tolower($1) == "columns" {print $2; exit}' "$out/$1/big.mif"; }
+columns() { awk 'tolower($1) == "columns" {sub(/\r$/, "", $2); print $2; exit}' "$out/$1/big.mif"; }
 
 table=$(
   echo "Machine: $(nproc) cores, $(awk '/model name/ {sub(/.*: /, ""); print; exit}' /proc/cpuinfo), $(ogr2ogr --version | cut -d, -f1). Best of $RUNS runs, warm page cache."
