@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "util/FileSystem.h"
 #include "util/OutputFile.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 
 using test::ReadBytes;
 using test::TempDir;
+using test::WriteText;
 
 // Several megabytes in pieces of odd sizes (whole buffers go out one way, the
 // rest another), bytes changed in place and read back before the end, and a
@@ -79,6 +81,31 @@ TEST(OutputFile, DroppedWhileWritingLeavesTheOldTarget) {
     }
     EXPECT_EQ(ReadBytes(target), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+// Temporary files registered for removal on an interrupt: past the slots set
+// aside when the program is loaded (a batch of many jobs or layers), every
+// one is removed; a slot let go is taken again, and its file stays.
+TEST(TempFiles, EveryRegisteredFileIsRemovedPastTheSlotsSetAside) {
+    TempDir dir;
+    const int files = 2 * kTempSlots + 10;
+    std::vector<int> slots;
+    for (int i = 0; i < files; ++i) {
+        const std::string path = dir.File("t" + std::to_string(i));
+        WriteText(path, "x");
+        slots.push_back(RegisterTempFile(path));
+        ASSERT_GE(slots.back(), 0) << i;
+    }
+    // Each let go and taken again by a name that is not there.
+    const int kept[] = {3, kTempSlots + 5};
+    for (const int i : kept) {
+        UnregisterTempFile(slots[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(RegisterTempFile(dir.File("again")), slots[static_cast<std::size_t>(i)]) << i;
+    }
+    RemoveRegisteredFiles();
+    for (int i = 0; i < files; ++i)
+        EXPECT_EQ(std::filesystem::exists(dir.File("t" + std::to_string(i))), i == kept[0] || i == kept[1]) << i;
+    for (const int slot : slots) UnregisterTempFile(slot);
 }
 
 } // namespace

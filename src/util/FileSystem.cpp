@@ -7,9 +7,10 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -86,6 +87,25 @@ struct TTempSlot {
 // All zeros, so set up when the program is loaded: a constructor run at start
 // would touch each of the megabyte's pages, some 5 ms on every run.
 constinit std::array<TTempSlot, kTempSlots> gTempSlots{};
+
+// Slots past those, made when every one is taken and never freed (a later
+// registration takes a free one again): a list that a signal handler walks
+// as it walks the array. A node's next is set before the node is put at the
+// head, and never changes.
+struct TTempNode {
+    TTempSlot Slot;
+    int Id = 0;
+    TTempNode* Next = nullptr;
+};
+std::atomic<TTempNode*> gTempNodes{nullptr};
+std::atomic<int> gTempNodeCount{0};
+
+template <class TName>
+void FillSlot(TTempSlot& slot, const TName& name) {
+    std::copy(name.begin(), name.end(), slot.name);
+    slot.name[name.size()] = 0;
+    slot.state.store(2);
+}
 
 } // namespace
 
@@ -254,31 +274,49 @@ int RegisterTempFile(const std::string& path) noexcept {
         auto& slot = gTempSlots[static_cast<std::size_t>(i)];
         int expected = 0;
         if (!slot.state.compare_exchange_strong(expected, 1)) continue;
-        std::copy(name.begin(), name.end(), slot.name);
-        slot.name[name.size()] = 0;
-        slot.state.store(2);
+        FillSlot(slot, name);
         return i;
     }
-    return -1;
+    for (TTempNode* n = gTempNodes.load(); n; n = n->Next) {
+        int expected = 0;
+        if (!n->Slot.state.compare_exchange_strong(expected, 1)) continue;
+        FillSlot(n->Slot, name);
+        return n->Id;
+    }
+    auto* n = new (std::nothrow) TTempNode;
+    if (!n) return -1;
+    n->Id = kTempSlots + gTempNodeCount.fetch_add(1);
+    n->Slot.state.store(1);
+    FillSlot(n->Slot, name);
+    TTempNode* head = gTempNodes.load();
+    do {
+        n->Next = head;
+    } while (!gTempNodes.compare_exchange_weak(head, n));
+    return n->Id;
 }
 
 void UnregisterTempFile(int slot) noexcept {
-    if (slot < 0 || slot >= kTempSlots) return;
-    auto& s = gTempSlots[static_cast<std::size_t>(slot)];
-    s.state.store(1);
-    s.name[0] = 0;
-    s.state.store(0);
+    TTempSlot* s = nullptr;
+    if (slot >= 0 && slot < kTempSlots) s = &gTempSlots[static_cast<std::size_t>(slot)];
+    for (TTempNode* n = slot >= kTempSlots ? gTempNodes.load() : nullptr; n && !s; n = n->Next)
+        if (n->Id == slot) s = &n->Slot;
+    if (!s) return;
+    s->state.store(1);
+    s->name[0] = 0;
+    s->state.store(0);
 }
 
 void RemoveRegisteredFiles() noexcept {
-    for (auto& slot : gTempSlots) {
-        if (slot.state.load() != 2) continue;
+    const auto remove = [](TTempSlot& slot) {
+        if (slot.state.load() != 2) return;
 #ifdef _WIN32
         ::DeleteFileW(slot.name);
 #else
         ::unlink(slot.name);
 #endif
-    }
+    };
+    for (auto& slot : gTempSlots) remove(slot);
+    for (TTempNode* n = gTempNodes.load(); n; n = n->Next) remove(n->Slot);
 }
 
 namespace {

@@ -46,8 +46,9 @@ std::string ResolveTarget(const std::string& target);
 void CheckReplaceable(const std::string& target);
 
 // Registered temporary files are removed by RemoveRegisteredFiles(), which
-// is safe to call from a signal handler. At most kTempSlots are registered
-// at once; registering more is allowed but those are not tracked.
+// is safe to call from a signal handler. kTempSlots are set aside when the
+// program is loaded; more are made as they are needed. A name too long for a
+// slot, or no memory for one, gives -1: that file is not tracked.
 constexpr int kTempSlots = 256;
 int RegisterTempFile(const std::string& path) noexcept;
 void UnregisterTempFile(int slot) noexcept;
