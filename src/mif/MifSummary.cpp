@@ -47,6 +47,10 @@ std::string DelimiterText(char d, const std::string& charset) {
 TMifSummary SummariseMif(const std::string& MifPath) {
     TMifCounter counter;
     TMifReader reader(&counter);
+    // Only the objects are counted: an object keeps a few of its points
+    // (each is still read), so that a huge one costs no memory. Two: a
+    // text's box.
+    reader.MaxObjectPoints = 2;
     std::string failure;
     try {
         reader.ReadMif(MifPath);
