@@ -2,6 +2,7 @@
 // the page, and what the status line and the boxes say afterwards.
 #include "FormPresenter.h"
 
+#include "convert/MadeFolders.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
@@ -320,8 +321,14 @@ TMifToSxfSettings TFormPresenter::MifSettings() const {
 void TFormPresenter::ConvertBatch() {
     if (FBatch.Jobs.empty())
         throw Error(FFields.Page == TPage::SxfToMif ? "no SXF files found" : "no MIF files found");
-    std::error_code ec;
-    if (!FBatch.Root.empty()) std::filesystem::create_directories(PathFromUtf8(FBatch.Root), ec);
+    // The output folders the run makes; those no output reached are removed
+    // at its end, a cancelled one's too.
+    TMadeFolders made;
+    struct TRemoveEmpty {
+        TMadeFolders& Made;
+        ~TRemoveEmpty() { Made.RemoveEmpty(); }
+    } removeEmpty{made};
+    if (!FBatch.Root.empty()) made.Make(FBatch.Root);
     for (const TBatchJob& job : FBatch.Jobs) {
         if (FCancel.load()) throw TCancelled();
         if (!job.Refusal.empty()) {
@@ -332,7 +339,7 @@ void TFormPresenter::ConvertBatch() {
             continue;
         }
         FBatch.CurrentSize = job.Size;
-        ConvertJob(job);
+        ConvertJob(job, made);
         FBatch.BytesDone += job.Size;
         FBatch.CurrentSize = 0;
         ++FBatch.Ended;
@@ -340,11 +347,11 @@ void TFormPresenter::ConvertBatch() {
 }
 
 // One file of a batch, its line and its counts.
-void TFormPresenter::ConvertJob(const TBatchJob& Job) {
+void TFormPresenter::ConvertJob(const TBatchJob& Job, TMadeFolders& Made) {
     TBatchLine line{Job.Input, {}, false, false};
     try {
         if (FFields.Page == TPage::SxfToMif) {
-            FSxfStats = ConvertSxfToMif(Job.Input, MirrorFolder(FBatch.Root, Job.RelativeFolder), *this, SxfSettings());
+            FSxfStats = ConvertSxfToMif(Job.Input, Made.Mirror(FBatch.Root, Job.RelativeFolder), *this, SxfSettings());
             FResultIsWarning = line.Lost = !FSxfStats.Loss.empty();
             line.Text = SxfDoneLine().Plain;
             for (const auto& [mif, mid] : FSxfStats.Pairs) FBatch.Written.insert(FBatch.Written.end(), {mif, mid});
@@ -354,8 +361,7 @@ void TFormPresenter::ConvertJob(const TBatchJob& Job) {
             TMifToSxfSettings settings = MifSettings();
             settings.MifPath = Job.Input;
             settings.SxfPath = Job.Output;
-            std::error_code ec;
-            std::filesystem::create_directories(PathFromUtf8(Job.Output).parent_path(), ec);
+            Made.Make(Utf8FromPath(PathFromUtf8(Job.Output).parent_path()));
             FMifStats = ConvertMifToSxf(settings, *this);
             FResultIsWarning = line.Lost = FMifStats.Lost > 0;
             line.Text = MifDoneLine(Job.Output).Plain;

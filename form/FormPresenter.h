@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+namespace sxfmif {
+class TMadeFolders;
+}
+
 namespace sxfmif::form {
 
 enum class TPage : int { SxfToMif = 0, MifToSxf = 1 };
@@ -287,7 +291,7 @@ private:
     TSxfToMifSettings SxfSettings() const;
     TMifToSxfSettings MifSettings() const;
     void ConvertBatch();
-    void ConvertJob(const TBatchJob& Job);
+    void ConvertJob(const TBatchJob& Job, TMadeFolders& Made);
     bool FinishBatch();
     TStatusLine BatchLine() const;
     int BatchPercent(int FilePercent) const;

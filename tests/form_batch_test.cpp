@@ -137,8 +137,9 @@ TEST(FormBatch, InputsSharingAnOutputAreRefused) {
                       std::string::npos)
                 << lines[i].Text;
         }
-        const std::vector<std::string> written = {"other.mid", "other.mif"};
-        EXPECT_EQ(FolderEntries(dir.Path() / "out"), withOther ? written : std::vector<std::string>{});
+        // Nothing written: the output folder the run made is gone.
+        if (withOther) EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"other.mid", "other.mif"}));
+        else EXPECT_FALSE(fs::exists(dir.Path() / "out"));
         ASSERT_EQ(view.Errors.size(), withOther ? 0u : 1u);
         if (!withOther) {
             EXPECT_NE(view.Errors[0].find(inputs[0]), std::string::npos) << view.Errors[0];
@@ -164,6 +165,24 @@ TEST(FormBatch, PassedOverInputsAreFailedLines) {
     EXPECT_TRUE(lines[2].Failed);
     EXPECT_EQ(lines[2].Text, "пропущен: это не обычный файл");
     EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"a.mid", "a.mif"}));
+}
+
+// The output folders a batch makes and no output reached (every file for
+// them failed) are gone when it ends; a run that wrote nothing leaves not
+// even its output folder.
+TEST(FormBatch, LeavesNoEmptyFoldersOfItsOwn) {
+    for (const bool good : {true, false}) {
+        TempDir dir;
+        fs::create_directories(dir.Path() / "in/sub");
+        test::WriteText(dir.File("in/sub/bad.sxf"), "not a sheet");
+        if (good) CopySheet(dir, "in/a.sxf");
+        TFakeFormView view;
+        TFormPresenter presenter(view, kRussian);
+        presenter.Run(SxfPage(dir.File("in"), dir.File("out") + "/"));
+        ASSERT_EQ(presenter.LastResults().size(), good ? 2u : 1u);
+        if (good) EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"a.mid", "a.mif"}));
+        else EXPECT_FALSE(fs::exists(dir.Path() / "out"));
+    }
 }
 
 // "Отмена" during the second of three files: that file is finished, the
