@@ -21,7 +21,6 @@ namespace sxfmif::cli {
 using sxfmif::TBatchJob;
 using sxfmif::ListInputs;
 using sxfmif::RefuseSharedOutputs;
-using sxfmif::MirrorFolder;
 
 // The threads to use for -j 0: the number of cores.
 int DefaultJobs();

@@ -160,14 +160,6 @@ void RefuseSharedOutputs(std::vector<TBatchJob>& jobs) {
     }
 }
 
-std::string MirrorFolder(const std::string& root, const std::string& relative) {
-    if (root.empty() || relative.empty()) return root;
-    const fs::path folder = PathFromUtf8(root) / PathFromUtf8(relative);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    return Utf8FromPath(folder);
-}
-
 std::string BatchMifOutput(const TBatchJob& job, const std::string& root) {
     const fs::path input = PathFromUtf8(job.Input);
     fs::path folder = root.empty() ? input.parent_path() : PathFromUtf8(root);

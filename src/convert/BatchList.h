@@ -26,9 +26,6 @@ std::vector<TBatchJob> ListInputs(const std::vector<std::string>& inputs, const 
 // Marks every job whose output another job would also write.
 void RefuseSharedOutputs(std::vector<TBatchJob>& jobs);
 
-// A folder below root (both UTF-8); created when missing.
-std::string MirrorFolder(const std::string& root, const std::string& relative);
-
 // The MIF file a job writes: the input's name with .mif in the output
 // folder root (at the input's place below a folder given), or beside the
 // input when root is empty.

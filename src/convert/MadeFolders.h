@@ -13,8 +13,8 @@ class TMadeFolders {
 public:
     // Makes folder and the missing folders above it, noting those it made.
     void Make(const std::string& folder);
-    // The folder relative below root, made as Make does; root itself when
-    // either is empty (as MirrorFolder).
+    // The folder relative below root (both UTF-8), made as Make does; root
+    // itself when either is empty.
     std::string Mirror(const std::string& root, const std::string& relative);
     // Removes the folders made that are empty, the deepest first.
     void RemoveEmpty() noexcept;

@@ -115,7 +115,7 @@ std::size_t TMifReadAhead::TBatch::Bytes() const {
 
 void TMifReadAhead::TBatch::Clear() {
     Used = 0;
-    if (Bytes() > 2 * kBatchBytes || Points.capacity() * sizeof(TMifPoint) > 2 * kBatchBytes ||
+    if (Points.capacity() * sizeof(TMifPoint) > 2 * kBatchBytes ||
         Cells.capacity() * sizeof(TCell) > 2 * kBatchBytes || Chars.capacity() > 2 * kBatchBytes) {
         std::vector<TMifPoint>().swap(Points);
         std::vector<TCell>().swap(Cells);

@@ -238,9 +238,8 @@ bool TMidRowReader::Next(TMidRow& Row, std::size_t Keep, const std::vector<char>
     Row.Unterminated = false;
     Row.ZeroPadded = false;
     Row.Line = line_;
-    bool got = true;
-    if (src_.Peek() < 0) got = false;
-    else if (!SplitInWindow(Row, Keep, Unwanted)) {
+    const bool got = src_.Peek() >= 0;
+    if (got && !SplitInWindow(Row, Keep, Unwanted)) {
         StartRow(Row, Keep);
         SplitByteByByte(Row, Keep, Unwanted);
     }
