@@ -22,7 +22,9 @@ cp /usr/share/doc/libcli11-dev/copyright "$stage/licences/CLI11.txt"
 cp /usr/share/doc/nlohmann-json3-dev/copyright "$stage/licences/nlohmann-json.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licences/mingw-w64.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/gcc.txt"
-# One date for every entry: the same sources give the same zip.
+# One date for every entry and one order of them: the same sources give the
+# same zip, on any day and in any time zone (a zip keeps local times: they
+# are written as UTC's).
 find "$stage" -exec touch -d "@${SOURCE_DATE_EPOCH:-1700000000}" {} +
-(cd build-win/package && zip -q -r -X "../$name.zip" "$name")
+(cd build-win/package && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X "../$name.zip" -@)
 echo "build-win/$name.zip"

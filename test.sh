@@ -13,8 +13,12 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSXFMIF_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
-# Every output for the bundled data, byte for byte as recorded.
-tools/same-outputs.sh build/cli/sxfmif
+# Every output for the bundled data, byte for byte as recorded: on a clock
+# years away from the day they were recorded, late in the evening, in a time
+# zone fourteen hours ahead of UTC unless the caller names one, and with a
+# SOURCE_DATE_EPOCH of the caller's that the check must set aside.
+SOURCE_DATE_EPOCH=0 TZ=${TZ:-Pacific/Kiritimati} FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  faketime '2031-07-01 23:30:00' tools/same-outputs.sh build/cli/sxfmif
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSXFMIF_SANITIZE=ON -DSXFMIF_BUILD_GUI=OFF -DSXFMIF_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
@@ -38,6 +42,11 @@ tools/windows-gui-check.sh build/cli/sxfmif
 # The Windows zip: what it holds and what its programs import.
 zip=$(./package-windows.sh)
 tools/windows-package-check.sh "$zip"
+# The same zip, byte for byte, made again in a time zone a day away.
+cp "$zip" "$zip.first"
+[ "$(TZ=Etc/GMT+12 ./package-windows.sh)" = "$zip" ]
+cmp "$zip" "$zip.first" || { echo "the Windows zip depends on the day or the time zone" >&2; exit 1; }
+rm "$zip.first"
 
 # The fuzz harnesses, a bounded time each (saved crash cases replayed first).
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} fuzz/run.sh

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,19 @@
 #include <sys/wait.h>
 
 namespace sxfmif::test {
+
+namespace {
+
+// Every sheet written under the tests, by the library or by the program
+// they start, carries one fixed day in its passport: a run that crosses
+// midnight, or one in a time zone a day away from UTC, writes the same bytes
+// as any other.
+[[maybe_unused]] const bool DatePinned = [] {
+    ::setenv("SOURCE_DATE_EPOCH", "1797422400", 1);
+    return true;
+}();
+
+} // namespace
 
 TempDir::TempDir() {
     std::random_device rd;

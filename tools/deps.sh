@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           nlohmann-json3-dev libcli11-dev liburing-dev qt6-base-dev qt6-translations-l10n fonts-dejavu-core gdal-bin python3-gdal time
           xvfb openbox xdotool xclip x11-apps x11-utils netpbm help2man dpkg-dev file g++-mingw-w64-x86-64-posix wine wine64
-          zip unzip)
+          zip unzip faketime)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

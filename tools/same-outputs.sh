@@ -17,6 +17,10 @@ list=$root/tools/same-outputs.sha256
 work=$(mktemp -d "${TMPDIR:-/tmp}/sxfmif-outputs.XXXXXX")
 cd "$work"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
+# The SXF passport holds the day a sheet was written: every run stamps the day
+# the fingerprints were recorded (noon UTC, 2026-12-16), whatever the clock,
+# the time zone or a SOURCE_DATE_EPOCH of the caller say.
+export SOURCE_DATE_EPOCH=1797422400
 
 mkdir in
 cp "$root"/tests/data/*.SXF "$root"/tests/data/*.rsc in/
