@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "SxfOpen.h"
 
+#include "convert/Variant.h"
 #include "rsc/uRscClassifier.h"
 #include "util/CodePage.h"
 
@@ -96,7 +97,7 @@ void WriteRecord(const TSxfReader& p, const TRscClassifier* rsc, TJsonOut& out) 
     out.Value(RecordLocal(obj));
     if (rsc) {
         // null for a code the classifier does not hold
-        const TRscObject* known = rsc->FindObject(static_cast<std::uint32_t>(obj.Code), RecordLocal(obj));
+        const TRscObject* known = ClassifierObjectOf(*rsc, obj);
         const TRscLayer* layer = known ? rsc->LayerOf(*known) : nullptr;
         out << ",\"name\":";
         if (known) out.Value(Cp1251ToUtf8(known->Name));

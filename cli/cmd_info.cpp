@@ -4,6 +4,7 @@
 #include "SxfOpen.h"
 
 #include "convert/Convert.h"
+#include "convert/Variant.h"
 #include "rsc/uRscClassifier.h"
 
 #include "util/CodePage.h"
@@ -61,7 +62,7 @@ TRecordCounts CountRecords(TSxfReader& parser, const TRscClassifier* rsc) {
     for (bool ok = parser.FirstObject(); ok; ok = parser.NextObject()) {
         ++counts.Found;
         if (counts.Found > 1 || !parser.HasNamesObject()) parser.AddToBounds(parser.RecordExtent);
-        if (rsc && rsc->FindObject(static_cast<std::uint32_t>(parser.Current.Code), RecordLocal(parser.Current)))
+        if (rsc && ClassifierObjectOf(*rsc, parser.Current))
             ++counts.Named;
         if (parser.RecordDamaged) ++counts.Damaged;
         ++counts.ByLocal[RecordLocal(parser.Current)];

@@ -415,6 +415,7 @@ TEST(ClassifyGdal, NamesAndLayersAgreeWithGdal) {
     ASSERT_EQ(theirs.size(), 4038u);
     std::int64_t same = 0, unknown = 0;
     std::map<std::string, std::int64_t> otherLocal; // code -> records where GDAL named another localization
+    std::map<std::string, std::int64_t> series;     // code -> records of a series named otherwise
     for (const auto& g : theirs) {
         const auto it = byRecord.find(g.Fid + 1);
         ASSERT_NE(it, byRecord.end()) << g.Fid;
@@ -422,16 +423,22 @@ TEST(ClassifyGdal, NamesAndLayersAgreeWithGdal) {
         const std::string code = g.Fields.at("CLCODE");
         ASSERT_EQ(f.at("CODE"), code) << "record " << g.Fid + 1;
         const std::string name = f.count("NAME") ? f.at("NAME") : std::string();
-        const std::string gdalName = g.Fields.at("CLNAME");
+        // GDAL keeps the blanks that pad a name in the classifier
+        std::string gdalName = g.Fields.at("CLNAME");
+        while (!gdalName.empty() && gdalName.back() == ' ') gdalName.pop_back();
         if (gdalName == code) {
             EXPECT_TRUE(name.empty() || name == "(null)") << "record " << g.Fid + 1 << ": " << name;
             ++unknown;
         } else if (name == gdalName) {
             ++same;
+        } else if (const auto local = static_cast<std::uint8_t>(ParseInt(f.at("LOCAL")).value_or(-1));
+                   rsc.FindSeries(static_cast<std::uint32_t>(ParseInt(code).value_or(0)), local)) {
+            // a series: GDAL takes its last variant, we the one the record's
+            // key semantics select
+            ++series[code];
         } else {
             // allowed only where GDAL took the name the classifier holds for
             // the code under another localization
-            const auto local = static_cast<std::uint8_t>(ParseInt(f.at("LOCAL")).value_or(-1));
             bool other = false;
             for (const auto& o : rsc.Objects())
                 other = other || (std::to_string(o.Code) == code && o.Local != local && Cp1251ToUtf8(o.Name) == gdalName);
@@ -439,9 +446,20 @@ TEST(ClassifyGdal, NamesAndLayersAgreeWithGdal) {
             ++otherLocal[code];
         }
     }
-    EXPECT_EQ(same, 1995);
+    EXPECT_EQ(same, 1398);
     EXPECT_EQ(unknown, 1967);
-    EXPECT_EQ(otherLocal, (std::map<std::string, std::int64_t>{{"31410000", 18}, {"61230000", 58}}));
+    EXPECT_EQ(otherLocal, (std::map<std::string, std::int64_t>{{"31410000", 18}, {"62131000", 2}}));
+    EXPECT_EQ(series, (std::map<std::string, std::int64_t>{{"21100000", 99},
+                                                            {"21200000", 303},
+                                                            {"22630000", 5},
+                                                            {"31410000", 153},
+                                                            {"32130000", 1},
+                                                            {"41100000", 2},
+                                                            {"61111000", 2},
+                                                            {"61230000", 58},
+                                                            {"62315000", 8},
+                                                            {"91020000", 7},
+                                                            {"91022000", 15}}));
 
     // one pair per layer GDAL lists, with its object count; GDAL reads each
     s.ByLayer = true;

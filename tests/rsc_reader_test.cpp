@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 #include <span>
 
 #include "TestSupport.h"
@@ -54,17 +56,20 @@ TEST(RscReader, ObjectsByCodeAndLocalization) {
         // held once per localization: the record's own one wins
         {53612000, 1, true, "СОЦИАЛЬНО-КУЛЬТУРНЫЕ ОБЪЕКТЫ", 4},
         {53612000, 2, true, "СОЦ.-КУЛЬТ. ОБЪЕКТЫ (Т., ОБЩ.)", 4},
-        // several variants of one code and localization: the last one
-        {41100000, 2, true, "НАСЕЛЕННЫЕ ПУНКТЫ (locality)", 3},
-        {41100000, 1, true, "НЕБОЛЬШОЙ ПОСЕЛОК", 3},
-        {31410000, 0, true, "РЕКИ (UNKNOW)", 2},
+        // a series of one code and localization, without semantics to
+        // tell its variants apart: the series' default
+        {41100000, 2, true, "НАСЕЛЕННЫЕ ПУНКТЫ (hamlet)", 3},
+        {41100000, 1, true, "ДЕРЕВНИ", 3},
+        {31410000, 0, true, "РЕКИ (river)", 2},
+        // a default the classifier lacks: the series' first object
+        {81110000, 0, true, "ГРАНИЦЫ ГОСУДАРСТВ", 1},
         {31410000, 1, true, "Река", 2},
         // another localization only: falls back to the code's last object
         {41100000, 0, false, "НЕБОЛЬШОЙ ПОСЕЛОК", 3},
         {61230000, 4, false, "ДОРОГИ (улицы, площади)", 5},
         // a vector takes its code's point, a template its code's label
-        {62131000, 4, false, "СТАНЦИЯ (station)", 6},
-        {91100000, 5, false, "Город  (уровень 1)", 18},
+        {62131000, 4, false, "СТАНЦИЯ (ОБЩЕЕ ОБОЗНАЧЕНИЕ)", 6},
+        {91100000, 5, false, "ПОДПИСЬ ГОРОДА (1-2 000 000)", 18},
         {1000000001, 5, false, "ВЫДЕЛЕНИЕ ЛИНЕЙНЫХ", 0},
     };
     for (const auto& c : cases) {
@@ -81,6 +86,52 @@ TEST(RscReader, ObjectsByCodeAndLocalization) {
     EXPECT_EQ(Utf8(Rsc().FindLayer(2)->Name), "ВОДНЫЕ ОБЪЕКТЫ");
     EXPECT_EQ(Rsc().FindLayer(2)->Semantics.size(), 3u);
     EXPECT_EQ(Rsc().FindLayer(200), nullptr);
+}
+
+// A series' variant is chosen by the values of its key semantics: the last
+// range bound a value reaches (the first range below them all), a grid of
+// two keys, the default without the keys or for a range that names none.
+TEST(RscReader, SeriesChooseTheVariantByKeySemantics) {
+    EXPECT_EQ(Rsc().Series().size(), 29u);
+    using TValues = std::map<std::uint32_t, double>;
+    struct Case {
+        std::uint32_t code;
+        std::uint8_t local;
+        TValues values;
+        const char* name;
+    };
+    const Case cases[] = {
+        // one key, PLACE: 1 hamlet ... 5 locality
+        {41100000, 2, {{20007, 3}}, "НАСЕЛЕННЫЕ ПУНКТЫ (town)"},
+        {41100000, 2, {{20007, 3.5}}, "НАСЕЛЕННЫЕ ПУНКТЫ (town)"},
+        {41100000, 2, {{20007, 99}}, "НАСЕЛЕННЫЕ ПУНКТЫ (locality)"},
+        {41100000, 2, {{20008, 3}}, "НАСЕЛЕННЫЕ ПУНКТЫ (hamlet)"},
+        {41100000, 2, {}, "НАСЕЛЕННЫЕ ПУНКТЫ (hamlet)"},
+        // WATERWAY 1 selects the fifth variant; below the first bound, the first range
+        {31410000, 0, {{20004, 1}}, "РЕКИ (UNKNOW)"},
+        {31410000, 0, {{20004, 2}}, "РЕКИ (river)"},
+        {31410000, 0, {{20004, -7}}, "РЕКИ (UNKNOW)"},
+        // two keys: columns by 57 (4, 5, 6, 12), rows by 35 (1, 4, 7)
+        {32130000, 0, {{57, 5}, {35, 4}}, "ДАМБЫ ПОДВОД.(2 стор. 2 линии)"},
+        {32130000, 0, {{57, 6}, {35, 1}}, "ДАМБЫ (двусторонние в 1 линию)"},
+        {32130000, 0, {{57, 4}, {35, 4}}, "ДАМБЫ ПОДВОДНЫЕ(односторонние)"},
+        {32130000, 0, {{57, 100}, {35, 8}}, "ДАМБЫ (односторонние)"},
+        {32130000, 0, {{57, 5}}, "ДАМБЫ (односторонние)"}, // the second key missing
+        // a default the classifier lacks, and a range it names
+        {81110000, 0, {}, "ГРАНИЦЫ ГОСУДАРСТВ"},
+        {81110000, 0, {{20006, 5}}, "ГРАНИЦЫ ОКРУГОВ, РЕГИОНОВ"},
+        // no series: the object of the code and localization, whatever the values
+        {53612000, 1, {{20007, 3}}, "СОЦИАЛЬНО-КУЛЬТУРНЫЕ ОБЪЕКТЫ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.local));
+        const TRscObject* o = Rsc().FindVariant(c.code, c.local, [&](std::uint32_t key) -> std::optional<double> {
+            auto it = c.values.find(key);
+            return it == c.values.end() ? std::nullopt : std::optional<double>(it->second);
+        });
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(Utf8(o->Name), c.name);
+    }
 }
 
 TEST(RscReader, SemanticsWithCodedValues) {

@@ -7,6 +7,7 @@
 
 #include "mif/MifWriter.h"
 #include "rsc/uRscClassifier.h"
+#include "convert/Variant.h"
 #include "sxf/SxfReader.h"
 #include "util/Charsets.h"
 #include "util/CodePage.h"
@@ -270,6 +271,9 @@ public:
     // The classifier whose drawing parameters style the objects; none gives
     // the usual styles.
     const TRscClassifier* StyleClassifier = nullptr;
+    // The classifier object of the record being written (the variant its
+    // key semantics select), which styles it.
+    const TRscObject* Entry = nullptr;
 
 private:
     void Open(TMifWriter& w, const std::string& mifPath) {
@@ -287,7 +291,7 @@ private:
     // The style of a record, made once per classifier object and localization.
     const TMifStyle* StyleOf(const TSxfObj& obj) {
         const int local = ToByte(LocalOf(obj));
-        const TRscObject* entry = StyleClassifier->FindObject(static_cast<std::uint32_t>(obj.Code), static_cast<std::uint8_t>(local));
+        const TRscObject* entry = Entry;
         if (!entry) return nullptr;
         auto it = styles_.find({entry, local});
         if (it == styles_.end()) it = styles_.emplace(std::make_pair(entry, local), MifStyleOf(*entry, local)).first;
@@ -384,9 +388,10 @@ public:
     void Write(const TSxfObj& obj, std::int32_t id) {
         const auto code = static_cast<std::uint32_t>(obj.Code);
         const std::uint8_t local = ToByte(LocalOf(obj));
-        const TRscObject* known = rsc_ ? rsc_->FindObject(code, local) : nullptr;
+        const TRscObject* known = rsc_ ? ClassifierObjectOf(*rsc_, obj) : nullptr;
         const TRscLayer* layer = known ? rsc_->LayerOf(*known) : nullptr;
         if (rsc_ && !known) ++stats_.UnknownCodes;
+        pairs_.Entry = known;
         LeadCells(code, local, known, layer);
         TMifWriter& w = WriterFor(layer);
         w.LeadCells = cells_;

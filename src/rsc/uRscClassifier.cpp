@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -30,7 +31,7 @@ constexpr int kMaxSetDepth = 4;
 // A classifier is a few megabytes; anything far beyond is not one.
 constexpr std::uint64_t kMaxFileSize = 512ull << 20;
 
-enum TableIndex { kObj = 0, kSem = 1, kCls = 2, kPos = 4, kSeg = 5, kPar = 7, kPal = 9, kTxt = 10, kTableCount = 14 };
+enum TableIndex { kObj = 0, kSem = 1, kCls = 2, kPos = 4, kSeg = 5, kLim = 6, kPar = 7, kPal = 9, kTxt = 10, kTableCount = 14 };
 constexpr std::array<const char*, kTableCount> kTableNames = {
     "OBJ", "SEM", "CLS", "DEF", "POS", "SEG", "LIM", "PAR", "PRN", "PAL", "TXT", "IML", "GRS", "TAB"};
 
@@ -63,6 +64,7 @@ public:
         ReadParameters();
         ReadObjects();
         ReadRequired();
+        ReadSeries();
         ReadSemantics();
         ReadLayers();
     }
@@ -84,17 +86,16 @@ private:
         if (!v) Fail(offset, "the file ends inside a field");
         return *v;
     }
-    // A text field up to its first zero byte, in code page 1251; `trim`
-    // drops the blanks around it (names of objects and layers keep theirs, as
-    // other readers show them).
-    std::string Text(std::size_t offset, std::size_t width, bool trim = true) const {
+    // A text field up to its first zero byte, in code page 1251, without the
+    // blanks that pad it.
+    std::string Text(std::size_t offset, std::size_t width) const {
         if (!c_.HasAt(offset, width)) Fail(offset, "the file ends inside a name");
         const auto* p = reinterpret_cast<const char*>(c_.Data() + offset);
         std::size_t n = 0;
         while (n < width && p[n] != '\0') ++n;
         std::string_view raw(p, n);
         std::string text = out_.Encoding_ == kEncodingKoi8r ? Koi8rToCp1251(raw) : std::string(raw);
-        return trim ? std::string(TrimSpaces(text)) : text;
+        return std::string(TrimSpaces(text));
     }
 
     void ReadHeader() {
@@ -239,10 +240,11 @@ private:
             TRscObject o;
             o.Code = At<std::uint32_t>(pos + 4);
             o.Key = At<std::uint32_t>(pos + 8);
-            o.ShortName = Text(pos + 16, 32, false);
-            o.Name = Text(pos + 48, 32, false);
+            o.ShortName = Text(pos + 16, 32);
+            o.Name = Text(pos + 48, 32);
             o.Local = At<std::uint8_t>(pos + 80);
             o.Layer = At<std::uint8_t>(pos + 81);
+            o.Series = At<std::uint16_t>(pos + 88);
             const std::size_t links =
                 std::min<std::size_t>(At<std::uint16_t>(pos + 90), (length - kObjectFixed) / kLabelLinkSize);
             for (std::size_t i = 0; i < links; ++i) {
@@ -273,6 +275,42 @@ private:
             for (std::size_t k = 0; k < required; ++k) codes.push_back(At<std::uint32_t>(pos + 16 + 4 * k));
             for (TRscObject& o : out_.Objects_)
                 if (o.Code == code && o.Local == local) o.Required = codes;
+            pos += length;
+        }
+    }
+
+    // The series limits (LIM): records of length, code, localization (u32),
+    // then at +16 the first key semantic (u32), its count of range bounds
+    // (u16), the default series number (u16), at +24 the second key (u32, 0
+    // for none) and its count (u16); at +32 the bounds as doubles, the
+    // first key's then the second's, then the series number of each range
+    // (bytes; a grid of rows by the second key with two keys). Like the
+    // semantics of each code, a help: a record that does not hold together
+    // is passed over, and the table is read as far as it does.
+    void ReadSeries() {
+        const TTable& t = tables_[kLim];
+        std::size_t pos = t.Offset;
+        const std::size_t end = t.Offset + t.Length;
+        for (std::uint32_t i = 0; i < t.Count && pos + 32 <= end; ++i) {
+            const std::uint32_t length = At<std::uint32_t>(pos);
+            if (length < 32 || length > end - pos) return;
+            TRscSeries s;
+            s.Code = At<std::uint32_t>(pos + 4);
+            const std::uint32_t local = At<std::uint32_t>(pos + 8);
+            s.Key1 = At<std::uint32_t>(pos + 16);
+            const std::size_t n1 = At<std::uint16_t>(pos + 20);
+            s.Default = At<std::uint16_t>(pos + 22);
+            s.Key2 = At<std::uint32_t>(pos + 24);
+            const std::size_t n2 = s.Key2 ? At<std::uint16_t>(pos + 28) : 0;
+            const std::size_t cells = n1 * (n2 ? n2 : 1);
+            if (local <= 0xFF && n1 > 0 && (s.Key2 == 0 || n2 > 0) && 32 + 8 * (n1 + n2) + cells <= length) {
+                s.Local = static_cast<std::uint8_t>(local);
+                std::size_t at = pos + 32;
+                for (std::size_t k = 0; k < n1; ++k, at += 8) s.Bounds1.push_back(At<double>(at));
+                for (std::size_t k = 0; k < n2; ++k, at += 8) s.Bounds2.push_back(At<double>(at));
+                for (std::size_t k = 0; k < cells; ++k) s.Numbers.push_back(At<std::uint8_t>(at + k));
+                out_.Series_.push_back(std::move(s));
+            }
             pos += length;
         }
     }
@@ -310,8 +348,8 @@ private:
     void ReadLayers() {
         EachRecord(kSeg, kLayerFixed, [&](std::size_t pos, std::size_t length) {
             TRscLayer l;
-            l.Name = Text(pos + 4, 32, false);
-            l.ShortName = Text(pos + 36, 16, false);
+            l.Name = Text(pos + 4, 32);
+            l.ShortName = Text(pos + 36, 16);
             l.Number = At<std::uint8_t>(pos + 52);
             l.Order = At<std::uint8_t>(pos + 53);
             const std::size_t n = std::min<std::size_t>(At<std::uint16_t>(pos + 54), (length - kLayerFixed) / 4);
@@ -363,13 +401,67 @@ TRscClassifier TRscClassifier::Load(const std::string& path) {
     return FromBytes(bytes, path);
 }
 
+namespace {
+
+std::uint64_t CodeLocalKey(std::uint32_t code, std::uint8_t local) { return (std::uint64_t(code) << 8) | local; }
+std::uint64_t VariantKey(std::uint32_t code, std::uint8_t local, std::uint16_t series) {
+    return (std::uint64_t(code) << 24) | (std::uint64_t(local) << 16) | series;
+}
+
+// The range of bounds a value falls in: the last bound it reaches, the
+// first range below them all; nullopt for no value.
+std::optional<std::size_t> RangeOf(const std::vector<double>& bounds, std::optional<double> value) {
+    if (!value || !std::isfinite(*value) || bounds.empty()) return std::nullopt;
+    std::size_t range = 0;
+    for (std::size_t i = 1; i < bounds.size(); ++i)
+        if (*value >= bounds[i]) range = i;
+    return range;
+}
+
+} // namespace
+
+std::uint16_t TRscSeries::Choose(std::optional<double> value1, std::optional<double> value2) const {
+    const auto r1 = RangeOf(Bounds1, value1);
+    if (!r1) return Default;
+    std::size_t cell = *r1;
+    if (Key2) {
+        const auto r2 = RangeOf(Bounds2, value2);
+        if (!r2) return Default;
+        cell += *r2 * Bounds1.size();
+    }
+    return cell < Numbers.size() && Numbers[cell] != 0 ? Numbers[cell] : Default;
+}
+
 void TRscClassifier::Index() {
     for (std::size_t i = 0; i < Objects_.size(); ++i) {
         const auto& o = Objects_[i];
-        ByCodeLocal_.insert_or_assign((std::uint64_t(o.Code) << 8) | o.Local, i);
+        ByCodeLocal_.insert_or_assign(CodeLocalKey(o.Code, o.Local), i);
         ByCode_.insert_or_assign(o.Code, i);
+        ByVariant_.emplace(VariantKey(o.Code, o.Local, o.Series), i);
+    }
+    for (std::size_t i = 0; i < Series_.size(); ++i) {
+        const TRscSeries& s = Series_[i];
+        SeriesByCodeLocal_.emplace(CodeLocalKey(s.Code, s.Local), i);
+        // Without semantics to tell, a code and localization is its series' default.
+        if (const TRscObject* o = VariantOf(s, s.Default))
+            ByCodeLocal_.insert_or_assign(CodeLocalKey(s.Code, s.Local), static_cast<std::size_t>(o - Objects_.data()));
     }
     for (std::size_t i = 0; i < Semantics_.size(); ++i) SemanticByCode_.emplace(Semantics_[i].Code, i);
+}
+
+const TRscSeries* TRscClassifier::FindSeries(std::uint32_t code, std::uint8_t local) const {
+    if (SeriesByCodeLocal_.empty()) return nullptr;
+    auto it = SeriesByCodeLocal_.find(CodeLocalKey(code, local));
+    return it == SeriesByCodeLocal_.end() ? nullptr : &Series_[it->second];
+}
+
+const TRscObject* TRscClassifier::VariantOf(const TRscSeries& series, std::uint16_t number) const {
+    for (const std::uint16_t n : {number, series.Default})
+        if (auto it = ByVariant_.find(VariantKey(series.Code, series.Local, n)); it != ByVariant_.end())
+            return &Objects_[it->second];
+    for (const TRscObject& o : Objects_)
+        if (o.Code == series.Code && o.Local == series.Local) return &o;
+    return nullptr;
 }
 
 const TRscObject* TRscClassifier::FindObjectExact(std::uint32_t code, std::uint8_t local) const {

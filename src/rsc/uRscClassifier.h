@@ -64,6 +64,9 @@ struct TRscObject {
     std::uint32_t Key = 0;     // internal number: the key of its drawing parameters
     std::uint8_t Local = 0;    // 0 line, 1 area, 2 point, 3 label, 4 vector, 5 template
     std::uint8_t Layer = 0;    // layer number
+    // Its number within its series (1, 2 ...): the objects of one code and
+    // localization that the values of key semantics tell apart.
+    std::uint16_t Series = 0;
     std::string ShortName;
     std::string Name;
     std::vector<TRscLabelLink> Labels;
@@ -71,6 +74,24 @@ struct TRscObject {
     // The semantics an object of this code and localization must have (the
     // classifier's POS table), empty when it names none.
     std::vector<std::uint32_t> Required;
+};
+
+// How the objects of one code and localization are told apart: by the
+// value of one key semantic, or of two (a grid whose rows follow the second
+// key's ranges and whose columns the first's). A value selects the last
+// range bound it reaches; a record without the key semantics takes the
+// default.
+struct TRscSeries {
+    std::uint32_t Code = 0;
+    std::uint8_t Local = 0;
+    std::uint32_t Key1 = 0;
+    std::uint32_t Key2 = 0; // 0 when there is one key only
+    std::vector<double> Bounds1, Bounds2;
+    std::vector<std::uint16_t> Numbers; // the series number of each range (or cell of the grid)
+    std::uint16_t Default = 0;
+
+    // The series number the key values select.
+    std::uint16_t Choose(std::optional<double> value1, std::optional<double> value2) const;
 };
 
 struct TRscCodedValue {
@@ -136,9 +157,26 @@ public:
     // for other localizations, the nearest one's (a vector's point, a
     // template's label), else the code's last object; nullptr for an
     // unknown code. Where one code and localization has several objects
-    // (variants told apart by a semantic), the last of them answers, as other
-    // readers of classifiers have it.
+    // (a series, told apart by key semantics), the series' default answers.
     const TRscObject* FindObject(std::uint32_t code, std::uint8_t local) const;
+    // The object a record of this code and localization is: the variant of
+    // its series that the record's key semantic values select (`valueOf`
+    // gives a semantic's number in the record, nullopt when it has none),
+    // the series' default where they select none; as FindObject otherwise.
+    template <class ValueOf>
+    const TRscObject* FindVariant(std::uint32_t code, std::uint8_t local, const ValueOf& valueOf) const {
+        const TRscSeries* s = FindSeries(code, local);
+        if (!s) return FindObject(code, local);
+        const std::optional<double> v1 = valueOf(s->Key1);
+        const std::optional<double> v2 = s->Key2 ? valueOf(s->Key2) : std::nullopt;
+        return VariantOf(*s, s->Choose(v1, v2));
+    }
+    // The series of a code and localization; nullptr when it names one object.
+    const TRscSeries* FindSeries(std::uint32_t code, std::uint8_t local) const;
+    // The object of a series with this number, else the series' default,
+    // else the first object of the code and localization.
+    const TRscObject* VariantOf(const TRscSeries& series, std::uint16_t number) const;
+    const std::vector<TRscSeries>& Series() const { return Series_; }
     // Only an exact match of code and localization.
     const TRscObject* FindObjectExact(std::uint32_t code, std::uint8_t local) const;
     const TRscSemantic* FindSemantic(std::uint32_t code) const;
@@ -161,10 +199,14 @@ private:
     std::vector<TRscObject> Objects_;
     std::vector<TRscSemantic> Semantics_;
     std::vector<TRscLayer> Layers_;
+    std::vector<TRscSeries> Series_;
     std::vector<TRscColor> Palette_;
     std::unordered_map<std::uint64_t, std::size_t> ByCodeLocal_;
     std::unordered_map<std::uint32_t, std::size_t> ByCode_;
     std::unordered_map<std::uint32_t, std::size_t> SemanticByCode_;
+    std::unordered_map<std::uint64_t, std::size_t> SeriesByCodeLocal_;
+    // (code, localization, series number) -> object
+    std::unordered_map<std::uint64_t, std::size_t> ByVariant_;
 
     void Index();
 };
