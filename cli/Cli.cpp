@@ -32,6 +32,7 @@ int RunCli(const std::vector<std::string>& args, const TCliStreams& io) {
     RegisterSxf2Mif(app, action);
     RegisterMif2Sxf(app, action);
     RegisterMapTemplate(app, action);
+    RegisterRsc(app, action);
     std::vector<const char*> argp;
     for (const auto& a : args) argp.push_back(a.c_str());
     try {

@@ -18,6 +18,7 @@ void RegisterDump(CLI::App& app, Action& action);
 void RegisterSxf2Mif(CLI::App& app, Action& action);
 void RegisterMif2Sxf(CLI::App& app, Action& action);
 void RegisterMapTemplate(CLI::App& app, Action& action);
+void RegisterRsc(CLI::App& app, Action& action);
 
 // A validator's check that a name (UTF-8) is an existing folder: empty when it is.
 std::string CheckFolder(const std::string& name);

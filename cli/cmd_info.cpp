@@ -41,7 +41,8 @@ std::string ClassifierInfo(const TRscClassifier& rsc) {
     AddReportLine(out, "Classifier holds:",
                   FormatInt(static_cast<std::int64_t>(rsc.Objects().size())) + " objects, " +
                       FormatInt(static_cast<std::int64_t>(rsc.Semantics().size())) + " semantics, " +
-                      FormatInt(static_cast<std::int64_t>(rsc.Layers().size())) + " layers");
+                      FormatInt(static_cast<std::int64_t>(rsc.Layers().size())) + " layers, " +
+                      FormatInt(static_cast<std::int64_t>(rsc.Series().size())) + " series");
     return out;
 }
 
