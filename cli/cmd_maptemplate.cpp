@@ -2,11 +2,14 @@
 // edit for mif2sxf --map, written from what the MIF/MID pairs hold: each
 // pair's geometry and columns, a rule per value of its text columns with few
 // values, a default rule and every column under "semantics". With a
-// classifier, codes whose names equal a value or the layer's name are
-// suggested beside the rules.
+// classifier, the object whose name is a value or the layer's name, or
+// shares the most words with it, is suggested beside each rule with how
+// sure that is (and, for a series, the variant a record of the rule
+// becomes), and the semantics named like the columns are suggested too.
 #include "Batch.h"
 #include "Commands.h"
 
+#include "convert/NameWords.h"
 #include "mif/MifReader.h"
 #include "rsc/uRscClassifier.h"
 #include "util/CodePage.h"
@@ -18,8 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -111,42 +116,97 @@ std::string NameKey(std::string_view utf8, bool dropBlanks) {
     return key;
 }
 
-// The classifier's objects and semantics by their names' keys.
+// How sure a suggestion is: the whole name is the same (letter case and
+// blanks aside), or the share of the words of both names that match.
+struct TSureness {
+    bool Exact = false;
+    double Share = 0;
+
+    // "exact", or the share with two decimals.
+    std::string Text() const { return Exact ? "\"exact\"" : FormatFixed(Share, 2); }
+};
+
+struct TObjectMatch {
+    const TRscObject* Object = nullptr;
+    TSureness Sure;
+};
+
+struct TSemanticMatch {
+    const TRscSemantic* Semantic = nullptr;
+    TSureness Sure;
+};
+
+// The classifier's objects and semantics by their names' keys, and by the
+// words of their names.
 class TNameIndex {
 public:
-    explicit TNameIndex(const TRscClassifier* rsc) {
+    explicit TNameIndex(const TRscClassifier* rsc) : rsc_(rsc) {
         if (!rsc) return;
-        for (const TRscObject& obj : rsc->Objects())
+        for (const TRscObject& obj : rsc->Objects()) {
             for (const std::string* name : {&obj.Name, &obj.ShortName})
                 if (!name->empty()) AddObject(NameKey(Cp1251ToUtf8(*name), true), obj);
-        for (const TRscSemantic& sem : rsc->Semantics())
+            objectWords_.push_back({&obj, NameWords(Cp1251ToUtf8(obj.Name)), NameWords(Cp1251ToUtf8(obj.ShortName))});
+        }
+        for (const TRscSemantic& sem : rsc->Semantics()) {
             for (const std::string* name : {&sem.ShortName, &sem.Name})
-                if (!name->empty()) semantics_.emplace(NameKey(Cp1251ToUtf8(*name), true), sem.Code);
+                if (!name->empty()) semantics_.emplace(NameKey(Cp1251ToUtf8(*name), true), &sem);
+            semanticWords_.push_back({&sem, NameWords(Cp1251ToUtf8(sem.Name)), NameWords(Cp1251ToUtf8(sem.ShortName))});
+        }
     }
+    const TRscClassifier* Classifier() const { return rsc_; }
+
     // The object named so, of the localization local where several share
-    // the name and one has it; nullptr when none is named so.
-    const TRscObject* Object(std::string_view utf8, int local) const {
-        const auto it = objects_.find(NameKey(utf8, true));
-        if (it == objects_.end()) return nullptr;
-        for (const TRscObject* obj : it->second)
-            if (obj->Local == local) return obj;
-        return it->second.front();
+    // the name and one has it; else the object whose name or short name
+    // shares the largest part of its words with the text (of the
+    // localization local among those as good, else the first of them);
+    // none when no word is shared.
+    TObjectMatch Object(std::string_view utf8, int local) const {
+        if (const auto it = objects_.find(NameKey(utf8, true)); it != objects_.end()) {
+            for (const TRscObject* obj : it->second)
+                if (obj->Local == local) return {obj, {true, 1}};
+            return {it->second.front(), {true, 1}};
+        }
+        const std::vector<std::string> words = NameWords(utf8);
+        TObjectMatch best;
+        for (const TWords<TRscObject>& o : objectWords_) {
+            const double share = std::max(WordShare(words, o.Name), WordShare(words, o.ShortName));
+            if (share > best.Sure.Share ||
+                (share > 0 && share == best.Sure.Share && o.Item->Local == local && best.Object->Local != local))
+                best = {o.Item, {false, share}};
+        }
+        return best;
     }
-    // The semantic named so (short name or name); 0 when none is.
-    std::uint32_t Semantic(std::string_view utf8) const {
-        const auto it = semantics_.find(NameKey(utf8, true));
-        return it == semantics_.end() ? 0 : it->second;
+    // The semantic named so (short name or name); else the one whose name
+    // or short name shares the largest part of its words with the text;
+    // none when no word is shared.
+    TSemanticMatch Semantic(std::string_view utf8) const {
+        if (const auto it = semantics_.find(NameKey(utf8, true)); it != semantics_.end()) return {it->second, {true, 1}};
+        const std::vector<std::string> words = NameWords(utf8);
+        TSemanticMatch best;
+        for (const TWords<TRscSemantic>& s : semanticWords_) {
+            const double share = std::max(WordShare(words, s.Name), WordShare(words, s.ShortName));
+            if (share > best.Sure.Share) best = {s.Item, {false, share}};
+        }
+        return best;
     }
 
 private:
+    template <class T>
+    struct TWords {
+        const T* Item;
+        std::vector<std::string> Name, ShortName;
+    };
     void AddObject(const std::string& key, const TRscObject& obj) {
         auto& list = objects_[key];
         for (const TRscObject* known : list)
             if (known == &obj) return;
         list.push_back(&obj);
     }
+    const TRscClassifier* rsc_ = nullptr;
     std::unordered_map<std::string, std::vector<const TRscObject*>> objects_;
-    std::unordered_map<std::string, std::uint32_t> semantics_;
+    std::unordered_map<std::string, const TRscSemantic*> semantics_;
+    std::vector<TWords<TRscObject>> objectWords_;
+    std::vector<TWords<TRscSemantic>> semanticWords_;
 };
 
 std::string Quoted(const std::string& utf8) {
@@ -184,21 +244,64 @@ const char* LocalName(std::uint8_t local) {
     return local < 6 ? kNames[local] : "auto";
 }
 
+// A rule's "when" as the template maps it: the semantic its column is
+// written as (0 none) and the cell's text.
+struct TRuleWhen {
+    std::uint32_t Semantic = 0;
+    std::string_view Value;
+};
+
+// Where the object's code and localization is a series: the variant a
+// record of the rule becomes, the one the rule's value of the series' key
+// semantics selects (a coded value's name or a number), else the series'
+// default; and the key semantics that tell the variants apart.
+std::string VariantText(const TRscClassifier& rsc, const TRscObject& obj, const TRuleWhen& when) {
+    const TRscSeries* series = rsc.FindSeries(obj.Code, obj.Local);
+    if (!series) return {};
+    int given = 0;
+    const auto valueOf = [&](std::uint32_t key) -> std::optional<double> {
+        if (key == 0 || key != when.Semantic) return std::nullopt;
+        std::optional<double> value;
+        if (const TRscSemantic* sem = rsc.FindSemantic(key))
+            if (const auto coded = sem->ValueOf(Utf8ToCp1251(when.Value))) value = *coded;
+        if (!value) value = ParseDouble(when.Value);
+        given += value ? 1 : 0;
+        return value;
+    };
+    const TRscObject* variant = rsc.FindVariant(obj.Code, obj.Local, valueOf);
+    if (!variant) return {};
+    const bool byValue = given == (series->Key2 ? 2 : 1);
+    std::string s = ", \"variant\": {\"series\": " + FormatInt(variant->Series) + ", \"name\": " +
+                    Quoted(Cp1251ToUtf8(variant->Name)) + ", \"by\": \"" + (byValue ? "value" : "default") +
+                    "\", \"keys\": [" + FormatInt(series->Key1);
+    if (series->Key2) s += ", " + FormatInt(series->Key2);
+    return s + "]}";
+}
+
 // "code": 0, the suggestion beside it (with the object's localization when
-// it is not the layer's), and the localization.
-std::string RuleTail(const TNameIndex& names, const std::vector<std::string_view>& candidates, TMifKind kind) {
+// it is not the layer's, how sure it is, and the variant where the object
+// is one of a series), and the localization.
+std::string RuleTail(const TNameIndex& names, std::string_view candidate, TMifKind kind, const TRuleWhen& when) {
     std::string s = "\"code\": 0";
-    for (std::string_view name : candidates)
-        if (const TRscObject* obj = names.Object(name, ToInt(kind))) {
-            s += ", \"_suggestion\": {\"code\": " + FormatInt(obj->Code);
-            if (obj->Local != ToInt(kind)) s += std::string(", \"local\": \"") + LocalName(obj->Local) + "\"";
-            s += ", \"name\": " + Quoted(Cp1251ToUtf8(obj->Name)) + "}";
-            break;
-        }
+    const TObjectMatch match = names.Object(candidate, ToInt(kind));
+    if (const TRscObject* obj = match.Object) {
+        s += ", \"_suggestion\": {\"code\": " + FormatInt(obj->Code);
+        if (obj->Local != ToInt(kind)) s += std::string(", \"local\": \"") + LocalName(obj->Local) + "\"";
+        s += ", \"name\": " + Quoted(Cp1251ToUtf8(obj->Name)) + ", \"confidence\": " + match.Sure.Text();
+        s += VariantText(*names.Classifier(), *obj, when) + "}";
+    }
     return s + ", \"local\": \"" + (kind == TMifKind::None ? "auto" : KindName(kind)) + "\"";
 }
 
-void WriteRules(std::string& out, const TLayerFacts& layer, const TNameIndex& names) {
+// The classifier's semantic of each column (none without a classifier).
+std::vector<TSemanticMatch> ColumnSemantics(const TLayerFacts& layer, const TNameIndex& names) {
+    std::vector<TSemanticMatch> found;
+    for (const TMifColumn& column : layer.Columns) found.push_back(names.Semantic(ColumnName(column)));
+    return found;
+}
+
+void WriteRules(std::string& out, const TLayerFacts& layer, const TNameIndex& names,
+                const std::vector<TSemanticMatch>& semantics) {
     const TMifKind kind = OneKind(layer);
     out += "      \"rules\": [\n";
     for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
@@ -211,15 +314,37 @@ void WriteRules(std::string& out, const TLayerFacts& layer, const TNameIndex& na
         }
         out += "        // " + column + ": " + FormatInt(static_cast<std::int64_t>(values.Values.size())) +
                " value" + (values.Values.size() == 1 ? "" : "s") + "\n";
+        // Only a column the template writes as a semantic gives records its values.
+        const std::uint32_t semantic = semantics[i].Sure.Exact ? semantics[i].Semantic->Code : 0;
         for (const std::string& value : values.Values)
-            out += "        {\"when\": {" + column + ": " + Quoted(value) + "}, " + RuleTail(names, {value}, kind) + "},\n";
+            out += "        {\"when\": {" + column + ": " + Quoted(value) + "}, " +
+                   RuleTail(names, value, kind, {semantic, value}) + "},\n";
     }
     out += "        // the rows no rule above takes\n";
-    out += "        {" + RuleTail(names, {layer.Stem}, kind) + "}\n";
+    out += "        {" + RuleTail(names, layer.Stem, kind, {}) + "}\n";
     out += "      ],\n";
 }
 
+// The semantics suggested for the columns, and how sure each is: those
+// named exactly so are already the columns' codes; the others only share
+// words with a column's name, and are left for a person to take.
+void WriteSemanticSuggestions(std::string& out, const TLayerFacts& layer, const std::vector<TSemanticMatch>& semantics) {
+    std::string list;
+    for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
+        const TRscSemantic* sem = semantics[i].Semantic;
+        if (!sem) continue;
+        list += std::string(list.empty() ? "" : ",") + "\n        " + Quoted(ColumnName(layer.Columns[i])) +
+                ": {\"code\": " + FormatInt(sem->Code) + ", \"name\": " + Quoted(Cp1251ToUtf8(sem->Name));
+        if (!sem->ShortName.empty()) list += ", \"short_name\": " + Quoted(Cp1251ToUtf8(sem->ShortName));
+        list += ", \"confidence\": " + semantics[i].Sure.Text() + "}";
+    }
+    if (list.empty()) return;
+    out += "      // the classifier's semantics named like the columns; those not exact are left at 0 below\n"
+           "      \"_semantic_suggestions\": {" + list + "\n      },\n";
+}
+
 void WriteLayer(std::string& out, const TLayerFacts& layer, const TNameIndex& names, bool last) {
+    const std::vector<TSemanticMatch> semantics = ColumnSemantics(layer, names);
     out += "    " + Quoted(layer.Stem) + ": {\n      \"_geometry\": {";
     for (std::size_t i = 0; i < layer.Kinds.size(); ++i)
         out += std::string(i ? ", " : "") + "\"" + KindName(layer.Kinds[i].first) + "\": " + FormatInt(layer.Kinds[i].second);
@@ -227,11 +352,12 @@ void WriteLayer(std::string& out, const TLayerFacts& layer, const TNameIndex& na
     for (std::size_t i = 0; i < layer.Columns.size(); ++i)
         out += std::string(i ? ", " : "") + Quoted(ColumnName(layer.Columns[i])) + ": " + Quoted(layer.Columns[i].TypeText);
     out += "},\n";
-    WriteRules(out, layer, names);
+    WriteRules(out, layer, names, semantics);
+    WriteSemanticSuggestions(out, layer, semantics);
     out += "      // a semantic code or short name per column; 0: not written\n      \"semantics\": {";
     for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
-        const std::string name = ColumnName(layer.Columns[i]);
-        out += std::string(i ? "," : "") + "\n        " + Quoted(name) + ": " + FormatInt(names.Semantic(name));
+        const std::uint32_t code = semantics[i].Sure.Exact ? semantics[i].Semantic->Code : 0;
+        out += std::string(i ? "," : "") + "\n        " + Quoted(ColumnName(layer.Columns[i])) + ": " + FormatInt(code);
     }
     out += std::string(layer.Columns.empty() ? "" : "\n      ") + "}\n    }" + (last ? "" : ",") + "\n";
 }
@@ -293,8 +419,8 @@ void RegisterMapTemplate(CLI::App& app, Action& action) {
     AddInputFiles(*cmd, opt->inputs, "MIF files (each with its MID file beside it), or folders of them");
     AddOutputOption(*cmd, opt->output, "the table to write (default: standard output)");
     AddRscOption(*cmd, opt->rsc,
-                 "classifier (.rsc): columns named as its semantics get their codes, and codes of objects named "
-                 "as a value or a layer are suggested");
+                 "classifier (.rsc): columns named as its semantics get their codes; objects and semantics "
+                 "named as a value, a layer or a column, or sharing words with it, are suggested with a confidence");
     AddRecursiveFlag(*cmd, opt->recursive, "take the MIF files in the subfolders of a folder given too");
     cmd->footer("A text column with at most " + FormatInt(kMaxRuleValues) +
                 " distinct values gets one rule per value. Every \"code\" is 0\n"

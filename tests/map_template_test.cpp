@@ -4,6 +4,7 @@
 #include "MifFixtures.h"
 #include "TestSupport.h"
 
+#include "convert/NameWords.h"
 #include "util/CodePage.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,7 +56,58 @@ std::vector<std::string> RuleValues(const Json& input, const std::string& column
     return values;
 }
 
+// The rule of an input whose "when" holds the value in the column; the
+// default rule for an empty column.
+const Json& RuleFor(const Json& input, const std::string& column, const std::string& value) {
+    for (const Json& rule : input["rules"])
+        if (column.empty() ? !rule.contains("when") : rule.contains("when") && rule["when"].value(column, "") == value)
+            return rule;
+    static const Json none;
+    ADD_FAILURE() << "no rule for " << column << " = " << value;
+    return none;
+}
+
+// A pair of line objects with one row per row given.
+void WriteLines(const TempDir& dir, const std::string& name, const std::vector<std::string>& columns,
+                const std::vector<std::string>& rows) {
+    std::string objects, mid;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        objects += "Line " + std::to_string(i) + " 0 " + std::to_string(i + 1) + " 1\n";
+        mid += rows[i] + "\n";
+    }
+    WritePair(dir, Utf8ToCp1251(MifHeader(columns) + objects), Utf8ToCp1251(mid), name);
+}
+
 } // namespace
+
+// Words of names: letters and digits in lower case, Cyrillic too; two words
+// match when equal, or, the shorter of 4 letters at least, when one begins
+// the other or both have one stem; a name's share counts the words of both
+// that have a match in the other.
+TEST(MapTemplate, NameWordsAndTheirShare) {
+    EXPECT_EQ(NameWords("РЕКИ ПОСТОЯННЫЕ (менее 10м)"), (std::vector<std::string>{"реки", "постоянные", "менее", "10м"}));
+    EXPECT_EQ(NameWords("veget_type, Ёлки-2"), (std::vector<std::string>{"veget", "type", "ёлки", "2"}));
+    EXPECT_TRUE(NameWords(" ,() ").empty());
+    struct Case {
+        const char* A;
+        const char* B;
+        double Share; // of the two names' words
+    };
+    const Case cases[] = {
+        {"река", "РЕКИ ПОСТОЯННЫЕ (менее 10м)", 2.0 / 5}, // one stem
+        {"primary", "ДОРОГИ (primary)", 2.0 / 3},
+        {"дорог", "ДОРОГИ", 1},                              // one begins the other
+        {"roads", "road", 1},
+        {"Постоянная река", "РЕКИ ПОСТОЯННЫЕ", 1},            // in any order
+        {"рек", "реки", 0},                                  // three letters: equal or nothing
+        {"лес", "лесная", 0},
+        {"река", "рекорд", 0},                               // begins alike, other stems
+        {"Тверская", "ДОРОГИ (primary)", 0},
+        {"", "ДОРОГИ", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(WordShare(NameWords(c.A), NameWords(c.B)), c.Share, 1e-12) << c.A << " / " << c.B;
+}
 
 // Each input under its stem, in the order given: its kinds and columns, a
 // rule per distinct trimmed value of each text column in the order of first
@@ -124,7 +177,7 @@ TEST(MapTemplate, SuggestsTheClassifiersCodesByName) {
         {"roads", "Track", 61230000, "ДОРОГИ (track)", "line"},
         {"roads", "foot way", 61230000, "ДОРОГИ (footway)", "line"},
         {"roads", "Тверская", 0, ""},
-        {"roads", "", 0, ""},
+        {"roads", "", 61230000, "ДОРОГИ (road)", "line"}, // its short name "road" begins "roads"
         {"places", "office", 53630000, "OFFICE"}, // the point object of the name, not the area
         {"places", "Школа", 53612201, "ШКОЛА"},
         {"places", "парк", 53890000, "ПАРК"},
@@ -153,6 +206,115 @@ TEST(MapTemplate, SuggestsTheClassifiersCodesByName) {
         EXPECT_EQ((*found)["_suggestion"]["name"], c.Name) << c.Stem << " " << c.Value;
         EXPECT_EQ((*found)["_suggestion"].value("local", ""), c.Local ? c.Local : "") << c.Stem << " " << c.Value;
     }
+}
+
+// Without a name equal to a value, the object whose name shares the most
+// words with it is suggested (stems of Russian words, in any order), with
+// the share of words as its confidence; an exact name says "exact". A
+// column is suggested the semantic that shares the most words with its
+// name, left at 0 in "semantics" unless the name is the semantic's own; so
+// too on a classifier whose semantics have no short names.
+TEST(MapTemplate, SuggestsByWordsWithConfidence) {
+    TempDir dir;
+    WriteLines(dir, "hydro", {"TYPE Char(30)", "Ширина_дороги Decimal(5,1)", "СобственноеНазвание Char(20)"},
+               {"\"primary\",1,\"\"", "\"Каменная река\",2,\"\"", "\"Лесная дорога\",3,\"\"", "\"реки\",4,\"\"",
+                "\"Тверская\",5,\"\""});
+    struct Case {
+        const char* Value;
+        std::uint32_t Code; // 0: none suggested
+        const char* Name;
+        const char* Confidence; // "exact" or the share
+        const char* Local = ""; // the suggestion's own, when not the layer's
+    };
+    const Case cases[] = {
+        {"primary", 61230000, "ДОРОГИ (primary)", "exact"},
+        {"Каменная река", 72130000, "КАМЕННЫЕ РЕКИ", "1.00"}, // all words, by their stems: not "exact"
+        {"Лесная дорога", 61230000, "ДОРОГИ (unclassified)", "0.50"},
+        {"реки", 31410000, "Река", "1.00", "area"},
+        {"Тверская", 0, "", ""},
+    };
+    // Prints a suggestion's confidence as the template writes it.
+    const auto confidence = [](const Json& c) { return c.is_string() ? c.get<std::string>() : c.dump(); };
+    const Json t = Template({dir.File("hydro.mif"), "--rsc", DefaultRsc()});
+    const Json& hydro = t["inputs"]["hydro"];
+    for (const Case& c : cases) {
+        const Json& rule = RuleFor(hydro, "TYPE", c.Value);
+        EXPECT_EQ(rule["code"], 0) << c.Value;
+        if (!c.Code) {
+            EXPECT_FALSE(rule.contains("_suggestion")) << c.Value << " " << rule.dump();
+            continue;
+        }
+        ASSERT_TRUE(rule.contains("_suggestion")) << c.Value;
+        const Json& s = rule["_suggestion"];
+        EXPECT_EQ(s["code"], c.Code) << c.Value;
+        EXPECT_EQ(s["name"], c.Name) << c.Value;
+        EXPECT_EQ(s.value("local", ""), c.Local) << c.Value;
+        ASSERT_TRUE(s.contains("confidence")) << c.Value;
+        if (std::strcmp(c.Confidence, "exact") == 0) EXPECT_EQ(s["confidence"], "exact") << c.Value;
+        else EXPECT_NEAR(s["confidence"].get<double>(), std::stod(c.Confidence), 1e-9) << c.Value;
+    }
+    EXPECT_EQ(hydro["semantics"].dump(), R"({"TYPE":0,"Ширина_дороги":0,"СобственноеНазвание":9})");
+    EXPECT_EQ(confidence(hydro["_semantic_suggestions"]["Ширина_дороги"]["confidence"]), "0.67");
+    EXPECT_EQ(hydro["_semantic_suggestions"]["Ширина_дороги"]["code"], 11);
+    EXPECT_EQ(hydro["_semantic_suggestions"]["СобственноеНазвание"]["confidence"], "exact");
+
+    // The same classifier with every semantic's short name blank: the
+    // names alone, whole or by words, still find them.
+    std::vector<std::uint8_t> rsc = ReadBytes(DefaultRsc());
+    std::uint32_t sem = 0, count = 0;
+    std::memcpy(&sem, rsc.data() + 132, 4);
+    std::memcpy(&count, rsc.data() + 140, 4);
+    ASSERT_EQ(count, 137u);
+    for (std::uint32_t i = 0; i < count; ++i) std::fill_n(rsc.begin() + sem + i * 84 + 40, 16, std::uint8_t{0});
+    WriteBytes(dir.File("blank.rsc"), rsc);
+    std::string out, err;
+    ASSERT_EQ(Cli({"rsc", dir.File("blank.rsc"), "--find", "WIDTH"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("Semantics (0 of 137"), std::string::npos) << out; // the short names are gone
+    const Json blank = Template({dir.File("hydro.mif"), "--rsc", dir.File("blank.rsc")})["inputs"]["hydro"];
+    EXPECT_EQ(blank["semantics"].dump(), R"({"TYPE":0,"Ширина_дороги":0,"СобственноеНазвание":9})");
+    const Json& width = blank["_semantic_suggestions"]["Ширина_дороги"];
+    EXPECT_EQ(width["code"], 11);
+    EXPECT_EQ(width["name"], "ШИРИНА");
+    EXPECT_FALSE(width.contains("short_name"));
+    EXPECT_EQ(confidence(width["confidence"]), "0.67");
+}
+
+// A suggestion whose code and localization is a series names the variant a
+// record of the rule becomes: the one the rule's value selects where its
+// column is written as the series' key semantic (HIGHWAY: "primary" is
+// coded value 10 and selects "ДОРОГИ (primary)"), else the series' default
+// however well the name matched; objects of no series name no variant.
+TEST(MapTemplate, SuggestsTheVariantOfASeries) {
+    TempDir dir;
+    WriteLines(dir, "highways", {"HIGHWAY Char(20)", "TYPE Char(20)"},
+               {"\"primary\",\"primary\"", "\"track\",\"Каменная река\"", "\"steps\",\"\""});
+    const Json hw = Template({dir.File("highways.mif"), "--rsc", DefaultRsc()})["inputs"]["highways"];
+    EXPECT_EQ(hw["semantics"].dump(), R"({"HIGHWAY":20001,"TYPE":0})");
+    struct Case {
+        const char* Column;
+        const char* Value;
+        int Series;
+        const char* Name;
+        const char* By;
+    };
+    const Case cases[] = {
+        {"HIGHWAY", "primary", 10, "ДОРОГИ (primary)", "value"},
+        {"HIGHWAY", "track", 7, "ДОРОГИ (track)", "value"},
+        {"HIGHWAY", "steps", 20, "ДОРОГИ (steps)", "value"},
+        {"TYPE", "primary", 1, "ДОРОГИ (unclassified)", "default"}, // TYPE is not written as HIGHWAY
+    };
+    for (const Case& c : cases) {
+        const Json& s = RuleFor(hw, c.Column, c.Value)["_suggestion"];
+        ASSERT_TRUE(s.contains("variant")) << c.Column << " " << c.Value << " " << s.dump();
+        EXPECT_EQ(s["code"], 61230000) << c.Value;
+        EXPECT_EQ(s["variant"]["series"], c.Series) << c.Column << " " << c.Value;
+        EXPECT_EQ(s["variant"]["name"], c.Name) << c.Column << " " << c.Value;
+        EXPECT_EQ(s["variant"]["by"], c.By) << c.Column << " " << c.Value;
+        EXPECT_EQ(s["variant"]["keys"].dump(), "[20001]") << c.Value;
+    }
+    const Json& river = RuleFor(hw, "TYPE", "Каменная река")["_suggestion"];
+    EXPECT_EQ(river["code"], 72130000);
+    EXPECT_FALSE(river.contains("variant"));
 }
 
 // A text column gets rules while it has at most 50 distinct values; one
