@@ -15,7 +15,7 @@ trap 'rm -f "$include"' EXIT
   echo "removes its temporary files and exits with 130."
   echo
   echo "[COMMANDS]"
-  for cmd in info dump sxf2mif mif2sxf; do
+  for cmd in info dump sxf2mif mif2sxf rsc; do
     echo ".SS $cmd"
     echo ".nf"
     "$bin" "$cmd" --help | sed -e 's|^Usage: [^ ]*sxfmif |Usage: sxfmif |' -e 's/\\/\\e/g' -e 's/^\./\\\&./' -e "s/^'/\\\\\\&'/"
