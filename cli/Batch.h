@@ -55,7 +55,8 @@ public:
     void Notice(const std::string& Text);
     bool Quiet() const { return quiet_; }
     // The file's conversion lost something of its input (records missing,
-    // objects left out); a batch counts such files.
+    // objects left out, objects of codes the classifier lacks); a batch
+    // counts such files, and --strict fails on them.
     void MarkLoss() { lost_ = true; }
     bool Lost() const { return lost_; }
 

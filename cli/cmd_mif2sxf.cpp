@@ -167,7 +167,7 @@ TMifToSxfStats ConvertTimed(const TMifToSxfSettings& settings, const Mif2SxfOpti
     if (owner.Quiet() && !stats.Warnings.empty())
         owner.Notice(FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
                      (stats.Warnings.size() == 1 ? "" : "s"));
-    if (stats.Lost > 0) base.MarkLoss();
+    if (stats.Lost > 0 || stats.Unclassified > 0) base.MarkLoss();
     return stats;
 }
 

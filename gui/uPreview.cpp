@@ -77,11 +77,11 @@ std::optional<TDrawnStyle> StyleOf(const TRscObject& Object, int Kind) {
         out.Line = line.isValid() ? line : fill;
         // Micrometres on the sheet: a millimetre is about four pixels.
         out.Width = std::clamp(st.LineWidth / 250.0, 1.0, 6.0);
-        out.Dashed = st.Kind == TRscStyle::kDashedLine;
+        out.Dashed = st.Dashed;
         break;
     case TMifKind::Area:
-        out.Fill = fill.isValid() ? fill : line;
-        if (out.Fill.isValid()) out.Fill.setAlpha(st.Kind == TRscStyle::kHatchedArea ? 60 : 110);
+        out.Fill = fill.isValid() ? fill : st.HatchColor ? ColourOf(st.HatchColor) : line;
+        if (out.Fill.isValid()) out.Fill.setAlpha(fill.isValid() ? 110 : 60);
         out.Line = line.isValid() ? line : fill.darker(130);
         break;
     case TMifKind::Point: out.Line = line.isValid() ? line : fill.isValid() ? fill : text; break;

@@ -121,10 +121,11 @@ TEST(ClassifySxfToMif, OnePairPerLayerAllOrNone) {
         TConvertOwner owner;
         const TSxfToMifStats stats = ConvertSxfToMif(dir.File("in.sxf"), "", owner, s);
         ASSERT_EQ(stats.Pairs.size(), 2u);
-        EXPECT_EQ(stats.Pairs[0].first, dir.File("in_water.mif"));
+        // named after the layer's name in the classifier
+        EXPECT_EQ(stats.Pairs[0].first, dir.File("in_ВОДНЫЕ_ОБЪЕКТЫ.mif"));
         EXPECT_EQ(stats.Pairs[1].first, dir.File("in_unknown.mif"));
         EXPECT_EQ(stats.Objects, 3);
-        EXPECT_EQ(ReadText(dir.File("in_water.mid")).substr(0, 13), "2,31120000,1,");
+        EXPECT_EQ(ReadText(dir.File("in_ВОДНЫЕ_ОБЪЕКТЫ.mid")).substr(0, 13), "2,31120000,1,");
         const std::string unknown = ReadText(dir.File("in_unknown.mid"));
         EXPECT_EQ(unknown.substr(0, 10), "3,12345,0,");
         EXPECT_NE(unknown.find("\r\n4,4294967295,2,"), std::string::npos);
@@ -228,11 +229,17 @@ TEST(ClassifyMifToSxf, CodesLocalizationsAndSemanticsFromTheTable) {
             }
         }
         if (c.fromTable) {
-            // the empty and the invalid code cell, each named by its MIF line
-            ASSERT_EQ(stats.Warnings.size(), 2u);
+            // the empty and the invalid code cell, each named by its MIF line;
+            // with the classifier, each code and localization it lacks
+            ASSERT_EQ(stats.Warnings.size(), c.rsc ? 4u : 2u);
             EXPECT_NE(stats.Warnings[0].find("line 17"), std::string::npos) << stats.Warnings[0];
             EXPECT_NE(stats.Warnings[1].find("line 20"), std::string::npos) << stats.Warnings[1];
             EXPECT_NE(stats.Warnings[1].find("\"abc\""), std::string::npos) << stats.Warnings[1];
+            if (c.rsc) {
+                EXPECT_EQ(stats.Warnings[2], "1 object of code 31120000 point: not in the classifier");
+                EXPECT_EQ(stats.Warnings[3], "1 object of code 1000000001 vector: not in the classifier");
+            }
+            EXPECT_EQ(stats.Unclassified, c.rsc ? 2 : 0);
         } else {
             EXPECT_TRUE(stats.Warnings.empty());
         }
@@ -360,7 +367,12 @@ TEST(ClassifyRoundTrip, RealSheetKeepsCodesLocalizationsSemanticsAndMetric) {
         const TMifToSxfStats stats = ConvertMifToSxf(back, owner);
         EXPECT_EQ(stats.CodeChanged, 0);
         EXPECT_EQ(stats.LostSemantics, 0);
-        EXPECT_TRUE(stats.Warnings.empty()) << stats.Warnings.front();
+        // with the classifier, the codes of the sheet it lacks are named
+        // (GDAL's classifier is not the sheet's)
+        for (const std::string& w : stats.Warnings)
+            EXPECT_TRUE(withRsc && w.ends_with(": not in the classifier")) << w;
+        EXPECT_EQ(stats.Unclassified > 0, withRsc);
+        EXPECT_GE(stats.Unclassified, mif.UnknownCodes);
         ExpectSameRecords(orig, ReadObjects(back.SxfPath));
     }
 }
@@ -476,7 +488,20 @@ TEST(ClassifyGdal, NamesAndLayersAgreeWithGdal) {
         const auto counts = LayerCounts(Ogrinfo("-ro -so -al " + Quote(mifPath), &pairErr));
         EXPECT_EQ(pairErr.find("ERROR"), std::string::npos) << mifPath << ": " << pairErr.substr(0, 300);
         ASSERT_EQ(counts.size(), 1u) << mifPath;
-        pairs[stem.substr(std::string("K37007_").size())] = counts.begin()->second;
+        // each pair is named after its layer's name; its rows carry the
+        // layer's short name, which GDAL names its layers with
+        const std::string mid = ReadText(midPath);
+        std::vector<std::string> cells(1); // ID, CODE, LOCAL, NAME, LAYER ...
+        bool quoted = false;
+        for (std::size_t i = 0; i < mid.size() && mid[i] != '\r' && mid[i] != '\n'; ++i) {
+            if (mid[i] == '"') quoted = !quoted;
+            else if (mid[i] == ',' && !quoted) cells.emplace_back();
+            else cells.back() += mid[i];
+        }
+        ASSERT_GE(cells.size(), 5u) << mifPath;
+        const std::string layer = cells[4];
+        EXPECT_EQ(layer.empty(), stem == "K37007_unknown") << stem;
+        pairs[layer.empty() ? "unknown" : layer] = counts.begin()->second;
     }
     EXPECT_EQ(pairs, gdalLayers);
 }

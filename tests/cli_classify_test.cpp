@@ -47,7 +47,7 @@ TEST(CliClassify, Sxf2MifOptions) {
         << err;
     EXPECT_NE(out.find("and 13 more pairs: 4067 objects"), std::string::npos) << out;
     EXPECT_NE(out.find("(1996 records of codes it lacks), 0 changed code, 0 lost a semantic"), std::string::npos) << out;
-    EXPECT_TRUE(std::filesystem::exists(dir.File("K37007_water.mif")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("K37007_ВОДНЫЕ_ОБЪЕКТЫ.mif")));
     EXPECT_TRUE(std::filesystem::exists(dir.File("K37007_unknown.mid")));
     EXPECT_EQ(Cli({"sxf2mif", SharedSheet(), "--plain", "--by-layer"}, nullptr, &err), 2);
     EXPECT_EQ(Cli({"sxf2mif", SharedSheet(), "--rsc", dir.File("none.rsc")}, nullptr, &err), 2);

@@ -264,6 +264,13 @@ const char* const kEnglishMessages[] = {
     "/d/map.json: inputs.roads.semantics.SURFACE.values.asphalt: 99 is not a coded value of semantic 7 in the "
     "classifier /d/a.rsc",
     "/d/roads.mif: column ТИП: 2 values do not fit semantic 20001 (the first: \"ferry\"); left out",
+    "/d/a.mif: 12 objects of code 99999999 line: not in the classifier",
+    "1 object of code 5 area: not in the classifier",
+    "7 objects of code 5 point: not in the classifier",
+    "7 objects of code 5 label: not in the classifier",
+    "7 objects of code 5 vector: not in the classifier",
+    "7 objects of code 5 template: not in the classifier",
+    "/d/a.sxf: the classifier fits 3 % of the sheet's records: is it the sheet's?",
 };
 
 // Paths, quoted names, character codes and the names of formats and

@@ -156,6 +156,9 @@ struct TMifToSxfStats {
     std::vector<TMifToSxfCodeUse> CodesUsed;
     std::vector<std::string> UnmatchedRules;
     std::int64_t FellBack = 0;
+    // With a classifier: the objects written of codes it lacks (each code
+    // and localization named in a warning).
+    std::int64_t Unclassified = 0;
 };
 
 // The owner of a running conversion: the window or the command line. The

@@ -387,6 +387,7 @@ TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Ow
         done += pairs[i].Size;
     }
     handler.SetPairName({});
+    handler.ReportUnclassified();
     stats.CoordSys = FinishSheet(writer, mifCrs, Owner);
     if (map) ReportMap(*map, pairs, handler, rsc.get(), stats);
     return stats;
@@ -470,7 +471,9 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
         reader.UnwantedColumns = UnwantedColumns(table);
     }
     writer.CreateSxf(Settings.SxfPath, header, projection, NamedColumns(reader.Columns, Settings.KeepFieldNames, handler));
+    handler.Rsc = rsc.get();
     ahead.Read(reader, Settings.MifPath);
+    handler.ReportUnclassified();
     stats.CoordSys = FinishSheet(writer, mifCrs, Owner);
     return stats;
 }

@@ -62,11 +62,52 @@ constexpr std::int32_t kMaxCharWidth = 254;
 
 // The layer part of a per-layer file name: ASCII letters, digits, '-' and
 // '_' kept, anything else '_'.
+// A name made fit to be part of a file name on any system: letters of any
+// script, digits, '-' and '_' kept, anything else a '_' (one for a run of
+// them, none at the ends), at most 64 bytes cut at a character's start.
+// UTF-8 in and out.
 std::string SafeFilePart(const std::string& name) {
+    constexpr std::size_t kMaxBytes = 64;
     std::string out;
-    for (char c : name) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        out += keep ? c : '_';
+    bool gap = false;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (i + n > name.size()) n = 1;
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          (c >= 0xC2 && n > 1);
+        if (!keep) {
+            gap = !out.empty();
+            i += n;
+            continue;
+        }
+        if (out.size() + (gap ? 1 : 0) + n > kMaxBytes) break;
+        if (gap) out += '_';
+        gap = false;
+        out.append(name, i, n);
+        i += n;
+    }
+    return out;
+}
+
+// A file name folded for comparing names as a system that ignores letter
+// case would: ASCII and Cyrillic letters to lower case (UTF-8).
+std::string FoldedName(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+        } else if ((c == 0xD0 || c == 0xD1) && i + 1 < name.size()) {
+            // U+0400..U+042F to U+0450..U+044F
+            const auto d = static_cast<unsigned char>(name[++i]);
+            const unsigned code = ((c & 0x1Fu) << 6) | (d & 0x3Fu);
+            const unsigned lower = code >= 0x410 && code <= 0x42F ? code + 0x20 : code >= 0x400 && code <= 0x40F ? code + 0x50 : code;
+            out += static_cast<char>(0xC0 | (lower >> 6));
+            out += static_cast<char>(0x80 | (lower & 0x3F));
+        } else {
+            out += static_cast<char>(c);
+        }
     }
     return out;
 }
@@ -207,8 +248,8 @@ public:
         const std::filesystem::path base = PathFromUtf8(basePath);
         const std::string stem = Utf8FromPath(base.stem());
         std::string name = stem + "_" + part;
-        for (int n = 2; usedNames_.count(AsciiLower(name)) != 0; ++n) name = stem + "_" + part + "_" + FormatInt(n);
-        usedNames_.insert(AsciiLower(name));
+        for (int n = 2; usedNames_.count(FoldedName(name)) != 0; ++n) name = stem + "_" + part + "_" + FormatInt(n);
+        usedNames_.insert(FoldedName(name));
         TMifWriter* writer = &first_;
         if (!firstUsed_) {
             firstUsed_ = true;
@@ -418,8 +459,11 @@ private:
     TMifWriter& WriterFor(const TRscLayer* layer) {
         if (!settings_.ByLayer) return single_;
         if (!layer) return pairs_.ForLayer(-1, "unknown", mifPath_);
-        const std::string part = layer->ShortName.empty() ? "layer" + FormatInt(layer->Number) : layer->ShortName;
-        return pairs_.ForLayer(layer->Number, SafeFilePart(part), mifPath_);
+        // The layer's name, else its short name, else its number.
+        std::string part = SafeFilePart(Cp1251ToUtf8(layer->Name));
+        if (part.empty()) part = SafeFilePart(Cp1251ToUtf8(layer->ShortName));
+        if (part.empty()) part = "layer" + FormatInt(layer->Number);
+        return pairs_.ForLayer(layer->Number, part, mifPath_);
     }
 
     const TSxfToMifSettings& settings_;
@@ -522,6 +566,12 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     const auto unwritable = pairs.Unwritable();
     stats.UnwritableChars = unwritable.first;
     WarnAboutPairs(SxfPath, stats, unwritable, Owner);
+    // A classifier that lacks most of the sheet's codes is likely another
+    // sheet's (or another kind of map's).
+    if (rsc && stats.Objects > 0 && stats.UnknownCodes * 2 > stats.Objects)
+        Owner.Warning(SxfPath + ": the classifier fits " +
+                      FormatInt((stats.Objects - stats.UnknownCodes) * 100 / stats.Objects) +
+                      " % of the sheet's records: is it the sheet's?");
     reader.CloseSxf();
     progress.Finish();
     return stats;

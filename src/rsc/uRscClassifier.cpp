@@ -164,7 +164,38 @@ private:
         });
     }
 
-    void Decode(std::uint16_t kind, std::size_t at, std::size_t length, TRscStyle& s, int depth) const {
+    // One primitive of a drawing, as far as a reader of it needs.
+    struct TPart {
+        std::uint16_t Kind = 0;
+        std::optional<TRscColor> Color;
+        std::uint32_t Width = 0; // lines: micrometres
+        std::uint32_t Angle = 0; // hatches: degrees
+    };
+
+    // The colour of a drawn sign: a point's own, else that of the first of
+    // its elements (each a byte, the element's primitive kind, its length,
+    // then its colour) drawn in a colour that is not white, else white.
+    std::optional<TRscColor> SignColor(std::uint16_t kind, std::size_t at, std::size_t length) const {
+        if (kind == TRscStyle::kPoint && length >= 24) return out_.DecodeColor(At<std::uint32_t>(at + 20));
+        std::optional<TRscColor> white;
+        for (std::size_t off = 0; off + 8 <= length; off += 4) {
+            const std::uint32_t head = At<std::uint32_t>(at + off);
+            const std::uint32_t elementKind = (head >> 8) & 0xFF;
+            const std::uint32_t elementLength = head >> 16;
+            if ((elementKind != TRscStyle::kLine && elementKind != TRscStyle::kDashedLine &&
+                 elementKind != TRscStyle::kArea) ||
+                elementLength < 4 || elementLength > 256 || elementLength % 4 != 0)
+                continue;
+            const auto color = out_.DecodeColor(At<std::uint32_t>(at + off + 4));
+            if (!color) continue;
+            if (!IsWhite(*color)) return color;
+            if (!white) white = color;
+        }
+        return white;
+    }
+
+    void Collect(std::uint16_t kind, std::size_t at, std::size_t length, std::vector<TPart>& parts, TRscStyle& s,
+                 int depth) const {
         auto u32 = [&](std::size_t off) -> std::optional<std::uint32_t> {
             if (off + 4 > length) return std::nullopt;
             return At<std::uint32_t>(at + off);
@@ -176,17 +207,12 @@ private:
         switch (kind) {
         case TRscStyle::kLine:
         case TRscStyle::kDashedLine:
-            if (!s.LineColor) {
-                s.LineColor = color(0);
-                s.LineWidth = u32(4).value_or(0);
-            }
-            break;
         case TRscStyle::kArea:
-            if (!s.FillColor) s.FillColor = color(0);
+            parts.push_back({kind, color(0), u32(4).value_or(0), 0});
             break;
         case TRscStyle::kHatchedArea:
             // length, angle, step, then the hatch line: kind, colour, width
-            if (!s.FillColor) s.FillColor = color(16);
+            parts.push_back({kind, color(16), u32(20).value_or(0), u32(4).value_or(0) % 180});
             break;
         case TRscStyle::kText:
             if (!s.Text && length >= 32) {
@@ -212,14 +238,46 @@ private:
                 const std::uint16_t partLength = At<std::uint16_t>(at + off);
                 const std::uint16_t partKind = At<std::uint16_t>(at + off + 2);
                 if (partLength < 4 || partLength > length - off) break;
-                Decode(partKind, at + off + 4, partLength - 4u, s, depth + 1);
+                Collect(partKind, at + off + 4, partLength - 4u, parts, s, depth + 1);
                 off += partLength;
             }
             break;
         }
         default:
+            // a point, a sign, a pattern of signs: the colour it is drawn in
+            if (auto c = SignColor(kind, at, length)) parts.push_back({TRscStyle::kPoint, c, 0, 0});
             break;
         }
+    }
+
+    // The topmost part of one of the kinds drawn in a colour that is not
+    // white, else the topmost drawn in white; nullptr for none.
+    static const TPart* Topmost(const std::vector<TPart>& parts, std::initializer_list<std::uint16_t> kinds) {
+        const TPart* white = nullptr;
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+            if (!it->Color || std::find(kinds.begin(), kinds.end(), it->Kind) == kinds.end()) continue;
+            if (!IsWhite(*it->Color)) return &*it;
+            if (!white) white = &*it;
+        }
+        return white;
+    }
+
+    void Decode(std::uint16_t kind, std::size_t at, std::size_t length, TRscStyle& s) const {
+        std::vector<TPart> parts;
+        Collect(kind, at, length, parts, s, 0);
+        if (const TPart* line = Topmost(parts, {TRscStyle::kLine, TRscStyle::kDashedLine})) {
+            s.LineColor = line->Color;
+            s.LineWidth = line->Width;
+            s.Dashed = line->Kind == TRscStyle::kDashedLine;
+        }
+        if (const TPart* fill = Topmost(parts, {TRscStyle::kArea})) s.FillColor = fill->Color;
+        if (const TPart* hatch = Topmost(parts, {TRscStyle::kHatchedArea})) {
+            s.HatchColor = hatch->Color;
+            s.HatchAngle = hatch->Angle;
+            for (const TPart& p : parts)
+                if (p.Kind == TRscStyle::kHatchedArea && p.Color && p.Angle != hatch->Angle) s.CrossHatch = true;
+        }
+        if (const TPart* sign = Topmost(parts, {TRscStyle::kPoint})) s.SymbolColor = sign->Color;
     }
 
     TRscStyle StyleFor(std::uint32_t key) const {
@@ -229,7 +287,7 @@ private:
         const auto [pos, length] = it->second;
         s.Kind = At<std::uint16_t>(pos + 6);
         s.Parameters.assign(c_.Data() + pos + 8, c_.Data() + pos + length);
-        Decode(s.Kind, pos + 8, length - 8, s, 0);
+        Decode(s.Kind, pos + 8, length - 8, s);
         return s;
     }
 
@@ -498,6 +556,8 @@ const TRscLayer* TRscClassifier::FindLayer(std::uint8_t number) const {
         if (l.Number == number) return &l;
     return nullptr;
 }
+
+bool IsWhite(const TRscColor& c) { return c.R >= 245 && c.G >= 245 && c.B >= 245; }
 
 std::optional<TRscColor> TRscClassifier::DecodeColor(std::uint32_t stored) const {
     if ((stored & 0xFF000000u) == 0xF0000000u) {

@@ -48,11 +48,23 @@ struct TRscStyle {
 
     std::uint16_t Kind = 0;                 // 0 when the object has no drawing parameters
     std::vector<std::uint8_t> Parameters;   // the primitive's parameters as stored
+    // What a reader sees of the drawing. Of a set of primitives, the part
+    // that carries the object's colour: the topmost that is not white (a
+    // white part under or over it is a casing or a mask); white only where
+    // the classifier draws the object in white alone.
     std::optional<TRscColor> LineColor;
     std::uint32_t LineWidth = 0;            // micrometres, 0 when unknown
-    std::optional<TRscColor> FillColor;
+    bool Dashed = false;                    // that line is dashed
+    std::optional<TRscColor> FillColor;     // a solid fill
+    std::optional<TRscColor> HatchColor;    // an area hatched with lines of this colour
+    std::uint32_t HatchAngle = 0;           // their angle in degrees, 0 .. 179
+    bool CrossHatch = false;                // hatched twice, across
+    std::optional<TRscColor> SymbolColor;   // the colour of a drawn sign or of a pattern of signs
     std::optional<TRscTextStyle> Text;
 };
+
+// A colour so light that on a white map it is not seen: a casing or a mask.
+bool IsWhite(const TRscColor& c);
 
 struct TRscLabelLink {
     std::uint32_t LabelId = 0;

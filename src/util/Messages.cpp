@@ -102,6 +102,15 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
     {R"(record (\d+) of table (\w+) has a bad length (\d+))", "запись $1 таблицы $2 имеет неверную длину $3"},
     {R"(the coded values of semantic (\d+) lie past the end of the file)",
      "кодированные значения семантики $1 лежат за концом файла"},
+    // the classifier and the codes it holds
+    {R"((\d+) objects? of code (\d+) line: not in the classifier)", "объектов: $1, код $2 (линейный) — нет в классификаторе"},
+    {R"((\d+) objects? of code (\d+) area: not in the classifier)", "объектов: $1, код $2 (площадной) — нет в классификаторе"},
+    {R"((\d+) objects? of code (\d+) point: not in the classifier)", "объектов: $1, код $2 (точечный) — нет в классификаторе"},
+    {R"((\d+) objects? of code (\d+) label: not in the classifier)", "объектов: $1, код $2 (подпись) — нет в классификаторе"},
+    {R"((\d+) objects? of code (\d+) vector: not in the classifier)", "объектов: $1, код $2 (векторный) — нет в классификаторе"},
+    {R"((\d+) objects? of code (\d+) template: not in the classifier)", "объектов: $1, код $2 (шаблон подписи) — нет в классификаторе"},
+    {R"(the classifier fits (\d+) % of the sheet's records: is it the sheet's\?)",
+     "классификатор подходит лишь к $1 % записей листа: тот ли это классификатор?"},
     // the mapping table
     {R"(line (\d+), column (\d+): the mapping table is not JSON as expected here)",
      "строка $1, столбец $2: таблица соответствия — не JSON, какой здесь ожидается"},

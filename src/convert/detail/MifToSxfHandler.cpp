@@ -3,6 +3,7 @@
 
 #include "convert/detail/MifObjectBuilder.h"
 #include "convert/detail/TableCodes.h"
+#include "records/SxfCodes.h"
 #include "rsc/uRscClassifier.h"
 #include "sxf/SxfWriter.h"
 #include "util/CodePage.h"
@@ -52,6 +53,7 @@ void TMifToSxfHandler::MifObject(const TMifObject& Obj, int Percent) {
     if (built.LeftOutWhy.empty()) {
         if (writer_.WriteObject(built.Obj)) {
             ++stats_.Objects;
+            if (Rsc) CountUnclassified(built.Obj);
             ++stats_.PerClause[Obj.Clause];
             if (table_ && table_->Map) CountMapped(built, Obj, true);
         } else {
@@ -83,6 +85,24 @@ void TMifToSxfHandler::CountMapped(const TBuiltSxfObject& Built, const TMifObjec
         TMisfits& m = misfits_[column];
         if (m.Count++ == 0) m.First = TextToUtf8(Trim(Obj.Values[column].Value), Obj.Values[column].Utf8);
     }
+}
+
+void TMifToSxfHandler::CountUnclassified(const TSxfObj& Obj) {
+    const auto code = static_cast<std::uint32_t>(Obj.Code);
+    const std::uint8_t local = ToByte(LocalOf(Obj));
+    // a vector is drawn as its code's point, a template as its label
+    const std::uint8_t near = local == 4 ? 2 : local == 5 ? 3 : local;
+    if (!Rsc->FindObjectExact(code, local) && !Rsc->FindObjectExact(code, near)) ++Unclassified[{code, local}];
+}
+
+void TMifToSxfHandler::ReportUnclassified() {
+    static constexpr const char* kLocals[] = {"line", "area", "point", "label", "vector", "template"};
+    for (const auto& [key, n] : Unclassified) {
+        Warn(FormatInt(n) + (n == 1 ? " object" : " objects") + " of code " + FormatInt(key.first) + " " +
+             (key.second < 6 ? kLocals[key.second] : "?") + ": not in the classifier");
+        stats_.Unclassified += n;
+    }
+    Unclassified.clear();
 }
 
 void TMifToSxfHandler::FinishPair(const TSemanticTable& Columns) {

@@ -55,6 +55,11 @@ public:
     // and the objects of each code and localization that lack one.
     const TRscClassifier* Rsc = nullptr;
     std::map<std::pair<std::uint32_t, std::uint8_t>, std::int64_t> LackRequired;
+    // The objects written of each code and localization the classifier lacks.
+    std::map<std::pair<std::uint32_t, std::uint8_t>, std::int64_t> Unclassified;
+    // A warning for each code and localization of Unclassified, counted in
+    // the result; at the end of the sheet.
+    void ReportUnclassified();
     // The end of a pair: a warning for each column whose cells did not fit
     // their semantic (the pair's columns name them).
     void FinishPair(const TSemanticTable& Columns);
@@ -79,6 +84,7 @@ private:
     };
     std::map<std::size_t, TMisfits> misfits_; // by column position
     void CountMapped(const TBuiltSxfObject& Built, const TMifObject& Obj, bool Written);
+    void CountUnclassified(const TSxfObj& Obj);
 };
 
 } // namespace sxfmif::detail
