@@ -30,6 +30,8 @@
 #            `cat` of the MIF and MID files plus writing and syncing as many
 #            bytes as the SXF file we write.
 #   info:    `sxfmif info` on the big SXF vs `cat` of it to /dev/null.
+#   --rsc:   `sxfmif sxf2mif --rsc tests/data/default.rsc` on the big SXF vs
+#            the same without a classifier.
 # A conversion and its floor are measured side by side: run 1 of each, then
 # run 2 of each, and so on, so that other work on the machine weighs on both
 # alike. The load average when the measuring began and ended is printed.
@@ -171,6 +173,15 @@ for size in big small; do
   [ "$GDAL" = 0 ] || measure "ogr-sxf-$size" sh -c "rm -rf '$work/$size-ogr' && ogr2ogr -f 'MapInfo File' -dsco FORMAT=MIF '$work/$size-ogr' '$sxf'"
   rm -rf "$work/$size-sxfmif" "$work/$size-ogr"
 done
+# With a classifier (names, layers, the variant of each series, styles)
+# against without, side by side on the big sheet.
+mkdir -p "$work/big-rsc" "$work/big-plain"
+CMD[sxf2mif-rsc-big]="'$sxfmif' sxf2mif --quiet --rsc '$root/tests/data/default.rsc' '$out/big.sxf' -o '$work/big-rsc'"
+OUT[sxf2mif-rsc-big]="'$work/big-rsc/big.mif' '$work/big-rsc/big.mid'"
+CMD[sxf2mif-plain-big]="'$sxfmif' sxf2mif --quiet '$out/big.sxf' -o '$work/big-plain'"
+OUT[sxf2mif-plain-big]="'$work/big-plain/big.mif' '$work/big-plain/big.mid'"
+side_by_side sxf2mif-rsc-big sxf2mif-plain-big
+rm -rf "$work/big-rsc" "$work/big-plain"
 CMD[info-big]="'$sxfmif' info '$out/big.sxf'"
 CMD[cat-big]="cat '$out/big.sxf' >/dev/null"
 side_by_side info-big cat-big
@@ -263,6 +274,8 @@ table=$(
     r=$(ratio "${T[mif2sxf-$real]}" "${T[floor-mif-$real]}")
     echo "| MIF/MID to SXF time / I/O floor with sync, $real | $r | 2 | $(verdict "$r" "<=" 2) |"
   done
+  r=$(ratio "${T[sxf2mif-rsc-big]}" "${T[sxf2mif-plain-big]}")
+  echo "| SXF to MIF/MID time with a classifier / without ($(mb "$sxf_big") MB) | $r | 1.15 | $(verdict "$r" "<=" 1.15) |"
   r=$(ratio "${T[info-big]}" "${T[cat-big]}")
   echo "| info time / reading the file ($(mb "$sxf_big") MB SXF) | $r | 3 | $(verdict "$r" "<=" 3) |"
   for kind in plane geo; do
