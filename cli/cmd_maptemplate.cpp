@@ -384,6 +384,19 @@ std::string MapTemplate(const std::vector<TLayerFacts>& layers, const TNameIndex
     return out + "  }\n}\n";
 }
 
+// The MID file of a MIF file: its name with the extension given.
+std::string MidBeside(const std::string& mif, const char* extension) {
+    const std::size_t dot = mif.find_last_of('.');
+    const std::size_t sep = mif.find_last_of("/\\");
+    return (dot == std::string::npos || (sep != std::string::npos && dot < sep) ? mif : mif.substr(0, dot)) + extension;
+}
+
+// Two names of one existing file (links followed).
+bool SameExistingFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
+}
+
 int RunMapTemplate(const MapTemplateOptions& options, const TCliStreams& io) {
     std::vector<TBatchJob> jobs = ListInputs(options.inputs, ".mif", options.recursive);
     if (jobs.empty()) throw Error("no MIF files found");
@@ -405,6 +418,11 @@ int RunMapTemplate(const MapTemplateOptions& options, const TCliStreams& io) {
         io.Out << text;
         return 0;
     }
+    // The table never takes the place of one of its inputs.
+    for (const TBatchJob& job : jobs)
+        for (const std::string& input : {job.Input, MidBeside(job.Input, ".mid"), MidBeside(job.Input, ".MID")})
+            if (SameExistingFile(input, options.output))
+                throw FileError(options.output, "the table would replace the MIF or MID file it is made from");
     TOutputFile file(options.output);
     file.Write(text);
     file.Commit();

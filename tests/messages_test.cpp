@@ -144,6 +144,8 @@ const char* const kEnglishMessages[] = {
     "/d/a.mif: cannot create: File exists",
     "/d/a.mif: cannot write: No space left on device",
     "/d/a.mif: cannot replace: Permission denied (write-protected)",
+    "/d/a.mif: cannot replace: not a regular file (a device, a FIFO or a folder)",
+    "/d/a.json: the table would replace the MIF or MID file it is made from",
     "/d/a.mif: cannot lock for saving: Read-only file system",
     "/d/a.mif: write after close",
     "/d/a.mif: read after close",
@@ -244,6 +246,13 @@ const char* const kEnglishMessages[] = {
     "/d/map.json: cannot open the mapping table: No such file or directory",
     "/d/map.json: cannot read the mapping table",
     "/d/map.json: too large for a mapping table",
+    "/d/map.json: line 3, column 7: a zero byte in the mapping table",
+    "/d/map.json: line 3, column 7: the number is out of range",
+    "/d/map.json: inputs.roads.rules[0].when.TYPE[1999990]: more than 2000000 values in the mapping table",
+    "/d/map.json: inputs.roads.rules[200000]: more than 200000 rules in the mapping table",
+    "/d/map.json: inputs.roads.rules[0]: the key \"code\" is given twice",
+    "/d/map.json: the table: the key \"inputs\" is given twice",
+    "/d/map.json: inputs.roads: \"Roads\" and \"roads\" name the same pairs (letter case is ignored)",
     "/d/map.json: inputs.roads.semantics: expected an object",
     "/d/map.json: inputs.roads.rules: expected a list",
     "/d/map.json: inputs.roads.rules[2]: unknown key \"cod\"",
@@ -277,7 +286,7 @@ const char* const kEnglishMessages[] = {
 // charsets may stay as they are in a Russian message.
 bool LeavesEnglish(const std::string& Russian) {
     static const std::regex kept(
-        R"((/[^\s:]+)|\binputs\.[^\s:]+|"[^"]*"|«[^»]*»|U\+[0-9A-F]+|\b(SXF|MIF|MID|JSON|UTF|ID|OBJ|SEM|Data|Windows\w+|ISO\w+|CodePage\w+|Pline|PLINE|TEXT|CoordSys)\b)");
+        R"((/[^\s:]+)|\binputs\.[^\s:]+|"[^"]*"|«[^»]*»|U\+[0-9A-F]+|\b(SXF|MIF|MID|JSON|UTF|ID|OBJ|SEM|Data|Windows\w+|ISO\w+|CodePage\w+|Pline|PLINE|TEXT|CoordSys|FIFO)\b)");
     return std::regex_search(std::regex_replace(Russian, kept, ""), std::regex("[A-Za-z]{2,}"));
 }
 

@@ -368,12 +368,14 @@ TEST(MifWriter, FailedSaveLeavesBothTargetsAsTheyWere) {
     for (bool midExisted : {true, false}) {
         TempDir dir;
         const std::string mif = dir.File("t.mif"), mid = dir.File("t.mid");
-        fs::create_directory(mif); // the MIF cannot be renamed over a folder that holds a file
-        test::WriteText(dir.File("t.mif/keep"), "x");
         if (midExisted) test::WriteText(mid, "OLD");
         TMifWriter w;
         w.WriteMifHeader(mif, 0, kEmptyBounds, {});
         w.WriteMifObject(2, Obj(2, {{{{1, 2}}}}), {});
+        // made while the pair is written: the MIF cannot be renamed over a
+        // folder that holds a file (one there before is refused at once)
+        fs::create_directory(mif);
+        test::WriteText(dir.File("t.mif/keep"), "x");
         EXPECT_THROW(w.SaveFiles(), FileError);
         if (midExisted) EXPECT_EQ(test::ReadText(mid), "OLD");
         else EXPECT_FALSE(fs::exists(mid));
@@ -381,11 +383,11 @@ TEST(MifWriter, FailedSaveLeavesBothTargetsAsTheyWere) {
     }
     // The MID failing first: the MIF is not touched.
     TempDir dir;
-    fs::create_directory(dir.File("t.mid"));
-    test::WriteText(dir.File("t.mid/keep"), "x");
     test::WriteText(dir.File("t.mif"), "OLD");
     TMifWriter w;
     w.WriteMifHeader(dir.File("t.mif"), 0, kEmptyBounds, {});
+    fs::create_directory(dir.File("t.mid"));
+    test::WriteText(dir.File("t.mid/keep"), "x");
     EXPECT_THROW(w.SaveFiles(), FileError);
     EXPECT_EQ(test::ReadText(dir.File("t.mif")), "OLD");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);

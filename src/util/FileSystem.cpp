@@ -247,13 +247,26 @@ std::string ResolveTarget(const std::string& target) {
 }
 
 void CheckReplaceable(const std::string& target) {
+    // Only a regular file is replaced: a device, a FIFO, a socket or a folder
+    // in the output's place (or a link to one) is never turned into a file.
+    static const char* const kNotRegular = "cannot replace: not a regular file (a device, a FIFO or a folder)";
 #ifdef _WIN32
+    // The system's devices answer to their names in any folder.
+    std::string stem = Utf8FromPath(PathFromUtf8(target).stem());
+    for (char& c : stem) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* d : kDevices)
+        if (stem == d) throw FileError(target, kNotRegular);
+    if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9')
+        throw FileError(target, kNotRegular);
     const DWORD attrs = ::GetFileAttributesW(Wide(target).c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return;
+    if (attrs == INVALID_FILE_ATTRIBUTES) return;
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) throw FileError(target, kNotRegular);
     if (attrs & FILE_ATTRIBUTE_READONLY) throw FileError(target, "cannot replace: " + SystemMessage(ERROR_ACCESS_DENIED));
 #else
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    if (::stat(target.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) throw FileError(target, kNotRegular);
     // The system's own check first; a file nobody may write is refused even
     // to the superuser, whom the system would let through.
     if (::access(target.c_str(), W_OK) != 0)
