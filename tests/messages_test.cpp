@@ -145,6 +145,14 @@ const char* const kEnglishMessages[] = {
     "/d/a.mif: cannot write: No space left on device",
     "/d/a.mif: cannot replace: Permission denied (write-protected)",
     "/d/a.mif: cannot replace: not a regular file (a device, a FIFO or a folder)",
+    "the metric kind of the passport (byte 96) says real coordinates, its copy (byte 444) device units: read as device "
+    "units, as the device frame says",
+    "the metric kind of the passport (byte 96) is damaged: read as its copy (byte 444) says",
+    "/d/a.sxf: the metric kind of the passport (byte 96) and its copy (byte 444) are both damaged",
+    "/d/a.sxf: the rectangular frame (byte 104) is not a number: the sheet's device units cannot be placed",
+    "/d/a.sxf: scale 0 (byte 60) and resolution 20000 (byte 312) give no size of a device unit, nor do the frames: "
+    "the sheet's device units cannot be placed",
+    "scale -5 (byte 60) and resolution 0 (byte 312) give no size of a device unit: the frames give 5 m",
     "/d/a.json: the table would replace the MIF or MID file it is made from",
     "/d/a.mif: cannot lock for saving: Read-only file system",
     "/d/a.mif: write after close",

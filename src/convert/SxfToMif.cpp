@@ -557,6 +557,10 @@ TSxfToMifStats ConvertSxfToMif(const std::string& SxfPath, const std::string& Ou
     TProgress progress(Owner, SxfPath, reader.RecordCount());
     TRecordPass pass(Settings, rsc.get(), catalogue, pairs, writer, mifPath, stats);
     WriteRecords(reader, pass, progress, stats);
+    // A passport field overruled by another is damage too: said with the
+    // losses, it counts as one.
+    if (!reader.PassportWarning.empty())
+        stats.Loss = reader.PassportWarning + (stats.Loss.empty() ? "" : "; " + stats.Loss);
 
     // A sheet with no objects still gives its pair (the unknown-codes pair
     // when split by layer).

@@ -75,10 +75,17 @@ bool TSxfReader::ReadHeader() {
     device_ = false;
     transform_.reset();
     FailReason = passport.FailReason;
+    PassportWarning.clear();
     if (!FailReason.empty()) return false;
     firstRecordPos_ = static_cast<std::int32_t>(passport.FirstRecord);
     labelEncoding_ = passport.LabelEncoding;
-    if (const auto device = detail::DeviceTransformOf(Header)) transform_ = std::make_unique<detail::TDeviceTransform>(*device);
+    detail::TDevicePlacement placed = detail::PlaceDeviceUnits(Header);
+    if (!placed.Failure.empty()) {
+        FailReason = stream_->Path() + ": " + placed.Failure;
+        return false;
+    }
+    PassportWarning = std::move(placed.Warning);
+    if (placed.Transform) transform_ = std::make_unique<detail::TDeviceTransform>(*placed.Transform);
     device_ = transform_ != nullptr;
     if (!device_ && passport.PlaneScale != 1)
         transform_ = std::make_unique<detail::TDeviceTransform>(detail::TDeviceTransform{0, 0, 0, 0, passport.PlaneScale});

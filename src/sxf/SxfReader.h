@@ -70,6 +70,10 @@ public:
     bool RealCoordinates = true;
     // Why the last OpenSxf returned false.
     std::string FailReason;
+    // A field of the passport that was damaged and overruled by another (the
+    // metric kind, the size of a device unit), with what was taken instead;
+    // empty for a sound passport. Set by OpenSxf.
+    std::string PassportWarning;
     // The file being read.
     const std::string& FileName() const { return fileName_; }
     // About Current: its 1-based position among the records read in this

@@ -6,6 +6,7 @@
 #include "util/detail/ByteCursor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace sxfmif::detail {
@@ -146,21 +147,99 @@ TPassport ReadPassport(FileSource& source) {
     return p;
 }
 
-std::optional<TDeviceTransform> DeviceTransformOf(const TSxfHeader& h) {
-    // Device units: bits 3-4 of the flags clear and a device frame given.
+namespace {
+
+// Bits 3-4 of a flags byte: 0 device units, 3 real coordinates; 1 and 2
+// are no metric kind at all.
+unsigned MetricKind(std::uint8_t flags) { return (flags >> 3) & 3u; }
+
+// Device units or real coordinates, as byte 96 says, or as its copy in the
+// descriptor (byte 444) says where the two disagree and the copy is borne out
+// by a device frame; the warning names the disagreement.
+std::optional<bool> DeviceUnitsOf(const TSxfHeader& h, bool anyFrame, std::string& warning) {
+    const unsigned passport = MetricKind(h[sxfoff::InfoFlags]);
+    const std::uint8_t copyByte = h[sxfoff::DescriptorFlags];
+    const unsigned copy = MetricKind(copyByte);
+    const bool copyValid = copyByte != 0 && (copy == 0 || copy == 3);
+    if (passport == 0 || passport == 3) {
+        if (!copyValid || copy == passport || !anyFrame) return passport == 0 && anyFrame;
+        warning = std::string("the metric kind of the passport (byte 96) says ") +
+                  (passport == 0 ? "device units" : "real coordinates") + ", its copy (byte 444) " +
+                  (copy == 0 ? "device units" : "real coordinates") + ": read as device units, as the device frame says";
+        return true;
+    }
+    if (copyValid) {
+        warning = "the metric kind of the passport (byte 96) is damaged: read as its copy (byte 444) says";
+        return copy == 0 && anyFrame;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TDevicePlacement PlaceDeviceUnits(const TSxfHeader& h) {
+    TDevicePlacement out;
+    std::int32_t dev[8];
+    double real[8];
+    bool anyFrame = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        dev[i] = HeaderGet<std::int32_t>(h, sxfoff::DeviceFrame + 4 * i);
+        real[i] = HeaderGet<double>(h, sxfoff::RectFrame + 8 * i);
+        anyFrame = anyFrame || dev[i] != 0;
+    }
+    const std::optional<bool> device = DeviceUnitsOf(h, anyFrame, out.Warning);
+    if (!device) {
+        out.Failure = "the metric kind of the passport (byte 96) and its copy (byte 444) are both damaged";
+        return out;
+    }
+    if (!*device) return out;
+    // Device units are placed from the south-west corner of the frames.
+    if (!std::isfinite(real[0]) || !std::isfinite(real[1])) {
+        out.Failure = "the rectangular frame (byte 104) is not a number: the sheet's device units cannot be placed";
+        return out;
+    }
+    TDeviceTransform t;
+    t.DevX0 = dev[0];
+    t.DevY0 = dev[1];
+    t.RealX0 = real[0];
+    t.RealY0 = real[1];
     const auto scale = HeaderGet<std::int32_t>(h, sxfoff::Scale);
     const auto resolution = HeaderGet<std::int32_t>(h, sxfoff::Resolution);
-    if (HeaderRealCoordinatesFlag(h) || resolution <= 0 || scale <= 0) return std::nullopt;
-    bool anyFrame = false;
-    for (std::size_t i = 0; i < 8; ++i) anyFrame = anyFrame || HeaderGet<std::int32_t>(h, sxfoff::DeviceFrame + 4 * i) != 0;
-    if (!anyFrame) return std::nullopt;
-    TDeviceTransform t;
-    t.DevX0 = HeaderGet<std::int32_t>(h, sxfoff::DeviceFrame);
-    t.DevY0 = HeaderGet<std::int32_t>(h, sxfoff::DeviceFrame + 4);
-    t.RealX0 = HeaderGet<double>(h, sxfoff::RectFrame);
-    t.RealY0 = HeaderGet<double>(h, sxfoff::RectFrame + 8);
-    t.Unit = static_cast<double>(scale) / static_cast<double>(resolution);
-    return t;
+    if (scale > 0 && resolution > 0) {
+        t.Unit = static_cast<double>(scale) / static_cast<double>(resolution);
+        out.Transform = t;
+        return out;
+    }
+    // The size of a device unit from the frames: the real and the device
+    // extent from the south-west to the north-east corner, alike both ways.
+    const std::string fields = "scale " + FormatInt(scale) + " (byte 60) and resolution " + FormatInt(resolution) +
+                               " (byte 312) give no size of a device unit";
+    const double unitX = (real[4] - real[0]) / (static_cast<double>(dev[4]) - dev[0]);
+    const double unitY = (real[5] - real[1]) / (static_cast<double>(dev[5]) - dev[1]);
+    if (!std::isfinite(unitX) || !std::isfinite(unitY) || unitX <= 0 || unitY <= 0 ||
+        std::fabs(unitX - unitY) > 0.01 * std::max(unitX, unitY)) {
+        out.Failure = fields + ", nor do the frames: the sheet's device units cannot be placed";
+        return out;
+    }
+    t.Unit = (unitX + unitY) / 2;
+    // The frames' corners are rounded to whole device units: where the other
+    // of the two fields is sound, the damaged one is taken as the nearest
+    // usual value (a scale of the series, a resolution of whole thousands)
+    // that the frames bear out to 1 %.
+    static constexpr double kScales[] = {500,    1000,   2000,   5000,    10000,   25000,  50000,
+                                         100000, 200000, 500000, 1000000, 2500000, 5000000};
+    auto near = [](double estimate, double usual) { return std::fabs(estimate - usual) <= 0.01 * usual; };
+    if (resolution > 0 && scale <= 0) {
+        for (const double usual : kScales)
+            if (near(t.Unit * resolution, usual)) t.Unit = usual / resolution;
+    } else if (scale > 0 && resolution <= 0) {
+        const double usual = std::round(scale / t.Unit / 1000.0) * 1000.0;
+        if (usual > 0 && near(scale / t.Unit, usual)) t.Unit = scale / usual;
+    }
+    if (!out.Warning.empty()) out.Warning += "; ";
+    out.Warning += fields + ": the frames give " + FormatGeneral(t.Unit) + " m";
+    out.Transform = t;
+    return out;
 }
 
 TSxfHeader EncodePassport(const TUserHeader& user, const std::array<double, 6>& projection, const std::string& date) {

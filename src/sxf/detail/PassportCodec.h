@@ -36,9 +36,16 @@ struct TPassport {
 // code page 866 to 1251; the version word stays as the file states it.
 TPassport ReadPassport(FileSource& source);
 
-// The device-to-real transform of a passport whose metric is in device
-// units; nullopt when it holds real coordinates.
-std::optional<TDeviceTransform> DeviceTransformOf(const TSxfHeader& header);
+// Where a passport's metric lies: in real coordinates (no transform), or
+// in device units placed by the transform. A damaged field that another
+// gives the answer for is overruled, and Warning says which and how; a
+// sheet whose device units nothing places has Failure set, naming the field.
+struct TDevicePlacement {
+    std::optional<TDeviceTransform> Transform;
+    std::string Warning;
+    std::string Failure;
+};
+TDevicePlacement PlaceDeviceUnits(const TSxfHeader& header);
 
 // A new version 4 header from a preset, six projection parameters (standard
 // parallels 1 and 2, central meridian, origin latitude, false northing and

@@ -1,0 +1,111 @@
+// Damage in any field of a sheet is never success: a passport whose metric
+// kind, scale, resolution or frames are damaged is either placed by the field
+// that gives the answer (with a warning that counts as a loss) or refused
+// naming the field; never written in raw device units labelled as metres.
+#include "CliSupport.h"
+#include "TestSupport.h"
+
+#include "sxf/SxfHeader.h"
+#include "sxf/SxfReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace sxfmif;
+using namespace sxfmif::test;
+
+namespace {
+
+template <class T>
+void Put(std::vector<std::uint8_t>& bytes, std::size_t offset, T value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// The first point of the first record of a sheet with points, read back.
+TSxfPoint FirstPoint(TSxfReader& reader) {
+    for (bool ok = reader.FirstObject(); ok; ok = reader.NextObject())
+        if (!reader.Current.Metric.empty() && !reader.Current.Metric[0].Points.empty())
+            return reader.Current.Metric[0].Points[0];
+    return {};
+}
+
+} // namespace
+
+TEST(DamagedPassport, PlacedByTheFieldThatGivesTheAnswerOrRefused) {
+    const std::vector<std::uint8_t> intact = ReadBytes(SharedSheet());
+    TSxfReader sound;
+    ASSERT_TRUE(sound.OpenSxf(SharedSheet()));
+    ASSERT_TRUE(sound.IsDeviceUnits());
+    const TSxfPoint expected = FirstPoint(sound);
+    ASSERT_GT(expected.Y, 7000000.0); // eastings with the zone, in metres
+
+    struct Case {
+        const char* what;
+        void (*damage)(std::vector<std::uint8_t>&);
+        const char* said; // in the warning or the refusal
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the metric kind byte 0xFF", [](std::vector<std::uint8_t>& b) { b[sxfoff::InfoFlags] = 0xFF; }, "byte 96", false},
+        {"the metric kind 01", [](std::vector<std::uint8_t>& b) { b[sxfoff::InfoFlags] = 0x0F; }, "byte 96", false},
+        {"scale 0", [](std::vector<std::uint8_t>& b) { Put<std::int32_t>(b, sxfoff::Scale, 0); }, "byte 60", false},
+        {"scale -100000", [](std::vector<std::uint8_t>& b) { Put<std::int32_t>(b, sxfoff::Scale, -100000); }, "byte 60", false},
+        {"resolution 0", [](std::vector<std::uint8_t>& b) { Put<std::int32_t>(b, sxfoff::Resolution, 0); }, "byte 312", false},
+        {"scale 0 and a device frame of one point",
+         [](std::vector<std::uint8_t>& b) {
+             Put<std::int32_t>(b, sxfoff::Scale, 0);
+             for (std::size_t i = 2; i < 8; ++i) Put<std::int32_t>(b, sxfoff::DeviceFrame + 4 * i, 0);
+             Put<std::int32_t>(b, sxfoff::DeviceFrame, 0);
+             Put<std::int32_t>(b, sxfoff::DeviceFrame + 4, 1);
+         },
+         "byte 60", true},
+        {"a NaN frame", [](std::vector<std::uint8_t>& b) { Put<double>(b, sxfoff::RectFrame, std::numeric_limits<double>::quiet_NaN()); },
+         "byte 104", true},
+        {"an infinite frame",
+         [](std::vector<std::uint8_t>& b) { Put<double>(b, sxfoff::RectFrame + 8, std::numeric_limits<double>::infinity()); },
+         "byte 104", true},
+        {"both metric kinds damaged",
+         [](std::vector<std::uint8_t>& b) {
+             b[sxfoff::InfoFlags] = 0x0F;
+             b[sxfoff::DescriptorFlags] = 0x17;
+         },
+         "byte 444", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<std::uint8_t> bytes = intact;
+        c.damage(bytes);
+        const std::string sheet = dir.File("damaged.sxf");
+        WriteBytes(sheet, bytes);
+
+        TSxfReader reader;
+        const bool opened = reader.OpenSxf(sheet);
+        EXPECT_EQ(opened, !c.refused) << reader.FailReason;
+        const std::string& said = c.refused ? reader.FailReason : reader.PassportWarning;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (opened) {
+            EXPECT_TRUE(reader.IsDeviceUnits());
+            const TSxfPoint got = FirstPoint(reader);
+            EXPECT_NEAR(got.X, expected.X, 1.0);
+            EXPECT_NEAR(got.Y, expected.Y, 1.0);
+        }
+
+        // The command line: a loss that --strict fails on, or an error;
+        // either way nothing in raw device units.
+        std::string out, err;
+        std::filesystem::create_directory(dir.File("out"));
+        const int code = Cli({"sxf2mif", "--strict", sheet, "-o", dir.File("out") + "/"}, &out, &err);
+        EXPECT_EQ(code, 1) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        if (!c.refused) {
+            EXPECT_NE(out.find(c.said), std::string::npos) << "the summary names the damage: " << out;
+        }
+    }
+}
