@@ -5,8 +5,10 @@
 #include "OgrInfo.h"
 #include "TestSupport.h"
 
+#include "convert/MapTable.h"
 #include "sxf/uSxfParser.h"
 #include "util/CodePage.h"
+#include "util/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -254,4 +256,45 @@ TEST(MapTable, FaultsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(Cli(LayerArgs({"mif2sxf", "--merge", "--map", dir.File("map.json"), "-o", dir.File("s.sxf")}), &out, &err), 0);
     EXPECT_NE(err.find("no entry of \"inputs\" takes " + Layer("lakes")), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("s.sxf")));
+}
+
+// Faults of the table's text are named where they are: a key given twice
+// (the last would silently win), entries that differ only by letter case
+// (which would take the same pairs), a zero byte (the rest of the text
+// would be ignored), a number beyond a double (at its own line and column);
+// and a table of more values or rules than a table holds is refused while
+// it is read, before it takes memory without bound.
+TEST(MapTable, TextFaultsAreNamedWhereTheyAre) {
+    std::string manyValues = R"({"inputs": {"roads": {"rules": [{"when": {"TYPE": [)";
+    for (int i = 0; i < 2'000'000; ++i) manyValues += "1,";
+    manyValues += R"(1]}, "code": 1}]}}})";
+    std::string manyRules = R"({"inputs": {"roads": {"rules": [)";
+    for (int i = 0; i < 200'000; ++i) manyRules += R"({"when": {"TYPE": 1}, "code": 1},)";
+    manyRules += R"({"code": 1}]}}})";
+    const struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"a rule's code twice", R"({"inputs": {"roads": {"rules": [{"code": 1, "code": 2}]}}})",
+         "inputs.roads.rules[0]: the key \"code\" is given twice"},
+        {"an entry twice", R"({"inputs": {"roads": {}, "lakes": {}, "roads": {"others": "number"}}})",
+         "inputs: the key \"roads\" is given twice"},
+        {"entries apart by letter case", R"({"inputs": {"roads": {}, "Roads": {}}})",
+         "inputs.roads: \"Roads\" and \"roads\" name the same pairs"},
+        {"a zero byte", std::string("{\"inputs\": {\"roads\": {}}}\n  \0{\"x\": 1}", 37), "line 2, column 3: a zero byte"},
+        {"a number beyond a double", "{\"inputs\": {\"roads\": {\"rules\": [\n  {\"code\": 5,\n   \"when\": {\"W\": 1e400}}]}}}",
+         "line 3, column 18: the number is out of range"},
+        {"too many values", manyValues, "inputs.roads.rules[0].when.TYPE[1999988]: more than 2000000 values"},
+        {"too many rules", manyRules, "inputs.roads.rules[200000]: more than 200000 rules"},
+    };
+    for (const Case& c : cases) {
+        try {
+            TMapTable::Parse(c.text, "/d/map.json");
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.File, "/d/map.json") << c.what;
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << "\n" << e.what();
+        }
+    }
 }

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <memory>
 
 namespace sxfmif {
@@ -19,16 +22,6 @@ namespace sxfmif {
 namespace {
 
 using json = nlohmann::json;
-
-// The table's numbers with a fraction read by this program's own rule, not
-// the C library's (which follows the locale).
-class TOwnNumbers : public nlohmann::detail::json_sax_dom_parser<json> {
-public:
-    explicit TOwnNumbers(json& target) : nlohmann::detail::json_sax_dom_parser<json>(target, true) {}
-    bool number_float(double value, const std::string& text) {
-        return nlohmann::detail::json_sax_dom_parser<json>::number_float(ParseDouble(text).value_or(value), text);
-    }
-};
 
 // "line 3, column 7" of a byte offset of the text.
 std::string PlaceOfByte(std::string_view text, std::size_t byte) {
@@ -50,6 +43,103 @@ std::string PlaceOfByte(std::string_view text, std::size_t byte) {
 
 bool Ignored(const std::string& key) { return !key.empty() && key.front() == '_'; }
 
+// What a table may hold: enough for a rule of a million values, refused
+// while it is read, long before the values of a 64 MB text would take
+// gigabytes.
+constexpr std::size_t kMaxValues = 2'000'000; // values, keys, lists and objects
+constexpr std::size_t kMaxRules = 200'000;
+
+// Reads the table into a JSON tree as the parser goes: every key at most
+// once in its object, at most kMaxValues values in all, numbers with a
+// fraction read by this program's own rule (not the C library's, which
+// follows the locale), and a fault named by its line and column.
+class TTableReader {
+public:
+    TTableReader(json& root, std::string_view text, const std::string& path) : root_(root), text_(text), path_(path) {}
+
+    bool null() { return Put(json(nullptr)) != nullptr; }
+    bool boolean(bool value) { return Put(json(value)) != nullptr; }
+    bool number_integer(json::number_integer_t value) { return Put(json(value)) != nullptr; }
+    bool number_unsigned(json::number_unsigned_t value) { return Put(json(value)) != nullptr; }
+    bool number_float(json::number_float_t value, const std::string& text) {
+        return Put(json(ParseDouble(text).value_or(value))) != nullptr;
+    }
+    bool string(std::string& value) { return Put(json(std::move(value))) != nullptr; }
+    bool binary(json::binary_t& value) { return Put(json::binary(std::move(value))) != nullptr; }
+    bool start_object(std::size_t) { return Open(json::object()); }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(json::array()); }
+    bool end_array() { return Close(); }
+    bool key(std::string& name) {
+        Count([&] { return PlaceOf(stack_.size() - 1, false); });
+        const auto& object = stack_.back()->get_ref<const json::object_t&>();
+        if (object.find(name) != object.end())
+            Fail(path_, PlaceOf(stack_.size() - 1, false), "the key \"" + name + "\" is given twice");
+        keys_.back() = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+        // A number beyond the range of a double is named where it begins.
+        if (e.id == 406 && token.size() <= position)
+            Fail(path_, PlaceOfByte(text_, position - token.size()), "the number is out of range");
+        Fail(path_, PlaceOfByte(text_, position == 0 ? 0 : position - 1), "the mapping table is not JSON as expected here");
+    }
+
+private:
+    void Count(const std::function<std::string()>& place) {
+        if (++values_ > kMaxValues) Fail(path_, place(), "more than " + FormatInt(kMaxValues) + " values in the mapping table");
+    }
+    json* Put(json&& value) {
+        Count([&] { return PlaceOf(stack_.size(), true); });
+        if (stack_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        json& top = *stack_.back();
+        if (top.is_array()) {
+            auto& list = top.get_ref<json::array_t&>();
+            list.push_back(std::move(value));
+            return &list.back();
+        }
+        return &top.get_ref<json::object_t&>().emplace(keys_.back(), std::move(value)).first->second;
+    }
+    bool Open(json&& container) {
+        json* made = Put(std::move(container));
+        stack_.push_back(made);
+        keys_.emplace_back();
+        return true;
+    }
+    bool Close() {
+        stack_.pop_back();
+        keys_.pop_back();
+        return true;
+    }
+    // The place of the value the first `levels` open objects and lists lead
+    // to ("inputs.roads.rules[2].when"); `next`: in the innermost list, the
+    // value about to be put there.
+    std::string PlaceOf(std::size_t levels, bool next) const {
+        std::string place;
+        for (std::size_t i = 0; i < levels && i < stack_.size(); ++i) {
+            if (stack_[i]->is_array()) {
+                const std::size_t size = stack_[i]->size();
+                const std::size_t index = next && i + 1 == stack_.size() ? size : size - 1;
+                place += "[" + FormatInt(static_cast<std::int64_t>(index)) + "]";
+            } else {
+                if (!place.empty()) place += '.';
+                place += keys_[i];
+            }
+        }
+        return place.empty() ? "the table" : place;
+    }
+
+    json& root_;
+    std::string_view text_;
+    const std::string& path_;
+    std::vector<json*> stack_;
+    std::vector<std::string> keys_; // the key of the value being read, per open object
+    std::size_t values_ = 0;
+};
+
 void CheckKeys(const json& object, std::initializer_list<const char*> known, const std::string& path,
                const std::string& place) {
     if (!object.is_object()) Fail(path, place, "expected an object");
@@ -66,13 +156,13 @@ std::uint32_t CodeOf(const json& value, const std::string& path, const std::stri
     return static_cast<std::uint32_t>(value.get<std::int64_t>());
 }
 
-TMapCell CellOf(const json& value, const std::string& path, const std::string& place) {
-    if (value.is_string()) return {false, value.get<std::string>(), 0};
+TMapCell CellOf(json& value, const std::string& path, const std::string& place) {
+    if (value.is_string()) return {false, std::move(value.get_ref<std::string&>()), 0};
     if (value.is_number()) return {true, {}, value.get<double>()};
     Fail(path, place, "expected a text or a number");
 }
 
-TMapRule RuleOf(const json& j, const std::string& path, const std::string& place) {
+TMapRule RuleOf(json& j, const std::string& path, const std::string& place) {
     CheckKeys(j, {"when", "code", "local"}, path, place);
     TMapRule rule;
     rule.Place = place;
@@ -85,15 +175,18 @@ TMapRule RuleOf(const json& j, const std::string& path, const std::string& place
         if (rule.Local < -1) Fail(path, place + ".local", "expected \"line\", \"area\", \"point\", \"label\", \"vector\", \"template\" or \"auto\"");
     }
     if (j.contains("when")) {
-        const json& when = j.at("when");
+        json& when = j.at("when");
         if (!when.is_object()) Fail(path, place + ".when", "expected an object");
-        for (const auto& [column, values] : when.items()) {
+        for (auto& [column, values] : when.items()) {
             const std::string at = place + ".when." + column;
             std::vector<TMapCell> cells;
-            if (values.is_array())
-                for (std::size_t i = 0; i < values.size(); ++i) cells.push_back(CellOf(values[i], path, at));
-            else
+            if (values.is_array()) {
+                cells.reserve(values.size());
+                for (json& value : values) cells.push_back(CellOf(value, path, at));
+            } else {
                 cells.push_back(CellOf(values, path, at));
+            }
+            values = nullptr;
             rule.When.emplace_back(column, std::move(cells));
         }
     }
@@ -114,6 +207,8 @@ TMapSemantic SemanticOf(const std::string& column, const json& j, const std::str
             if (!values.is_object()) Fail(path, place + ".values", "expected an object");
             for (const auto& [text, value] : values.items())
                 sem.Values.emplace_back(text, CodeOf(value, path, place + ".values." + text, 0xFFFFFFFFu));
+            // sorted by text, for a binary search per cell
+            std::sort(sem.Values.begin(), sem.Values.end());
         }
     }
     if (code->is_string()) sem.ShortName = code->get<std::string>();
@@ -121,17 +216,23 @@ TMapSemantic SemanticOf(const std::string& column, const json& j, const std::str
     return sem;
 }
 
-TMapInput InputOf(const std::string& key, const json& j, const std::string& path) {
+// An entry of "inputs"; `rules` counts the rules of the table so far.
+TMapInput InputOf(const std::string& key, json& j, const std::string& path, std::size_t& rules) {
     const std::string place = "inputs." + key;
     CheckKeys(j, {"rules", "semantics", "others"}, path, place);
     TMapInput input;
     input.Key = key;
     input.Place = place;
     if (j.contains("rules")) {
-        const json& rules = j.at("rules");
-        if (!rules.is_array()) Fail(path, place + ".rules", "expected a list");
-        for (std::size_t i = 0; i < rules.size(); ++i)
-            input.Rules.push_back(RuleOf(rules[i], path, place + ".rules[" + FormatInt(static_cast<std::int64_t>(i)) + "]"));
+        json& list = j.at("rules");
+        if (!list.is_array()) Fail(path, place + ".rules", "expected a list");
+        input.Rules.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = place + ".rules[" + FormatInt(static_cast<std::int64_t>(i)) + "]";
+            if (++rules > kMaxRules) Fail(path, at, "more than " + FormatInt(kMaxRules) + " rules in the mapping table");
+            input.Rules.push_back(RuleOf(list[i], path, at));
+            list[i] = nullptr;
+        }
     }
     if (std::count_if(input.Rules.begin(), input.Rules.end(), [](const TMapRule& r) { return r.When.empty(); }) > 1)
         Fail(path, place + ".rules", "more than one rule without \"when\"");
@@ -196,6 +297,9 @@ TMapTable TMapTable::Load(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(OpenRegularFile(path, size, reason), &std::fclose);
     if (!f) throw FileError(path, "cannot open the mapping table: " + reason);
     std::string text;
+    // read into one allocation of the file's size (a text that grew by
+    // doubling would hold twice that for a moment)
+    text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxTable)) + 65536);
     std::array<char, 65536> chunk;
     for (;;) {
         const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get());
@@ -212,12 +316,14 @@ TMapTable TMapTable::Load(const std::string& path) {
 }
 
 TMapTable TMapTable::Parse(std::string_view text, const std::string& path) {
+    // The parser takes a zero byte for the end of the text and would ignore
+    // the rest.
+    if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos)
+        Fail(path, PlaceOfByte(text, zero), "a zero byte in the mapping table");
     json root;
     try {
-        TOwnNumbers parser(root);
-        json::sax_parse(text, &parser, json::input_format_t::json, true, true);
-    } catch (const json::parse_error& e) {
-        Fail(path, PlaceOfByte(text, e.byte == 0 ? 0 : e.byte - 1), "the mapping table is not JSON as expected here");
+        TTableReader reader(root, text, path);
+        json::sax_parse(text, &reader, json::input_format_t::json, true, true);
     } catch (const json::exception&) {
         Fail(path, PlaceOfByte(text, 0), "the mapping table is not JSON as expected here");
     }
@@ -225,8 +331,16 @@ TMapTable TMapTable::Parse(std::string_view text, const std::string& path) {
     if (!root.contains("inputs") || !root.at("inputs").is_object()) Fail(path, "inputs", "expected an object");
     TMapTable table;
     table.path_ = path;
-    for (const auto& [key, value] : root.at("inputs").items())
-        if (!Ignored(key)) table.inputs_.push_back(InputOf(key, value, path));
+    std::size_t rules = 0;
+    // Entries that differ only by letter case would take the same pairs.
+    std::unordered_map<std::string, std::string> folded;
+    for (auto& [key, value] : root.at("inputs").items()) {
+        if (Ignored(key)) continue;
+        if (const auto [at, fresh] = folded.emplace(FoldLetterCase(key), key); !fresh)
+            Fail(path, "inputs." + key, "\"" + at->second + "\" and \"" + key + "\" name the same pairs (letter case is ignored)");
+        table.inputs_.push_back(InputOf(key, value, path, rules));
+        value = nullptr;
+    }
     return table;
 }
 
@@ -241,10 +355,9 @@ const TMapInput& TMapTable::ForPair(const std::string& mifPath) const {
 
 void TMapTable::CheckColumns(const TMapInput& input, const std::string& mifPath,
                              const std::vector<std::string>& columns) const {
-    auto has = [&](const std::string& name) {
-        const std::string folded = FoldLetterCase(name);
-        return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return FoldLetterCase(c) == folded; });
-    };
+    std::unordered_set<std::string> folded;
+    for (const std::string& c : columns) folded.insert(FoldLetterCase(c));
+    auto has = [&](const std::string& name) { return folded.contains(FoldLetterCase(name)); };
     for (const TMapRule& rule : input.Rules)
         for (const auto& [column, values] : rule.When)
             if (!has(column)) Fail(path_, rule.Place, mifPath + " has no column " + column);

@@ -101,15 +101,13 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
 // tests the row holds.
 void TakeRuleCode(const TMifObject& M, const TTableCodes& table, TBuiltSxfObject& built,
                   std::optional<std::uint8_t>& local) {
-    for (std::size_t i = 0; i < table.Rules.size(); ++i) {
-        if (!RuleHolds(table.Rules[i], M.Values)) continue;
-        const TMapRule& rule = *table.Rules[i].Rule;
-        built.Obj.Code = static_cast<std::int32_t>(rule.Code);
-        built.CodeFromTable = true;
-        built.Rule = static_cast<int>(i);
-        if (rule.Local >= 0) local = static_cast<std::uint8_t>(rule.Local);
-        return;
-    }
+    const int i = table.Matcher.FirstHolding(table.Rules, M.Values);
+    if (i < 0) return;
+    const TMapRule& rule = *table.Rules[static_cast<std::size_t>(i)].Rule;
+    built.Obj.Code = static_cast<std::int32_t>(rule.Code);
+    built.CodeFromTable = true;
+    built.Rule = i;
+    if (rule.Local >= 0) local = static_cast<std::uint8_t>(rule.Local);
 }
 
 // The code of the settings for the object's kind.

@@ -196,11 +196,12 @@ TTableCodes PlanMapped(const TMapInput& input, const TSemanticTable& columns, co
     TTableCodes plan;
     plan.Map = &input;
     plan.Columns.resize(columns.size());
+    std::unordered_map<std::string, std::size_t> positions; // folded name -> the first column of that name
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        positions.emplace(FoldLetterCase(TextToUtf8(columns[i].Name, columns[i].Utf8)), i);
     auto position = [&](const std::string& name) {
-        const std::string folded = FoldLetterCase(name);
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            if (FoldLetterCase(TextToUtf8(columns[i].Name, columns[i].Utf8)) == folded) return i;
-        return columns.size();
+        const auto at = positions.find(FoldLetterCase(name));
+        return at == positions.end() ? columns.size() : at->second;
     };
     for (std::size_t i = 0; i < columns.size(); ++i) {
         TColumnRole& role = plan.Columns[i];
@@ -223,32 +224,175 @@ TTableCodes PlanMapped(const TMapInput& input, const TSemanticTable& columns, co
         for (const auto& [column, values] : rule.When) planned.Tests.emplace_back(position(column), &values);
         plan.Rules.push_back(std::move(planned));
     }
+    plan.Matcher.Build(plan.Rules);
     return plan;
 }
 
-bool RuleHolds(const TPlannedRule& rule, const TSemanticTable& cells) {
-    for (const auto& [column, values] : rule.Tests) {
-        if (column >= cells.size()) return false;
-        const std::string_view raw = Trim(cells[column].Value);
-        const std::string text = TextToUtf8(raw, cells[column].Utf8);
-        const std::optional<double> number = ParseDouble(raw);
-        const bool any = std::any_of(values->begin(), values->end(), [&](const TMapCell& v) {
-            return v.IsNumber ? number && *number == v.Number : v.Text == text;
-        });
-        if (!any) return false;
+namespace {
+
+// Tests of at most this many values are compared one by one.
+constexpr std::size_t kFewValues = 8;
+
+double NumberKey(double value) { return value == 0 ? 0.0 : value; }
+
+// A row's cell as the rules compare it: its text trimmed, in UTF-8, and the
+// number it reads as (none for NaN, which equals nothing).
+struct TCellKey {
+    bool Ready = false;
+    std::string Text;
+    std::optional<double> Number;
+};
+
+const TCellKey& KeyOf(std::vector<TCellKey>& keys, std::size_t slot, const TSiteSem& cell) {
+    TCellKey& key = keys[slot];
+    if (!key.Ready) {
+        const std::string_view raw = Trim(cell.Value);
+        key.Text = TextToUtf8(raw, cell.Utf8);
+        key.Number = ParseDouble(raw);
+        if (key.Number && std::isnan(*key.Number)) key.Number.reset();
+        key.Ready = true;
     }
-    return true;
+    return key;
+}
+
+bool AnyValue(const std::vector<TMapCell>& values, const TCellKey& key) {
+    return std::any_of(values.begin(), values.end(), [&](const TMapCell& v) {
+        return v.IsNumber ? key.Number && *key.Number == v.Number : v.Text == key.Text;
+    });
+}
+
+} // namespace
+
+void TRuleMatcher::Build(const std::vector<TPlannedRule>& rules) {
+    *this = TRuleMatcher();
+    std::unordered_map<std::size_t, std::uint32_t> slotOf;
+    auto slot = [&](std::size_t column) {
+        const auto [at, fresh] = slotOf.emplace(column, static_cast<std::uint32_t>(slots_.size()));
+        if (fresh) slots_.push_back(column);
+        return at->second;
+    };
+    // A rule of several tests is looked up by the one on the column with the
+    // most distinct values: {"KIND": "road", "ID": 7} by its ID.
+    std::vector<std::size_t> distinct;
+    if (std::any_of(rules.begin(), rules.end(), [](const TPlannedRule& r) { return r.Tests.size() > 1; })) {
+        std::vector<TValueSet> seen;
+        for (const TPlannedRule& rule : rules)
+            for (const auto& [column, values] : rule.Tests) {
+                const std::uint32_t s = slot(column);
+                if (s >= seen.size()) seen.resize(s + 1);
+                for (const TMapCell& v : *values) {
+                    if (v.IsNumber) seen[s].Numbers.insert(NumberKey(v.Number));
+                    else seen[s].Texts.insert(v.Text);
+                }
+            }
+        for (const TValueSet& set : seen) distinct.push_back(set.Texts.size() + set.Numbers.size());
+    }
+    std::vector<std::uint32_t> anchorTest(rules.size(), 0);
+    firstCheck_.reserve(rules.size() + 1);
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+        firstCheck_.push_back(static_cast<std::uint32_t>(checks_.size()));
+        const auto& tests = rules[r].Tests;
+        if (tests.empty()) {
+            if (fallback_ < 0) fallback_ = static_cast<int>(r);
+            continue;
+        }
+        std::uint32_t anchor = 0;
+        for (std::uint32_t t = 1; t < tests.size(); ++t)
+            if (distinct[slot(tests[t].first)] > distinct[slot(tests[anchor].first)]) anchor = t;
+        anchorTest[r] = anchor;
+        for (std::uint32_t t = 0; t < tests.size(); ++t) {
+            if (t == anchor) continue;
+            TCheck check{t, slot(tests[t].first), -1};
+            if (tests[t].second->size() > kFewValues) {
+                check.Set = static_cast<std::int32_t>(sets_.size());
+                TValueSet& set = sets_.emplace_back();
+                for (const TMapCell& v : *tests[t].second) {
+                    if (v.IsNumber) set.Numbers.insert(NumberKey(v.Number));
+                    else set.Texts.insert(v.Text);
+                }
+            }
+            checks_.push_back(check);
+        }
+    }
+    firstCheck_.push_back(static_cast<std::uint32_t>(checks_.size()));
+    // Each value's rules in rising order: put in from the last rule.
+    std::vector<std::int32_t> anchorOfSlot;
+    for (std::size_t r = rules.size(); r-- > 0;) {
+        const auto& tests = rules[r].Tests;
+        if (tests.empty()) continue;
+        const auto& [column, values] = tests[anchorTest[r]];
+        const std::uint32_t s = slot(column);
+        if (s >= anchorOfSlot.size()) anchorOfSlot.resize(s + 1, -1);
+        if (anchorOfSlot[s] < 0) {
+            anchorOfSlot[s] = static_cast<std::int32_t>(anchors_.size());
+            anchors_.emplace_back().Slot = s;
+        }
+        TAnchor& a = anchors_[static_cast<std::size_t>(anchorOfSlot[s])];
+        const auto rule = static_cast<std::uint32_t>(r);
+        auto put = [&](std::uint32_t& head) {
+            if (head != kEnd && postings_[head].Rule == rule) return; // a value the test names twice
+            postings_.push_back({rule, head});
+            head = static_cast<std::uint32_t>(postings_.size() - 1);
+        };
+        for (const TMapCell& v : *values) {
+            if (v.IsNumber) put(a.Numbers.emplace(NumberKey(v.Number), kEnd).first->second);
+            else put(a.Texts.emplace(v.Text, kEnd).first->second);
+        }
+    }
+}
+
+int TRuleMatcher::FirstHolding(const std::vector<TPlannedRule>& rules, const TSemanticTable& cells) const {
+    std::vector<TCellKey> keys(slots_.size());
+    // The other tests of a rule whose anchor the row meets.
+    auto holds = [&](std::uint32_t r) {
+        for (std::uint32_t c = firstCheck_[r]; c < firstCheck_[r + 1]; ++c) {
+            const TCheck& check = checks_[c];
+            const std::size_t column = slots_[check.Slot];
+            if (column >= cells.size()) return false;
+            const TCellKey& key = KeyOf(keys, check.Slot, cells[column]);
+            if (check.Set < 0) {
+                if (!AnyValue(*rules[r].Tests[check.Test].second, key)) return false;
+                continue;
+            }
+            const TValueSet& set = sets_[static_cast<std::size_t>(check.Set)];
+            if (!set.Texts.contains(key.Text) && !(key.Number && set.Numbers.contains(NumberKey(*key.Number))))
+                return false;
+        }
+        return true;
+    };
+    std::uint32_t best = fallback_ < 0 ? kEnd : static_cast<std::uint32_t>(fallback_);
+    auto walk = [&](std::uint32_t posting) {
+        for (; posting != kEnd; posting = postings_[posting].Next) {
+            const std::uint32_t r = postings_[posting].Rule;
+            if (r >= best) return;
+            if (holds(r)) {
+                best = r;
+                return;
+            }
+        }
+    };
+    for (const TAnchor& anchor : anchors_) {
+        const std::size_t column = slots_[anchor.Slot];
+        if (column >= cells.size()) continue;
+        const TCellKey& key = KeyOf(keys, anchor.Slot, cells[column]);
+        if (const auto at = anchor.Texts.find(key.Text); at != anchor.Texts.end()) walk(at->second);
+        if (key.Number)
+            if (const auto at = anchor.Numbers.find(NumberKey(*key.Number)); at != anchor.Numbers.end()) walk(at->second);
+    }
+    return best == kEnd ? -1 : static_cast<int>(best);
 }
 
 bool AddMappedSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell, bool utf8) {
     const std::string_view text = Trim(cell);
     if (role.ValueMap) {
+        // the map is sorted by its texts
         const std::string key = TextToUtf8(text, utf8);
-        for (const auto& [from, value] : *role.ValueMap)
-            if (from == key) {
-                AddWholeSemantic(obj, role.SemCode, value);
-                return true;
-            }
+        const auto at = std::lower_bound(role.ValueMap->begin(), role.ValueMap->end(), key,
+                                         [](const auto& entry, const std::string& k) { return entry.first < k; });
+        if (at != role.ValueMap->end() && at->first == key) {
+            AddWholeSemantic(obj, role.SemCode, at->second);
+            return true;
+        }
     }
     if (role.Rsc && !role.Rsc->Values.empty()) {
         // A value's name, else a number that is one of the coded values.

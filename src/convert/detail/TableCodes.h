@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace sxfmif {
@@ -35,6 +37,52 @@ struct TPlannedRule {
     std::vector<std::pair<std::size_t, const std::vector<TMapCell>*>> Tests; // column position, its values
 };
 
+// Finds the first rule, in the table's order, whose every test a row holds,
+// through hashes of the values the rules accept: each rule is looked up by
+// one of its tests (its anchor: the test on the column with the most
+// distinct values among the rules, so the most selective one), and only the
+// rules whose anchor the row's cell meets have their other tests checked.
+// A table of a million values costs a row about what a table of ten does.
+class TRuleMatcher {
+public:
+    void Build(const std::vector<TPlannedRule>& rules);
+    // The index of the rule, or -1 when none holds.
+    int FirstHolding(const std::vector<TPlannedRule>& rules, const TSemanticTable& cells) const;
+
+private:
+    // The values of a test by their text (UTF-8, exact) and by their number
+    // (numeric equality; both zeros as +0).
+    struct TValueSet {
+        std::unordered_set<std::string_view> Texts;
+        std::unordered_set<double> Numbers;
+    };
+    // A column some rules are looked up by: value -> the first of its rules
+    // in postings_.
+    struct TAnchor {
+        std::uint32_t Slot = 0; // the tested column's slot
+        std::unordered_map<std::string_view, std::uint32_t> Texts;
+        std::unordered_map<double, std::uint32_t> Numbers;
+    };
+    struct TPosting {
+        std::uint32_t Rule;
+        std::uint32_t Next; // the next rule of the same value (in rising order), or kEnd
+    };
+    struct TCheck {
+        std::uint32_t Test = 0; // the rule's test
+        std::uint32_t Slot = 0;
+        std::int32_t Set = -1; // its values in sets_, or -1: few enough to compare one by one
+    };
+    static constexpr std::uint32_t kEnd = 0xFFFFFFFFu;
+
+    std::vector<std::size_t> slots_; // the tested columns' positions, by slot
+    std::vector<TAnchor> anchors_;
+    std::vector<TPosting> postings_;
+    std::vector<TCheck> checks_;            // the tests other than the anchor, rule by rule
+    std::vector<std::uint32_t> firstCheck_; // per rule, and one past the last
+    std::vector<TValueSet> sets_;
+    int fallback_ = -1; // the first rule without tests
+};
+
 struct TTableCodes {
     std::vector<TColumnRole> Columns; // by column position
     bool HasCode = false;
@@ -43,6 +91,7 @@ struct TTableCodes {
     // come from the rules and cells that do not fit their semantic are left out.
     const TMapInput* Map = nullptr;
     std::vector<TPlannedRule> Rules;
+    TRuleMatcher Matcher;
 };
 
 // The roles of the columns: CODE or CLCODE the classification code, LOCAL
@@ -57,9 +106,6 @@ TTableCodes PlanColumns(const TSemanticTable& columns, const std::vector<std::st
 // numbers them (as the reader did).
 TTableCodes PlanMapped(const TMapInput& input, const TSemanticTable& columns, const std::vector<std::string>& types,
                        const TRscClassifier* rsc);
-
-// Whether a row's cells hold every test of a rule.
-bool RuleHolds(const TPlannedRule& rule, const TSemanticTable& cells);
 
 // A cell under a semantic of the mapping table: false, and nothing added,
 // when it does not fit the semantic (a value none of its coded values takes,
