@@ -89,6 +89,12 @@ std::string Summary(const std::string& input, const std::string& output, const T
         s += why;
         firstWhy = false;
     }
+    // Damage in the pair, never silent.
+    if (stats.ReadInPart > 0)
+        s += ", " + FormatInt(stats.ReadInPart) + " read in part (the MIF text ends inside " +
+             (stats.ReadInPart == 1 ? "it" : "them") + ")";
+    if (stats.SurplusRows > 0)
+        s += ", " + FormatInt(stats.SurplusRows) + " MID row" + (stats.SurplusRows == 1 ? "" : "s") + " left over";
     s += ", " + FormatInt(stats.CodeChanged) + " changed code, " + FormatInt(stats.LostSemantics) + " lost a semantic";
     if (!stats.Warnings.empty())
         s += ", " + FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
@@ -167,7 +173,7 @@ TMifToSxfStats ConvertTimed(const TMifToSxfSettings& settings, const Mif2SxfOpti
     if (owner.Quiet() && !stats.Warnings.empty())
         owner.Notice(FormatInt(static_cast<std::int64_t>(stats.Warnings.size())) + " warning" +
                      (stats.Warnings.size() == 1 ? "" : "s"));
-    if (stats.Lost > 0 || stats.Unclassified > 0) base.MarkLoss();
+    if (stats.WithLoss()) base.MarkLoss();
     return stats;
 }
 

@@ -363,7 +363,7 @@ void TFormPresenter::ConvertJob(const TBatchJob& Job, TMadeFolders& Made) {
             settings.SxfPath = Job.Output;
             Made.Make(Utf8FromPath(PathFromUtf8(Job.Output).parent_path()));
             FMifStats = ConvertMifToSxf(settings, *this);
-            FResultIsWarning = line.Lost = FMifStats.Lost > 0;
+            FResultIsWarning = line.Lost = FMifStats.WithLoss();
             line.Text = MifDoneLine(Job.Output).Plain;
             FBatch.Written.push_back(Job.Output);
             FBatch.Objects += FMifStats.Objects;
@@ -423,7 +423,7 @@ TStatusLine TFormPresenter::DoneLine() {
     // A sheet that lost records, or a pair with objects whose geometry could
     // not be kept, is no plain result: the warning form says what is
     // missing, the warnings list why.
-    FResultIsWarning = FFields.Page == TPage::SxfToMif ? !FSxfStats.Loss.empty() : FMifStats.Lost > 0;
+    FResultIsWarning = FFields.Page == TPage::SxfToMif ? !FSxfStats.Loss.empty() : FMifStats.WithLoss();
     TStatusLine line = FFields.Page == TPage::SxfToMif ? SxfDoneLine() : MifDoneLine(FFields.MifPage.Sxf);
     AddWarningsLink(line);
     if (FResultIsWarning) MarkWarning(line);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <cstring>
@@ -107,5 +109,63 @@ TEST(DamagedPassport, PlacedByTheFieldThatGivesTheAnswerOrRefused) {
         if (!c.refused) {
             EXPECT_NE(out.find(c.said), std::string::npos) << "the summary names the damage: " << out;
         }
+    }
+}
+
+// A MIF cut inside an object, and MID rows beyond the last object: the
+// objects read are written, and the damage is a loss the summary names.
+TEST(DamagedPair, CutObjectsAndLeftOverRowsAreLosses) {
+    const std::string head = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\n"
+                             "CoordSys Earth Projection 1, 104\nColumns 1\n  NAME Char(10)\nData\n\n";
+    struct Case {
+        const char* what;
+        std::string mif, mid;
+        const char* said; // in the summary
+    };
+    const Case cases[] = {
+        {"a PLINE cut", head + "Point 37.5 55.5\nPline 5\n37 55\n38 56\n", "\"a\"\n\"b\"\n", "1 read in part"},
+        {"a REGION cut", head + "Point 37.5 55.5\nRegion 1\n 5\n37 55\n38 56\n", "\"a\"\n\"b\"\n", "1 read in part"},
+        {"rows left over", head + "Point 37.5 55.5\n", "\"a\"\n\"b\"\n\"c\"\n", "2 MID rows left over"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteText(dir.File("t.mif"), c.mif);
+        WriteText(dir.File("t.mid"), c.mid);
+        std::string out, err;
+        EXPECT_EQ(Cli({"mif2sxf", "--strict", dir.File("t.mif"), "-o", dir.File("t.sxf")}, &out, &err), 1) << out << err;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_TRUE(std::filesystem::exists(dir.File("t.sxf"))); // what was read is kept
+        EXPECT_EQ(Cli({"mif2sxf", dir.File("t.mif"), "-o", dir.File("t2.sxf")}, &out, &err), 0) << err;
+    }
+}
+
+// A MID that is there but is not a regular file is refused as a MIF would
+// be, never taken for a missing one.
+TEST(DamagedPair, AMidThatIsNoRegularFileIsRefused) {
+    const std::string mif = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\n"
+                            "CoordSys Earth Projection 1, 104\nColumns 1\n  NAME Char(10)\nData\n\nPoint 37.5 55.5\n";
+    struct Case {
+        const char* what;
+        void (*make)(const TempDir&);
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.File("t.mid").c_str(), 0644), 0); }},
+        {"a folder", [](const TempDir& d) { std::filesystem::create_directory(d.File("t.mid")); }},
+        {"a link to a FIFO",
+         [](const TempDir& d) {
+             ASSERT_EQ(::mkfifo(d.File("pipe").c_str(), 0644), 0);
+             std::filesystem::create_symlink(d.File("pipe"), d.File("t.MID"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteText(dir.File("t.mif"), mif);
+        c.make(dir);
+        std::string out, err;
+        EXPECT_EQ(Cli({"mif2sxf", dir.File("t.mif"), "-o", dir.File("t.sxf")}, &out, &err), 1) << out;
+        EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("t.sxf")));
     }
 }

@@ -145,6 +145,7 @@ const char* const kEnglishMessages[] = {
     "/d/a.mif: cannot write: No space left on device",
     "/d/a.mif: cannot replace: Permission denied (write-protected)",
     "/d/a.mif: cannot replace: not a regular file (a device, a FIFO or a folder)",
+    "/d/a.mid: cannot open: not a regular file",
     "the metric kind of the passport (byte 96) says real coordinates, its copy (byte 444) device units: read as device "
     "units, as the device frame says",
     "the metric kind of the passport (byte 96) is damaged: read as its copy (byte 444) says",

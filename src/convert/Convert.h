@@ -159,6 +159,15 @@ struct TMifToSxfStats {
     // With a classifier: the objects written of codes it lacks (each code
     // and localization named in a warning).
     std::int64_t Unclassified = 0;
+    // Damage in the pairs: objects the MIF text ends inside (written with
+    // what was read of them), and MID rows beyond the last MIF object.
+    std::int64_t ReadInPart = 0;
+    std::int64_t SurplusRows = 0;
+
+    // Something of the input did not reach the sheet as it was: objects left
+    // out with their geometry, read in part, rows left over, codes the
+    // classifier lacks. A batch counts it as a loss; --strict fails on it.
+    bool WithLoss() const { return Lost > 0 || ReadInPart > 0 || SurplusRows > 0 || Unclassified > 0; }
 };
 
 // The owner of a running conversion: the window or the command line. The

@@ -382,6 +382,7 @@ TMifToSxfStats ConvertPairs(const TMifToSxfSettings& Settings, TConvertOwner& Ow
         reader.UnwantedColumns = UnwantedColumns(table);
         const TSemanticTable columns = reader.Columns;
         ahead.Read(reader, pairs[i].Path);
+        stats.SurplusRows += reader.SurplusRows;
         handler.FinishPair(columns);
         stats.Inputs.push_back({pairs[i].Path, stats.Objects - before.Objects, stats.LeftOut - before.LeftOut});
         done += pairs[i].Size;
@@ -473,6 +474,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
     writer.CreateSxf(Settings.SxfPath, header, projection, NamedColumns(reader.Columns, Settings.KeepFieldNames, handler));
     handler.Rsc = rsc.get();
     ahead.Read(reader, Settings.MifPath);
+    stats.SurplusRows = reader.SurplusRows;
     handler.ReportUnclassified();
     stats.CoordSys = FinishSheet(writer, mifCrs, Owner);
     return stats;

@@ -64,15 +64,23 @@ std::string FindMidFile(const std::string& mifPath) {
     fs::path wanted = mif;
     wanted.replace_extension(".mid");
     std::error_code ec;
+    // A MID that is there but is no regular file (a FIFO, a device, a
+    // folder, a link to one) is refused as a MIF of that kind would be.
+    auto regular = [&ec](const fs::path& p) {
+        const fs::file_status st = fs::status(p, ec);
+        if (!fs::exists(st)) return false;
+        if (!fs::is_regular_file(st)) throw FileError(Utf8FromPath(p), "cannot open: not a regular file");
+        return true;
+    };
     for (const char* ext : {".mid", ".MID", ".Mid"}) {
         fs::path p = mif;
         p.replace_extension(ext);
-        if (fs::is_regular_file(p, ec)) return p.string();
+        if (regular(p)) return p.string();
     }
     const fs::path dir = mif.has_parent_path() ? mif.parent_path() : fs::path(".");
     const std::string want = AsciiUpper(wanted.filename().string());
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (AsciiUpper(it->path().filename().string()) == want && it->is_regular_file(ec)) return it->path().string();
+        if (AsciiUpper(it->path().filename().string()) == want && regular(it->path())) return it->path().string();
     }
     return {};
 }
@@ -429,6 +437,7 @@ void TMifReader::FinishReading() {
         std::int64_t surplus = 0, first = 0;
         while (midIn_->Next(row, 0))
             if (surplus++ == 0) first = row.Line;
+        SurplusRows = surplus;
         if (surplus > 0)
             Warn(MidFileName + ":" + FormatInt(first) + ": " + FormatInt(surplus) + " row" +
                  (surplus == 1 ? "" : "s") + " beyond the last MIF object, from here, left out");
@@ -461,6 +470,7 @@ void TMifReader::PlaceText(TMifObject& Obj) const {
 
 void TMifReader::ReadMif(const std::string& FileName) {
     reading_ = false;
+    SurplusRows = 0;
     ReadMifHeader(FileName);
     // The header's warnings reach the receiver once, however often the
     // header was read.
@@ -552,6 +562,7 @@ void TMifReader::ReadObject(const std::string& FileName, const std::string& Word
     }
     for (auto& part : parts) {
         part.Row = row;
+        part.Cut = ctx.TextEnded && !ctx.NotNumbers;
         if (MifKindOf(part) == TMifKind::Label) {
             part.Values = rowValues_;
             Sink.Pending.push_back(std::move(part));

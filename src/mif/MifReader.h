@@ -89,6 +89,9 @@ public:
     std::vector<TMifColumn> ColumnTypes;
     // Columns the header declares.
     std::int64_t DeclaredColumns = 0;
+    // MID rows beyond the last MIF object, left out (known when the pair
+    // has been read).
+    std::int64_t SurplusRows = 0;
     // The MIF header's Charset as written. Texts are read in it into this
     // system's texts (code page 1251, or UTF-8 where 1251 lacks a
     // character); "Neutral" (or no Charset line) reads a text that is

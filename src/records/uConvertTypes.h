@@ -135,6 +135,8 @@ struct TMifObject {
     // Points read past the most an object keeps (the reader's
     // MaxObjectPoints), not kept.
     std::int64_t PointsLeftOut = 0;
+    // The text ends inside it: it holds only what was read of it.
+    bool Cut = false;
 };
 
 // One code of the semantic catalogue of a whole SXF file.

@@ -36,6 +36,7 @@ void CopyScalars(const TMifObject& From, TMifObject& To) {
     To.Row = From.Row;
     To.NotNumbers = From.NotNumbers;
     To.PointsLeftOut = From.PointsLeftOut;
+    To.Cut = From.Cut;
 }
 
 } // namespace

@@ -45,6 +45,7 @@ void TMifToSxfHandler::MifObject(const TMifObject& Obj, int Percent) {
     // used again.
     TBuiltSxfObject& built = built_;
     BuildSxfObject(Obj, *kindCodes_, table_, built);
+    if (Obj.Cut) ++stats_.ReadInPart;
     if (Obj.Kind >= 0 && !Obj.NotNumbers) {
         if (!built.CodeFromTable) ++stats_.CodeChanged;
         if (built.LostSemantic) ++stats_.LostSemantics;
