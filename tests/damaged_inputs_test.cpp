@@ -169,3 +169,43 @@ TEST(DamagedPair, AMidThatIsNoRegularFileIsRefused) {
         EXPECT_FALSE(std::filesystem::exists(dir.File("t.sxf")));
     }
 }
+
+// A record whose point count is below what its metric holds is read in part:
+// damaged, and said so, never whole.
+TEST(DamagedRecord, PointCountsBelowTheMetricAreReadInPart) {
+    struct Case {
+        const char* what;
+        std::uint16_t stated; // of the 198 points stored
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"the count as stored", 198, false},
+        {"a count of 100", 100, true},
+        {"a count of 0", 0, true},
+        {"one point short", 197, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordSpec rec;
+        rec.code = 31410000;
+        rec.pointCount = c.stated;
+        for (int i = 0; i < 198; ++i) rec.metric.f64(5000000.0 + i).f64(7500000.0 + i);
+        Bytes file = SxfHeaderBytes(SxfHeaderSpec{.recordCount = 1});
+        file.add(RecordBytes(rec));
+        TempDir dir;
+        WriteBytes(dir.File("a.sxf"), file.data);
+        TSxfReader reader;
+        ASSERT_TRUE(reader.OpenSxf(dir.File("a.sxf"))) << reader.FailReason;
+        ASSERT_TRUE(reader.FirstObject());
+        EXPECT_EQ(reader.RecordDamaged, c.damaged);
+        ASSERT_EQ(reader.Current.Metric.size(), 1u);
+        EXPECT_EQ(reader.Current.Metric[0].Points.size(), c.stated);
+
+        std::string out, err;
+        std::filesystem::create_directory(dir.File("out"));
+        EXPECT_EQ(Cli({"sxf2mif", "--strict", dir.File("a.sxf"), "-o", dir.File("out") + "/"}, &out, &err),
+                  c.damaged ? 1 : 0)
+            << out << err;
+        EXPECT_EQ(out.find("1 record damaged") != std::string::npos, c.damaged) << out;
+    }
+}

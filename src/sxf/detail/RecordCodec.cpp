@@ -471,6 +471,9 @@ void DecodeRecordMetric(RecordCursor cur, const TRecordContext& ctx, TSxfObj& Ob
         DecodePoints(cur, ctx, ek, esize, relative, count, fill);
         if (hasText) m.Text = DecodeLabel(cur, unicode, ctx.TextEncoding, i + 1 == contours, m.TextUtf8);
     }
+    // A metric that holds more elements than its counts give: the counts
+    // are damaged, and the points past them are lost.
+    if (cur.Remaining() >= esize) throw RecordEnd{};
 }
 
 void DecodeRecordSemantics(RecordCursor cur, TSxfObj& Obj) {
