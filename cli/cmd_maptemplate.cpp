@@ -9,6 +9,7 @@
 #include "Batch.h"
 #include "Commands.h"
 
+#include "convert/MapTable.h"
 #include "convert/NameWords.h"
 #include "mif/MifReader.h"
 #include "rsc/uRscClassifier.h"
@@ -293,6 +294,16 @@ std::string RuleTail(const TNameIndex& names, std::string_view candidate, TMifKi
     return s + ", \"local\": \"" + (kind == TMifKind::None ? "auto" : KindName(kind)) + "\"";
 }
 
+// Whether each column is the first of its name (letter case aside): a table
+// names a column once, and columns of one name are all taken by that key.
+std::vector<bool> FirstOfEachName(const TLayerFacts& layer) {
+    std::vector<bool> first(layer.Columns.size());
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < layer.Columns.size(); ++i)
+        first[i] = seen.insert(FoldLetterCase(ColumnName(layer.Columns[i]))).second;
+    return first;
+}
+
 // The classifier's semantic of each column (none without a classifier).
 std::vector<TSemanticMatch> ColumnSemantics(const TLayerFacts& layer, const TNameIndex& names) {
     std::vector<TSemanticMatch> found;
@@ -303,10 +314,11 @@ std::vector<TSemanticMatch> ColumnSemantics(const TLayerFacts& layer, const TNam
 void WriteRules(std::string& out, const TLayerFacts& layer, const TNameIndex& names,
                 const std::vector<TSemanticMatch>& semantics) {
     const TMifKind kind = OneKind(layer);
+    const std::vector<bool> first = FirstOfEachName(layer);
     out += "      \"rules\": [\n";
     for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
         const TColumnValues& values = layer.Values[i];
-        if (!values.Text) continue;
+        if (!values.Text || !first[i]) continue;
         const std::string column = Quoted(ColumnName(layer.Columns[i]));
         if (values.TooMany) {
             out += "        // " + column + ": more than " + FormatInt(kMaxRuleValues) + " values, no rules\n";
@@ -330,9 +342,10 @@ void WriteRules(std::string& out, const TLayerFacts& layer, const TNameIndex& na
 // words with a column's name, and are left for a person to take.
 void WriteSemanticSuggestions(std::string& out, const TLayerFacts& layer, const std::vector<TSemanticMatch>& semantics) {
     std::string list;
+    const std::vector<bool> first = FirstOfEachName(layer);
     for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
         const TRscSemantic* sem = semantics[i].Semantic;
-        if (!sem) continue;
+        if (!sem || !first[i]) continue;
         list += std::string(list.empty() ? "" : ",") + "\n        " + Quoted(ColumnName(layer.Columns[i])) +
                 ": {\"code\": " + FormatInt(sem->Code) + ", \"name\": " + Quoted(Cp1251ToUtf8(sem->Name));
         if (!sem->ShortName.empty()) list += ", \"short_name\": " + Quoted(Cp1251ToUtf8(sem->ShortName));
@@ -348,16 +361,24 @@ void WriteLayer(std::string& out, const TLayerFacts& layer, const TNameIndex& na
     out += "    " + Quoted(layer.Stem) + ": {\n      \"_geometry\": {";
     for (std::size_t i = 0; i < layer.Kinds.size(); ++i)
         out += std::string(i ? ", " : "") + "\"" + KindName(layer.Kinds[i].first) + "\": " + FormatInt(layer.Kinds[i].second);
+    const std::vector<bool> first = FirstOfEachName(layer);
     out += "},\n      \"_columns\": {";
-    for (std::size_t i = 0; i < layer.Columns.size(); ++i)
-        out += std::string(i ? ", " : "") + Quoted(ColumnName(layer.Columns[i])) + ": " + Quoted(layer.Columns[i].TypeText);
+    bool any = false;
+    for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
+        if (!first[i]) continue;
+        out += std::string(any ? ", " : "") + Quoted(ColumnName(layer.Columns[i])) + ": " + Quoted(layer.Columns[i].TypeText);
+        any = true;
+    }
     out += "},\n";
     WriteRules(out, layer, names, semantics);
     WriteSemanticSuggestions(out, layer, semantics);
     out += "      // a semantic code or short name per column; 0: not written\n      \"semantics\": {";
+    any = false;
     for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
+        if (!first[i]) continue;
         const std::uint32_t code = semantics[i].Sure.Exact ? semantics[i].Semantic->Code : 0;
-        out += std::string(i ? "," : "") + "\n        " + Quoted(ColumnName(layer.Columns[i])) + ": " + FormatInt(code);
+        out += std::string(any ? "," : "") + "\n        " + Quoted(ColumnName(layer.Columns[i])) + ": " + FormatInt(code);
+        any = true;
     }
     out += std::string(layer.Columns.empty() ? "" : "\n      ") + "}\n    }" + (last ? "" : ",") + "\n";
 }

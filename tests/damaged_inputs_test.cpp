@@ -209,3 +209,69 @@ TEST(DamagedRecord, PointCountsBelowTheMetricAreReadInPart) {
         EXPECT_EQ(out.find("1 record damaged") != std::string::npos, c.damaged) << out;
     }
 }
+
+// Small faults of a pair's header and cells: each said, none passed over.
+TEST(DamagedPair, HeaderAndCellFaultsAreSaid) {
+    const std::string head = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\n";
+    const std::string coordSys = "CoordSys Earth Projection 1, 104\n";
+    const std::string oneColumn = "Columns 1\n  NAME Char(10)\nData\n\nPoint 37.5 55.5\n";
+    struct Case {
+        const char* what;
+        std::string mif;
+        std::string mid;
+        std::vector<std::string> extra; // options
+        int code;
+        const char* said; // in stdout or stderr
+    };
+    const Case cases[] = {
+        {"a UTF-16 MID", head + coordSys + oneColumn, std::string("\xFF\xFE\"\0a\0\"\0", 8), {}, 1, "UTF-16"},
+        {"Columns far beyond the list", head + coordSys + "Columns 2000000000\n  NAME Char(10)\nData\n\nPoint 37.5 55.5\n",
+         "\"a\"\n", {}, 0, "announces 2000000000 columns and lists 1"},
+        {"Bounds min above max", head + "CoordSys NonEarth Units \"m\" Bounds (10, 10) (0, 0)\n" + oneColumn, "\"a\"\n", {}, 0,
+         "are no rectangle"},
+        {"Bounds not numbers", head + "CoordSys NonEarth Units \"m\" Bounds (nan, 0) (10, 10)\n" + oneColumn, "\"a\"\n", {}, 0,
+         "are no rectangle"},
+        {"a cell no coded value fits", head + coordSys + oneColumn, "\"nonesuch\"\n", {"--map", "MAP", "--rsc", "RSC"}, 0,
+         "1 lost a semantic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteText(dir.File("t.mif"), c.mif);
+        WriteText(dir.File("t.mid"), c.mid);
+        WriteText(dir.File("map.json"), R"({"inputs": {"t": {"rules": [{"code": 53612000, "local": "point"}],
+                                           "semantics": {"NAME": 20001}}}})");
+        std::vector<std::string> args = {"mif2sxf", dir.File("t.mif"), "-o", dir.File("t.sxf")};
+        for (const std::string& e : c.extra) args.push_back(e == "MAP" ? dir.File("map.json") : e == "RSC" ? DefaultRsc() : e);
+        std::string out, err;
+        EXPECT_EQ(Cli(args, &out, &err), c.code) << out << err;
+        EXPECT_NE((out + err).find(c.said), std::string::npos) << out << err;
+    }
+}
+
+// map-template writes a column name once however many columns share it, so
+// that the table it writes loads.
+TEST(DamagedPair, MapTemplateNamesAColumnOnce) {
+    TempDir dir;
+    std::string mif = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\nCoordSys Earth Projection 1, 104\n"
+                      "Columns 300\n";
+    std::string mid;
+    for (int i = 0; i < 300; ++i) {
+        mif += "  A Char(4)\n";
+        mid += std::string(i ? "," : "") + "\"x\"";
+    }
+    WriteText(dir.File("t.mif"), mif + "Data\n\nPoint 37.5 55.5\n");
+    WriteText(dir.File("t.mid"), mid + "\n");
+    std::string out, err;
+    ASSERT_EQ(Cli({"map-template", dir.File("t.mif"), "-o", dir.File("map.json")}, &out, &err), 0) << err;
+    std::string table = ReadText(dir.File("map.json"));
+    std::size_t keys = 0;
+    for (std::size_t at = table.find("\"A\": 0"); at != std::string::npos; at = table.find("\"A\": 0", at + 1)) ++keys;
+    EXPECT_EQ(keys, 1u) << table.substr(0, 400);
+    // filled in as a user would: a code for the rows
+    for (std::size_t at = table.find("\"code\": 0"); at != std::string::npos; at = table.find("\"code\": 0", at))
+        table.replace(at, 9, "\"code\": 100");
+    WriteText(dir.File("map.json"), table);
+    EXPECT_EQ(Cli({"mif2sxf", dir.File("t.mif"), "--map", dir.File("map.json"), "-o", dir.File("t.sxf")}, &out, &err), 0)
+        << err;
+}

@@ -146,6 +146,10 @@ const char* const kEnglishMessages[] = {
     "/d/a.mif: cannot replace: Permission denied (write-protected)",
     "/d/a.mif: cannot replace: not a regular file (a device, a FIFO or a folder)",
     "/d/a.mid: cannot open: not a regular file",
+    "/d/a.mif:5: the header announces 2000000000 columns and lists 1; the listed ones are read",
+    "/d/a.mif:4: the CoordSys Bounds \"Bounds (10, 10) (0, 0)\" are no rectangle; left aside",
+    "/d/a.mid:1: the MID file is UTF-16 (it begins with a UTF-16 byte order mark); save it as UTF-8 or in the "
+    "charset of its MIF",
     "the metric kind of the passport (byte 96) says real coordinates, its copy (byte 444) device units: read as device "
     "units, as the device frame says",
     "the metric kind of the passport (byte 96) is damaged: read as its copy (byte 444) says",

@@ -281,7 +281,12 @@ void TMifReader::ReadColumns() {
     const std::string rest = in.RestOfLine();
     auto n = ParseInt(rest);
     if (!n || *n < 0) in.Fail("the Columns count " + detail::QuoteForMessage(rest) + " is not a number");
+    const std::int64_t line = in.LineNumber();
+    const std::int64_t before = DeclaredColumns;
     for (std::int64_t i = 1; i <= *n && !headerData_; ++i) ReadColumnLine(i);
+    if (DeclaredColumns - before < *n)
+        Warn(mifFileName_ + ":" + FormatInt(line) + ": the header announces " + FormatInt(*n) + " columns and lists " +
+             FormatInt(DeclaredColumns - before) + "; the listed ones are read");
 }
 
 // The column line numbered Index (1-based), past blank lines; a Data line
@@ -323,8 +328,33 @@ void TMifReader::ReadColumnLine(std::int64_t Index) {
     ColumnTypes.push_back(std::move(type));
 }
 
+// The extent a CoordSys clause's Bounds give must be a rectangle; nothing
+// here uses it, but one that is none says the header is damaged.
+void TMifReader::CheckBounds() {
+    const std::string upper = AsciiUpper(HeaderCoordSys);
+    const std::size_t at = upper.find("BOUNDS");
+    if (at == std::string::npos) return;
+    const std::string_view text = HeaderCoordSys;
+    auto separator = [](char c) { return c == '(' || c == ')' || c == ',' || c == ' ' || c == '\t'; };
+    double numbers[4] = {};
+    std::size_t count = 0;
+    bool sound = true;
+    for (std::size_t i = at + 6; count < 4 && sound;) {
+        while (i < text.size() && separator(text[i])) ++i;
+        const std::size_t begin = i;
+        while (i < text.size() && !separator(text[i])) ++i;
+        const std::optional<double> v = ParseDouble(text.substr(begin, i - begin));
+        sound = begin < i && v.has_value() && std::isfinite(*v);
+        if (sound) numbers[count++] = *v;
+    }
+    if (!sound || numbers[0] > numbers[2] || numbers[1] > numbers[3])
+        Warn(mifFileName_ + ":" + FormatInt(HeaderCoordSysLine) + ": the CoordSys Bounds " +
+             detail::QuoteForMessage(HeaderCoordSys.substr(at)) + " are no rectangle; left aside");
+}
+
 // The warnings about the columns, and the MID file.
 void TMifReader::FinishHeader(const std::string& FileName) {
+    CheckBounds();
     if (beyondCodes_ > 0)
         Warn(firstBeyond_ + (beyondCodes_ > 1 ? " (and " + FormatInt(beyondCodes_ - 1) + " more columns)" : "") +
              ": the values are left out");

@@ -87,7 +87,7 @@ public:
     TSemanticTable Columns;
     // The declared type of each column, in the order of Columns.
     std::vector<TMifColumn> ColumnTypes;
-    // Columns the header declares.
+    // Columns the header lists.
     std::int64_t DeclaredColumns = 0;
     // MID rows beyond the last MIF object, left out (known when the pair
     // has been read).
@@ -128,6 +128,7 @@ private:
     void ReadData();
     void ReadHeaderLine(std::string_view Token);
     void ReadColumnLine(std::int64_t Index);
+    void CheckBounds();
     void FinishHeader(const std::string& FileName);
     // Objects.
     void ReadObjectLine(const std::string& FileName, TObjectSink& Sink);

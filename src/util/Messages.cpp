@@ -106,6 +106,12 @@ constexpr std::pair<const char*, const char*> kPhrases[] = {
     {R"(record (\d+) of table (\w+) has a bad length (\d+))", "запись $1 таблицы $2 имеет неверную длину $3"},
     {R"(the coded values of semantic (\d+) lie past the end of the file)",
      "кодированные значения семантики $1 лежат за концом файла"},
+    // damage in a MIF header or a MID file
+    {R"(the header announces (\d+) columns and lists (\d+); the listed ones are read)",
+     "заголовок объявляет столбцов: $1, а перечисляет: $2; читаются перечисленные"},
+    {R"x(the CoordSys Bounds (.*) are no rectangle; left aside)x", "границы CoordSys $1 — не прямоугольник; не учитываются"},
+    {R"(the MID file is UTF-16 \(it begins with a UTF-16 byte order mark\); save it as UTF-8 or in the charset of its MIF)",
+     "файл MID в UTF-16 (начинается с метки порядка байтов UTF-16); сохраните его в UTF-8 или в кодировке его MIF"},
     // damage in the passport
     {R"(the metric kind of the passport \(byte 96\) says (device units|real coordinates), its copy \(byte 444\) (device units|real coordinates): read as device units, as the device frame says)",
      "вид метрики в паспорте (байт 96) и в его копии (байт 444) различаются: читается в единицах устройства, как говорит рамка устройства"},

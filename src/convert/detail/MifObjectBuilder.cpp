@@ -77,7 +77,11 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
             if (role.Kind != TColumnRole::Other && role.Kind != TColumnRole::Semantic) continue;
             if (table->Map && role.Kind == TColumnRole::Semantic) {
                 if (AddMappedSemantic(obj, role, cell.Value, cell.Utf8)) CutWarning(M, cell, role.SemCode, built);
-                else built.Misfits.push_back(j);
+                else {
+                    // left out, named once per column: a lost semantic too
+                    built.Misfits.push_back(j);
+                    built.LostSemantic = true;
+                }
             } else if (role.SemCode > 0 && role.SemCode <= 0xFFFF) {
                 AddCellSemantic(obj, role, cell.Value, cell.Utf8);
                 CutWarning(M, cell, role.SemCode, built);

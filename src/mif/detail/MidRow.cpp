@@ -1,8 +1,10 @@
 #include "mif/detail/MidRow.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "util/Error.h"
+#include "util/FileSystem.h"
 #include "util/Text.h"
 
 namespace sxfmif::detail {
@@ -28,6 +30,18 @@ void AppendMidString(std::string& Out, std::string_view Value) {
 TMidRowReader::TMidRowReader(const std::string& path, char delimiter)
     : src_(path), delim_(static_cast<unsigned char>(delimiter)),
       inWindow_(delim_ != 0 && delim_ != '"' && delim_ != '\r' && delim_ != '\n') {
+    // A UTF-16 text is none of the charsets a MID is read in: refused, not
+    // taken as bytes of the first cell.
+    std::uint64_t size = 0;
+    std::string reason;
+    if (std::FILE* f = OpenRegularFile(path, size, reason)) {
+        unsigned char head[2] = {0, 0};
+        const std::size_t got = std::fread(head, 1, 2, f);
+        std::fclose(f);
+        if (got == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+            throw MifFormatError(path, 1, "the MID file is UTF-16 (it begins with a UTF-16 byte order mark); save it "
+                                          "as UTF-8 or in the charset of its MIF");
+    }
     // A UTF-8 byte order mark before the first row (as much of it as is there).
     for (const char b : kUtf8Bom) {
         if (src_.Peek() != static_cast<unsigned char>(b)) break;
