@@ -333,7 +333,10 @@ private:
     const TMifStyle* StyleOf(const TSxfObj& obj) {
         const int local = ToByte(LocalOf(obj));
         const TRscObject* entry = Entry;
-        if (!entry) return nullptr;
+        // A code the classifier lacks: a plain grey outline, no fill, so that
+        // what the classifier does not draw never hides what it does.
+        static const TMifStyle unknown{"Pen (1,2,8421504)", "Brush (1,0)", "", "", 0};
+        if (!entry) return &unknown;
         auto it = styles_.find({entry, local});
         if (it == styles_.end()) it = styles_.emplace(std::make_pair(entry, local), MifStyleOf(*entry, local)).first;
         return it->second ? &*it->second : nullptr;
