@@ -83,7 +83,7 @@ void CodeRows(const TMapInput& input) {
             if (!other.empty() && other[0].first < cells.size() && !other[0].second->empty())
                 cells[other[0].first].Value = CellText(other[0].second->front(), row);
         }
-        if (plan.Matcher.FirstHolding(plan.Rules, cells) != FirstHoldingOneByOne(plan.Rules, cells)) __builtin_trap();
+        if (detail::FirstRuleHolding(plan, cells) != FirstHoldingOneByOne(plan.Rules, cells)) __builtin_trap();
     }
 }
 

@@ -123,7 +123,9 @@ private:
             if (stack_[i]->is_array()) {
                 const std::size_t size = stack_[i]->size();
                 const std::size_t index = next && i + 1 == stack_.size() ? size : size - 1;
-                place += "[" + FormatInt(static_cast<std::int64_t>(index)) + "]";
+                place += '[';
+                place += FormatInt(static_cast<std::int64_t>(index));
+                place += ']';
             } else {
                 if (!place.empty()) place += '.';
                 place += keys_[i];

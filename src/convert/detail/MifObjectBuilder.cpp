@@ -105,7 +105,7 @@ void TakeSemantics(const TMifObject& M, const TTableCodes* table, TBuiltSxfObjec
 // tests the row holds.
 void TakeRuleCode(const TMifObject& M, const TTableCodes& table, TBuiltSxfObject& built,
                   std::optional<std::uint8_t>& local) {
-    const int i = table.Matcher.FirstHolding(table.Rules, M.Values);
+    const int i = FirstRuleHolding(table, M.Values);
     if (i < 0) return;
     const TMapRule& rule = *table.Rules[static_cast<std::size_t>(i)].Rule;
     built.Obj.Code = static_cast<std::int32_t>(rule.Code);

@@ -224,7 +224,6 @@ TTableCodes PlanMapped(const TMapInput& input, const TSemanticTable& columns, co
         for (const auto& [column, values] : rule.When) planned.Tests.emplace_back(position(column), &values);
         plan.Rules.push_back(std::move(planned));
     }
-    plan.Matcher.Build(plan.Rules);
     return plan;
 }
 
@@ -328,6 +327,13 @@ void TRuleMatcher::Build(const std::vector<TPlannedRule>& rules) {
             anchors_.emplace_back().Slot = s;
         }
         TAnchor& a = anchors_[static_cast<std::size_t>(anchorOfSlot[s])];
+        if (a.Texts.empty() && a.Numbers.empty() && values->size() > kFewValues) {
+            // one rule of many values: its buckets made at once
+            const auto numbers = static_cast<std::size_t>(
+                std::count_if(values->begin(), values->end(), [](const TMapCell& v) { return v.IsNumber; }));
+            a.Texts.reserve(values->size() - numbers);
+            a.Numbers.reserve(numbers);
+        }
         const auto rule = static_cast<std::uint32_t>(r);
         auto put = [&](std::uint32_t& head) {
             if (head != kEnd && postings_[head].Rule == rule) return; // a value the test names twice
@@ -380,6 +386,12 @@ int TRuleMatcher::FirstHolding(const std::vector<TPlannedRule>& rules, const TSe
             if (const auto at = anchor.Numbers.find(NumberKey(*key.Number)); at != anchor.Numbers.end()) walk(at->second);
     }
     return best == kEnd ? -1 : static_cast<int>(best);
+}
+
+int FirstRuleHolding(const TTableCodes& table, const TSemanticTable& cells) {
+    TTableCodes::TLazyMatcher& lazy = *table.Matcher;
+    std::call_once(lazy.Once, [&] { lazy.Matcher.Build(table.Rules); });
+    return lazy.Matcher.FirstHolding(table.Rules, cells);
 }
 
 bool AddMappedSemantic(TSxfObj& obj, const TColumnRole& role, std::string_view cell, bool utf8) {

@@ -6,6 +6,8 @@
 #include "records/uConvertTypes.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,8 +93,18 @@ struct TTableCodes {
     // come from the rules and cells that do not fit their semantic are left out.
     const TMapInput* Map = nullptr;
     std::vector<TPlannedRule> Rules;
-    TRuleMatcher Matcher;
+    // The rules' index, made when the first row asks for a rule (a plan
+    // made only to learn its columns' semantics never does).
+    struct TLazyMatcher {
+        std::once_flag Once;
+        TRuleMatcher Matcher;
+    };
+    std::shared_ptr<TLazyMatcher> Matcher = std::make_shared<TLazyMatcher>();
 };
+
+// The first rule of the mapping table, in its order, whose every test the
+// row's cells hold; -1 for none.
+int FirstRuleHolding(const TTableCodes& table, const TSemanticTable& cells);
 
 // The roles of the columns: CODE or CLCODE the classification code, LOCAL
 // the localization, SEMn or SC_n semantic n (or a classifier short name its
