@@ -17,6 +17,9 @@ stage=build-win/package/$name
 rm -rf build-win/package "build-win/$name.zip"
 mkdir -p "$stage/licences"
 cp build-win/cli/sxfmif.exe build-win/win/sxfmif-gui.exe README.md "$stage/"
+# One date for the programs' headers (strip stamps the time it runs, or
+# SOURCE_DATE_EPOCH's) and for every entry of the zip.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-1700000000}
 x86_64-w64-mingw32-strip "$stage/sxfmif.exe" "$stage/sxfmif-gui.exe"
 cp /usr/share/doc/libcli11-dev/copyright "$stage/licences/CLI11.txt"
 cp /usr/share/doc/nlohmann-json3-dev/copyright "$stage/licences/nlohmann-json.txt"
@@ -25,6 +28,6 @@ cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/gcc.txt"
 # One date for every entry and one order of them: the same sources give the
 # same zip, on any day and in any time zone (a zip keeps local times: they
 # are written as UTC's).
-find "$stage" -exec touch -d "@${SOURCE_DATE_EPOCH:-1700000000}" {} +
+find "$stage" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 (cd build-win/package && find "$name" | LC_ALL=C sort | TZ=UTC zip -q -X "../$name.zip" -@)
 echo "build-win/$name.zip"
