@@ -152,8 +152,10 @@ const std::string* CodedName(const TRscSemantic& sem, const TSxfSemantic& value)
     return name;
 }
 
-// A record with its coded values replaced by their names, as text semantics.
-const TSxfObj& WithCodedNames(const TSxfObj& obj, const TRscClassifier& rsc, TSxfObj& scratch) {
+// A record's semantics with its coded values replaced by their names, as
+// text semantics, into names; false (names untouched) when it has no coded
+// value to replace. Only the semantics are copied, never the points.
+bool CodedNames(const TSxfObj& obj, const TRscClassifier& rsc, TSxfObjectSemantic& names) {
     bool any = false;
     for (const auto& s : obj.Semantics) {
         const TRscSemantic* sem = rsc.FindSemantic(s.Code);
@@ -162,9 +164,9 @@ const TSxfObj& WithCodedNames(const TSxfObj& obj, const TRscClassifier& rsc, TSx
             break;
         }
     }
-    if (!any) return obj;
-    scratch = obj;
-    for (auto& s : scratch.Semantics) {
+    if (!any) return false;
+    names = obj.Semantics;
+    for (auto& s : names) {
         const TRscSemantic* sem = rsc.FindSemantic(s.Code);
         const std::string* name = sem && !sem->Values.empty() ? CodedName(*sem, s) : nullptr;
         if (!name) continue;
@@ -175,7 +177,7 @@ const TSxfObj& WithCodedNames(const TSxfObj& obj, const TRscClassifier& rsc, TSx
         s.Value.fill(0);
         std::copy_n(name->begin(), size, s.Value.begin());
     }
-    return scratch;
+    return true;
 }
 
 // True when some semantic of the record has no cell to go to: a code that
@@ -429,7 +431,9 @@ public:
           mifPath_(std::move(mifPath)), stats_(stats),
           codedAsNames_(rsc && !settings.Plain && !settings.CodedAsNumbers) {}
 
-    void Write(const TSxfObj& obj, std::int32_t id) {
+    // Obj's semantics are lent to the writer with coded values as names, and
+    // given back.
+    void Write(TSxfObj& obj, std::int32_t id) {
         const auto code = static_cast<std::uint32_t>(obj.Code);
         const std::uint8_t local = ToByte(LocalOf(obj));
         const TRscObject* known = rsc_ ? ClassifierObjectOf(*rsc_, obj) : nullptr;
@@ -440,7 +444,17 @@ public:
         TMifWriter& w = WriterFor(layer);
         w.LeadCells = cells_;
         if (LosesSemantic(obj)) ++stats_.LostSemantics;
-        w.WriteMifObject(id, codedAsNames_ ? WithCodedNames(obj, *rsc_, scratch_) : obj, catalogue_);
+        if (!codedAsNames_ || !CodedNames(obj, *rsc_, names_)) {
+            w.WriteMifObject(id, obj, catalogue_);
+            return;
+        }
+        struct TGiveBack {
+            TSxfObj& Obj;
+            TSxfObjectSemantic& Names;
+            ~TGiveBack() { Obj.Semantics.swap(Names); }
+        } giveBack{obj, names_};
+        obj.Semantics.swap(names_);
+        w.WriteMifObject(id, obj, catalogue_);
     }
 
 private:
@@ -477,7 +491,7 @@ private:
     std::string mifPath_;
     TSxfToMifStats& stats_;
     bool codedAsNames_;
-    TSxfObj scratch_;
+    TSxfObjectSemantic names_;
     std::vector<std::string> cells_;
 };
 
