@@ -73,6 +73,7 @@ struct TLayerFacts {
     std::vector<TMifColumn> Columns;
     std::vector<std::pair<TMifKind, std::int64_t>> Kinds; // in the order they first appear
     std::vector<TColumnValues> Values;                    // one per column
+    std::string MidPath; // the MID file read with it, empty when there is none
 };
 
 // Reads a pair once, keeping its kinds and the values of its text columns.
@@ -81,6 +82,7 @@ public:
     TLayerScan(TLayerFacts& facts, const TMifReader*& reader) : facts_(facts), reader_(reader) {}
     void MifObjectsBegin(int) override {
         facts_.Columns = reader_->ColumnTypes;
+        facts_.MidPath = reader_->MidFileName;
         facts_.Values.assign(facts_.Columns.size(), {});
         for (std::size_t i = 0; i < facts_.Columns.size(); ++i)
             facts_.Values[i].Text = facts_.Columns[i].Kind == TMifColumnKind::Char;
@@ -312,9 +314,8 @@ std::vector<TSemanticMatch> ColumnSemantics(const TLayerFacts& layer, const TNam
 }
 
 void WriteRules(std::string& out, const TLayerFacts& layer, const TNameIndex& names,
-                const std::vector<TSemanticMatch>& semantics) {
+                const std::vector<TSemanticMatch>& semantics, const std::vector<bool>& first) {
     const TMifKind kind = OneKind(layer);
-    const std::vector<bool> first = FirstOfEachName(layer);
     out += "      \"rules\": [\n";
     for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
         const TColumnValues& values = layer.Values[i];
@@ -340,9 +341,9 @@ void WriteRules(std::string& out, const TLayerFacts& layer, const TNameIndex& na
 // The semantics suggested for the columns, and how sure each is: those
 // named exactly so are already the columns' codes; the others only share
 // words with a column's name, and are left for a person to take.
-void WriteSemanticSuggestions(std::string& out, const TLayerFacts& layer, const std::vector<TSemanticMatch>& semantics) {
+void WriteSemanticSuggestions(std::string& out, const TLayerFacts& layer, const std::vector<TSemanticMatch>& semantics,
+                              const std::vector<bool>& first) {
     std::string list;
-    const std::vector<bool> first = FirstOfEachName(layer);
     for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
         const TRscSemantic* sem = semantics[i].Semantic;
         if (!sem || !first[i]) continue;
@@ -370,8 +371,8 @@ void WriteLayer(std::string& out, const TLayerFacts& layer, const TNameIndex& na
         any = true;
     }
     out += "},\n";
-    WriteRules(out, layer, names, semantics);
-    WriteSemanticSuggestions(out, layer, semantics);
+    WriteRules(out, layer, names, semantics, first);
+    WriteSemanticSuggestions(out, layer, semantics, first);
     out += "      // a semantic code or short name per column; 0: not written\n      \"semantics\": {";
     any = false;
     for (std::size_t i = 0; i < layer.Columns.size(); ++i) {
@@ -405,13 +406,6 @@ std::string MapTemplate(const std::vector<TLayerFacts>& layers, const TNameIndex
     return out + "  }\n}\n";
 }
 
-// The MID file of a MIF file: its name with the extension given.
-std::string MidBeside(const std::string& mif, const char* extension) {
-    const std::size_t dot = mif.find_last_of('.');
-    const std::size_t sep = mif.find_last_of("/\\");
-    return (dot == std::string::npos || (sep != std::string::npos && dot < sep) ? mif : mif.substr(0, dot)) + extension;
-}
-
 // Two names of one existing file (links followed).
 bool SameExistingFile(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -440,9 +434,9 @@ int RunMapTemplate(const MapTemplateOptions& options, const TCliStreams& io) {
         return 0;
     }
     // The table never takes the place of one of its inputs.
-    for (const TBatchJob& job : jobs)
-        for (const std::string& input : {job.Input, MidBeside(job.Input, ".mid"), MidBeside(job.Input, ".MID")})
-            if (SameExistingFile(input, options.output))
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        for (const std::string& input : {jobs[i].Input, layers[i].MidPath})
+            if (!input.empty() && SameExistingFile(input, options.output))
                 throw FileError(options.output, "the table would replace the MIF or MID file it is made from");
     TOutputFile file(options.output);
     file.Write(text);

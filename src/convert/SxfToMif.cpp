@@ -7,6 +7,7 @@
 
 #include "mif/MifWriter.h"
 #include "rsc/uRscClassifier.h"
+#include "convert/MapTable.h"
 #include "convert/Variant.h"
 #include "sxf/SxfReader.h"
 #include "util/Charsets.h"
@@ -86,28 +87,6 @@ std::string SafeFilePart(const std::string& name) {
         gap = false;
         out.append(name, i, n);
         i += n;
-    }
-    return out;
-}
-
-// A file name folded for comparing names as a system that ignores letter
-// case would: ASCII and Cyrillic letters to lower case (UTF-8).
-std::string FoldedName(const std::string& name) {
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c >= 'A' && c <= 'Z') {
-            out += static_cast<char>(c - 'A' + 'a');
-        } else if ((c == 0xD0 || c == 0xD1) && i + 1 < name.size()) {
-            // U+0400..U+042F to U+0450..U+044F
-            const auto d = static_cast<unsigned char>(name[++i]);
-            const unsigned code = ((c & 0x1Fu) << 6) | (d & 0x3Fu);
-            const unsigned lower = code >= 0x410 && code <= 0x42F ? code + 0x20 : code >= 0x400 && code <= 0x40F ? code + 0x50 : code;
-            out += static_cast<char>(0xC0 | (lower >> 6));
-            out += static_cast<char>(0x80 | (lower & 0x3F));
-        } else {
-            out += static_cast<char>(c);
-        }
     }
     return out;
 }
@@ -250,8 +229,8 @@ public:
         const std::filesystem::path base = PathFromUtf8(basePath);
         const std::string stem = Utf8FromPath(base.stem());
         std::string name = stem + "_" + part;
-        for (int n = 2; usedNames_.count(FoldedName(name)) != 0; ++n) name = stem + "_" + part + "_" + FormatInt(n);
-        usedNames_.insert(FoldedName(name));
+        for (int n = 2; usedNames_.count(FoldLetterCase(name)) != 0; ++n) name = stem + "_" + part + "_" + FormatInt(n);
+        usedNames_.insert(FoldLetterCase(name));
         TMifWriter* writer = &first_;
         if (!firstUsed_) {
             firstUsed_ = true;

@@ -527,12 +527,15 @@ const TRscObject* TRscClassifier::FindObjectExact(std::uint32_t code, std::uint8
     return it == ByCodeLocal_.end() ? nullptr : &Objects_[it->second];
 }
 
-const TRscObject* TRscClassifier::FindObject(std::uint32_t code, std::uint8_t local) const {
+const TRscObject* TRscClassifier::FindObjectNear(std::uint32_t code, std::uint8_t local) const {
     if (const auto* o = FindObjectExact(code, local)) return o;
     // A vector is drawn like a point, a template like a label.
     const std::uint8_t near = local == 4 ? 2 : local == 5 ? 3 : local;
-    if (near != local)
-        if (const auto* o = FindObjectExact(code, near)) return o;
+    return near != local ? FindObjectExact(code, near) : nullptr;
+}
+
+const TRscObject* TRscClassifier::FindObject(std::uint32_t code, std::uint8_t local) const {
+    if (const auto* o = FindObjectNear(code, local)) return o;
     auto it = ByCode_.find(code);
     return it == ByCode_.end() ? nullptr : &Objects_[it->second];
 }

@@ -191,6 +191,9 @@ public:
     const std::vector<TRscSeries>& Series() const { return Series_; }
     // Only an exact match of code and localization.
     const TRscObject* FindObjectExact(std::uint32_t code, std::uint8_t local) const;
+    // The exact match, else the nearest localization's (a vector's point, a
+    // template's label); nullptr when the classifier draws neither.
+    const TRscObject* FindObjectNear(std::uint32_t code, std::uint8_t local) const;
     const TRscSemantic* FindSemantic(std::uint32_t code) const;
     // A semantic by its short name (exact, then ignoring ASCII case).
     const TRscSemantic* FindSemanticByShortName(std::string_view shortName) const;

@@ -91,9 +91,7 @@ void TMifToSxfHandler::CountMapped(const TBuiltSxfObject& Built, const TMifObjec
 void TMifToSxfHandler::CountUnclassified(const TSxfObj& Obj) {
     const auto code = static_cast<std::uint32_t>(Obj.Code);
     const std::uint8_t local = ToByte(LocalOf(Obj));
-    // a vector is drawn as its code's point, a template as its label
-    const std::uint8_t near = local == 4 ? 2 : local == 5 ? 3 : local;
-    if (!Rsc->FindObjectExact(code, local) && !Rsc->FindObjectExact(code, near)) ++Unclassified[{code, local}];
+    if (!Rsc->FindObjectNear(code, local)) ++Unclassified[{code, local}];
 }
 
 void TMifToSxfHandler::ReportUnclassified() {
