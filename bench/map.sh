@@ -8,6 +8,8 @@
 #             meets it), and with 100 000 rules of one value each; and
 #             the first object alone with the million values, which is what
 #             reading that table costs;
+#   lines:    100 000 lines of ten points and four columns (TYPE, N, NAME,
+#             HEIGHT), without a table and with the rule of a million values;
 #   huge:     a 62 MB table of 31 million numbers in one rule, refused once
 #             it passes the values a table may hold: its peak memory (target
 #             under 256 MB) and its exit status, also under `ulimit -v
@@ -52,17 +54,31 @@ if not os.path.exists(path("one/points.mid")):
     text = open(path("points.mif")).read()
     open(path("one/points.mif"), "w").write(text[:text.index("Data\n") + 5] + text.split("Data\n")[1].split("\n")[0] + "\n")
     open(path("one/points.mid"), "w").write(open(path("points.mid")).readline())
-def table(name, rules):
+# 100 000 lines of ten points with four columns, more like a real map's
+# objects than bare points
+if not os.path.exists(path("lines.mid")):
+    with open(path("lines.mif"), "w") as f:
+        f.write('Version 300\nCharset "WindowsCyrillic"\nDelimiter ","\n'
+                'CoordSys Earth Projection 8, 1001, "m", 39, 0, 1, 7500000, 0\n'
+                "Columns 4\n  TYPE Char(10)\n  N Integer\n  NAME Char(40)\n  HEIGHT Float\nData\n")
+        for i in range(objects):
+            x, y = 7400000 + (i % 1000) * 10, 6170000 + (i // 1000) * 10
+            f.write("Pline 10\n" + "".join("%d.%d %d.%d\n" % (x + k, k, y + k * 3 % 7, k) for k in range(10)))
+            f.write("    Pen (1,2,0)\n")
+    with open(path("lines.mid"), "w") as f:
+        f.write("".join('"v%d",%d,"улица %d",%d.5\n' % (i, i, i % 977, i % 300) for i in range(objects)))
+def table(name, rules, key="points"):
     if os.path.exists(path(name)):
         return
     with open(path(name), "w") as f:
-        f.write('{"inputs": {"points": {"rules": [\n')
+        f.write('{"inputs": {"%s": {"rules": [\n' % key)
         f.write(",\n".join(rules))
-        f.write(',\n{"code": 2, "local": "point"}]}}}\n')
+        f.write(',\n{"code": 2, "local": "%s"}]}}}\n' % ("point" if key == "points" else "line"))
 def values(n):
     return "[" + ",".join('"v%d"' % i for i in range(n)) + "]"
 table("ten.json", ['{"when": {"TYPE": %s}, "code": 1, "local": "point"}' % values(10)])
 table("million.json", ['{"when": {"TYPE": %s}, "code": 1, "local": "point"}' % values(1000000)])
+table("lines-million.json", ['{"when": {"TYPE": %s}, "code": 1, "local": "line"}' % values(1000000)], "lines")
 table("rules.json", ['{"when": {"TYPE": "v%d"}, "code": %d, "local": "point"}' % (i, 10 + i) for i in range(100000)])
 if not os.path.exists(path("huge.json")):
     with open(path("huge.json"), "w") as f:
@@ -104,6 +120,12 @@ for name in ten million rules; do
 done
 read -r t m < <(measure mif2sxf --quiet "$out/one/points.mif" --map "$out/million.json" -o "$out/out.sxf")
 echo "| --map: one rule of 1 000 000 values, the first object alone (reading the table) | $t s | $m MB | | |"
+read -r l0 lm0 < <(measure mif2sxf --quiet "$out/lines.mif" -o "$out/out.sxf")
+read -r l lm < <(measure mif2sxf --quiet "$out/lines.mif" --map "$out/lines-million.json" -o "$out/out.sxf")
+ratio=$(awk -v a="$l" -v b="$l0" 'BEGIN {printf "%.2f", a / b}')
+verdict=$(awk -v r="$ratio" 'BEGIN {print (r <= 1.5) ? "met (target 1.5)" : "MISSED (target 1.5)"}')
+echo "| 100 000 lines of ten points, four columns: no table | $l0 s | $lm0 MB | 1.00 | |"
+echo "| 100 000 lines of ten points, four columns: --map, one rule of 1 000 000 values | $l s | $lm MB | $ratio | $verdict |"
 rm -f "$out/out.sxf"
 
 echo

@@ -4,13 +4,16 @@
 // values. It must give a table or a clear refusal (an sxfmif::Error),
 // nothing else; and the rule each row gets must be the first rule, in the
 // table's order, whose every test the row holds, as trying the rules one by
-// one finds.
+// one finds. The table's own reading of JSON must take what a general JSON
+// library takes (comments allowed) and refuse what it refuses.
 #include "convert/MapTable.h"
 #include "convert/detail/TableCodes.h"
 #include "records/uConvertTypes.h"
 #include "util/Error.h"
 #include "util/NumText.h"
 #include "util/Text.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -90,8 +93,14 @@ void CodeRows(const TMapInput& input) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    StripUtf8Bom(text); // as a table's file is read
+    // The library stops at a zero byte, which the table refuses anyway.
+    const bool json = text.find('\0') == std::string_view::npos &&
+                      nlohmann::json::accept(text, /*ignore_comments=*/true);
     try {
-        TMapTable table = TMapTable::Parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
+        TMapTable table = TMapTable::Parse(text, "fuzz.json");
+        if (!json) __builtin_trap();
         for (const char* pair : {"/d/roads.mif", "/d/ROADS.MIF", "lakes", "/d/x.y.mif"}) {
             try {
                 const TMapInput& input = table.ForPair(pair);
@@ -103,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const TMapInput& input : table.Inputs()) CodeRows(input);
         table.CheckClassifier(nullptr);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        if (json && std::string_view(e.what()).find("is not JSON") != std::string_view::npos) __builtin_trap();
+        if (!json) return 0;
     }
     return 0;
 }

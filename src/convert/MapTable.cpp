@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
-#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <memory>
@@ -53,23 +53,56 @@ constexpr std::size_t kMaxRules = 200'000;
 // once in its object, at most kMaxValues values in all, numbers with a
 // fraction read by this program's own rule (not the C library's, which
 // follows the locale), and a fault named by its line and column.
+//
+// The lists of values a rule tests a column with ("when": {"TYPE": [...]})
+// are what a large table is made of; their values go straight into cells
+// (`lists`), and the tree holds in their place a binary value, which JSON
+// text cannot give, with the list's number.
+constexpr std::uint8_t kCellList = 0xC1;
+
 class TTableReader {
 public:
-    TTableReader(json& root, std::string_view text, const std::string& path) : root_(root), text_(text), path_(path) {}
+    TTableReader(json& root, std::vector<std::vector<TMapCell>>& lists, std::string_view text, const std::string& path)
+        : root_(root), lists_(lists), text_(text), path_(path) {}
 
-    bool null() { return Put(json(nullptr)) != nullptr; }
-    bool boolean(bool value) { return Put(json(value)) != nullptr; }
-    bool number_integer(json::number_integer_t value) { return Put(json(value)) != nullptr; }
-    bool number_unsigned(json::number_unsigned_t value) { return Put(json(value)) != nullptr; }
-    bool number_float(json::number_float_t value, const std::string& text) {
-        return Put(json(ParseDouble(text).value_or(value))) != nullptr;
+    bool null() { return NoCell() && Put(json(nullptr)) != nullptr; }
+    bool boolean(bool value) { return NoCell() && Put(json(value)) != nullptr; }
+    bool number_integer(json::number_integer_t value) {
+        return list_ ? Cell({true, {}, static_cast<double>(value)}) : Put(json(value)) != nullptr;
     }
-    bool string(std::string& value) { return Put(json(std::move(value))) != nullptr; }
-    bool binary(json::binary_t& value) { return Put(json::binary(std::move(value))) != nullptr; }
-    bool start_object(std::size_t) { return Open(json::object()); }
+    bool number_unsigned(json::number_unsigned_t value) {
+        return list_ ? Cell({true, {}, static_cast<double>(value)}) : Put(json(value)) != nullptr;
+    }
+    bool number_float(json::number_float_t value, const std::string& text) {
+        const double number = ParseDouble(text).value_or(value);
+        return list_ ? Cell({true, {}, number}) : Put(json(number)) != nullptr;
+    }
+    bool string(std::string& value) { return list_ ? Cell({false, std::move(value), 0}) : Put(json(std::move(value))) != nullptr; }
+    bool binary(json::binary_t& value) { return NoCell() && Put(json::binary(std::move(value))) != nullptr; }
+    bool start_object(std::size_t) { return NoCell() && Open(json::object()); }
     bool end_object() { return Close(); }
-    bool start_array(std::size_t) { return Open(json::array()); }
-    bool end_array() { return Close(); }
+    // `at`: the byte offset of its '['.
+    bool start_array(std::size_t at) {
+        if (!NoCell()) return false;
+        if (!InWhen()) return Open(json::array());
+        // the list's number, in eight bytes
+        const auto index = static_cast<std::uint64_t>(lists_.size());
+        json::binary_t::container_type bytes;
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(index >> (8 * i)));
+        Put(json::binary(std::move(bytes), kCellList));
+        list_ = &lists_.emplace_back();
+        // made at its size at once: a million values grown by doubling
+        // would be copied twenty times and held twice for a moment
+        list_->reserve(std::min(ValuesAhead(at), kMaxValues - std::min(values_, kMaxValues) + 1));
+        return true;
+    }
+    bool end_array() {
+        if (list_) {
+            list_ = nullptr;
+            return true;
+        }
+        return Close();
+    }
     bool key(std::string& name) {
         Count([&] { return PlaceOf(stack_.size() - 1, false); });
         const auto& object = stack_.back()->get_ref<const json::object_t&>();
@@ -78,15 +111,43 @@ public:
         keys_.back() = std::move(name);
         return true;
     }
-    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) {
-        // A number beyond the range of a double is named where it begins.
-        if (e.id == 406 && token.size() <= position)
-            Fail(path_, PlaceOfByte(text_, position - token.size()), "the number is out of range");
-        Fail(path_, PlaceOfByte(text_, position == 0 ? 0 : position - 1), "the mapping table is not JSON as expected here");
-    }
 
 private:
-    void Count(const std::function<std::string()>& place) {
+    // In a list of values only texts and numbers are taken.
+    bool NoCell() const {
+        if (list_) Fail(path_, PlaceOf(stack_.size(), false), "expected a text or a number");
+        return true;
+    }
+    bool Cell(TMapCell&& cell) {
+        Count([&] { return PlaceOf(stack_.size(), false) + "[" + FormatInt(static_cast<std::int64_t>(list_->size())) + "]"; });
+        list_->push_back(std::move(cell));
+        return true;
+    }
+    // The values of the list whose '[' is at `at`, counted by its commas up
+    // to its end or to anything that ends the count (an inner list or
+    // object, which is an error anyway).
+    std::size_t ValuesAhead(std::size_t at) const {
+        std::size_t commas = 0, i = at + 1;
+        while (i < text_.size()) {
+            const char c = text_[i++];
+            if (c == '"') {
+                while (i < text_.size() && text_[i] != '"') i += text_[i] == '\\' ? std::size_t{2} : std::size_t{1};
+                ++i;
+            } else if (c == ',') {
+                ++commas;
+            } else if (c == ']' || c == '[' || c == '{' || c == '}') {
+                break;
+            }
+        }
+        return commas + 1;
+    }
+    // A list opened now is a column's values in a rule's "when":
+    // inputs.NAME.rules[i].when.COLUMN.
+    bool InWhen() const {
+        return stack_.size() == 6 && keys_[0] == "inputs" && keys_[2] == "rules" && stack_[3]->is_array() &&
+               stack_[4]->is_object() && keys_[4] == "when" && stack_[5]->is_object();
+    }
+    template <class TPlace> void Count(const TPlace& place) {
         if (++values_ > kMaxValues) Fail(path_, place(), "more than " + FormatInt(kMaxValues) + " values in the mapping table");
     }
     json* Put(json&& value) {
@@ -135,11 +196,298 @@ private:
     }
 
     json& root_;
+    std::vector<std::vector<TMapCell>>& lists_;
+    std::vector<TMapCell>* list_ = nullptr; // the list of values being read, if any
     std::string_view text_;
     const std::string& path_;
     std::vector<json*> stack_;
     std::vector<std::string> keys_; // the key of the value being read, per open object
     std::size_t values_ = 0;
+};
+
+// A JSON text (RFC 8259, with comments as a template writes them) read
+// straight through, each value handed to the reader as it is met. Faults are named by the line and column of the byte
+// where the text stops being JSON.
+class TJsonText {
+public:
+    TJsonText(std::string_view text, TTableReader& reader, const std::string& path)
+        : text_(text), reader_(reader), path_(path) {}
+
+    void Read() {
+        std::vector<TState> open;
+        for (;;) {
+            Space();
+            // a value
+            if (!open.empty() && (open.back() == ObjectFirst || open.back() == ObjectNext)) {
+                // after '{' or ',' in an object: a key and ':'
+                if (open.back() == ObjectFirst && Peek() == '}') {
+                    ++at_;
+                    open.pop_back();
+                    reader_.end_object();
+                    if (!AfterValue(open)) return;
+                    continue;
+                }
+                if (Peek() != '"') Bad();
+                std::string key = String();
+                Space();
+                if (Peek() != ':') Bad();
+                ++at_;
+                Space();
+                reader_.key(key);
+                open.back() = ObjectNext;
+            } else if (!open.empty() && open.back() == ListFirst && Peek() == ']') {
+                ++at_;
+                open.pop_back();
+                reader_.end_array();
+                if (!AfterValue(open)) return;
+                continue;
+            }
+            if (!open.empty() && open.back() == ListFirst) open.back() = ListNext;
+            switch (Peek()) {
+            case '{':
+                reader_.start_object(0);
+                ++at_;
+                open.push_back(ObjectFirst);
+                continue;
+            case '[':
+                reader_.start_array(at_);
+                ++at_;
+                open.push_back(ListFirst);
+                continue;
+            case '"': {
+                std::string value = String();
+                reader_.string(value);
+                break;
+            }
+            case 't':
+                Word("true");
+                reader_.boolean(true);
+                break;
+            case 'f':
+                Word("false");
+                reader_.boolean(false);
+                break;
+            case 'n':
+                Word("null");
+                reader_.null();
+                break;
+            default: Number(); break;
+            }
+            if (!AfterValue(open)) return;
+        }
+    }
+
+private:
+    // what each open list or object expects next
+    enum TState : std::uint8_t { ListFirst, ListNext, ObjectFirst, ObjectNext };
+
+    bool AfterValue(std::vector<TState>& open) {
+        for (;;) {
+            Space();
+            if (open.empty()) {
+                if (at_ != text_.size()) Bad();
+                return false;
+            }
+            const bool list = open.back() == ListNext || open.back() == ListFirst;
+            const char c = Peek();
+            if (c == ',') {
+                ++at_;
+                return true;
+            }
+            if (c != (list ? ']' : '}')) Bad();
+            ++at_;
+            open.pop_back();
+            if (list) reader_.end_array();
+            else reader_.end_object();
+        }
+    }
+    char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+    // White space and comments: "// to the end of the line", "/* ... */".
+    void Space() {
+        for (;;) {
+            while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
+                ++at_;
+            if (Peek() != '/') return;
+            const char kind = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
+            if (kind == '/') {
+                const std::size_t end = text_.find_first_of("\n\r", at_ + 2);
+                at_ = end == std::string_view::npos ? text_.size() : end;
+            } else if (kind == '*') {
+                const std::size_t end = text_.find("*/", at_ + 2);
+                if (end == std::string_view::npos) Bad(text_.size());
+                at_ = end + 2;
+            } else {
+                Bad();
+            }
+        }
+    }
+    [[noreturn]] void Bad() const { Bad(at_); }
+    [[noreturn]] void Bad(std::size_t at) const {
+        Fail(path_, PlaceOfByte(text_, at), "the mapping table is not JSON as expected here");
+    }
+    void Word(std::string_view word) {
+        for (char c : word) {
+            if (Peek() != c) Bad();
+            ++at_;
+        }
+    }
+    unsigned Hex4() {
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = Peek();
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) Bad();
+            value = value * 16 + static_cast<unsigned>(digit);
+            ++at_;
+        }
+        return value;
+    }
+    static void PutUtf8(std::string& out, unsigned cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    // The length of the well-formed UTF-8 sequence at `i` (not ASCII), or 0.
+    std::size_t Utf8Length(std::size_t i) const {
+        const auto b = [&](std::size_t k) { return i + k < text_.size() ? static_cast<unsigned char>(text_[i + k]) : 0u; };
+        const unsigned c = b(0);
+        const auto cont = [&](std::size_t k) { return (b(k) & 0xC0u) == 0x80u; };
+        if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+        if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+            return b(1) >= lo && b(1) <= hi && cont(2) ? 3 : 0;
+        }
+        if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+            return b(1) >= lo && b(1) <= hi && cont(2) && cont(3) ? 4 : 0;
+        }
+        return 0;
+    }
+    std::string String() {
+        ++at_; // '"'
+        std::string out;
+        for (;;) {
+            // a run of plain characters at once
+            std::size_t run = at_;
+            while (run < text_.size()) {
+                const auto c = static_cast<unsigned char>(text_[run]);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                if (c < 0x80) {
+                    ++run;
+                    continue;
+                }
+                const std::size_t n = Utf8Length(run);
+                if (n == 0) break;
+                run += n;
+            }
+            out.append(text_.data() + at_, run - at_);
+            at_ = run;
+            const char c = Peek();
+            if (c == '"') {
+                ++at_;
+                return out;
+            }
+            if (c != '\\') Bad(); // the end of the text, a control character or a byte that is not UTF-8
+            ++at_;
+            const char e = Peek();
+            ++at_;
+            switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                unsigned cp = Hex4();
+                if (cp >= 0xDC00 && cp <= 0xDFFF) Bad(at_ - 1);
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (Peek() != '\\' || at_ + 1 >= text_.size() || text_[at_ + 1] != 'u') Bad();
+                    at_ += 2;
+                    const unsigned low = Hex4();
+                    if (low < 0xDC00 || low > 0xDFFF) Bad(at_ - 1);
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                PutUtf8(out, cp);
+                break;
+            }
+            default: Bad(at_ - 1);
+            }
+        }
+    }
+    void Number() {
+        const std::size_t begin = at_;
+        const auto digit = [&] { return Peek() >= '0' && Peek() <= '9'; };
+        if (Peek() == '-') ++at_;
+        if (Peek() == '0') {
+            ++at_;
+        } else if (digit()) {
+            while (digit()) ++at_;
+        } else {
+            Bad();
+        }
+        bool whole = true, down = false;
+        if (Peek() == '.') {
+            whole = false;
+            ++at_;
+            if (!digit()) Bad();
+            while (digit()) ++at_;
+        }
+        if (Peek() == 'e' || Peek() == 'E') {
+            whole = false;
+            ++at_;
+            if (Peek() == '+' || Peek() == '-') {
+                down = Peek() == '-';
+                ++at_;
+            }
+            if (!digit()) Bad();
+            while (digit()) ++at_;
+        }
+        const std::string_view token = text_.substr(begin, at_ - begin);
+        if (whole) {
+            if (token.front() == '-') {
+                std::int64_t v = 0;
+                if (const auto r = std::from_chars(token.data(), token.data() + token.size(), v); r.ec == std::errc()) {
+                    reader_.number_integer(v);
+                    return;
+                }
+            } else {
+                std::uint64_t v = 0;
+                if (const auto r = std::from_chars(token.data(), token.data() + token.size(), v); r.ec == std::errc()) {
+                    reader_.number_unsigned(v);
+                    return;
+                }
+            }
+        }
+        std::optional<double> value = ParseDouble(token);
+        if (!value) {
+            // too small for a double is zero; too large is a fault
+            const std::size_t lead = token.front() == '-' ? 1 : 0;
+            if (!down && token[lead] != '0') Fail(path_, PlaceOfByte(text_, begin), "the number is out of range");
+            value = token.front() == '-' ? -0.0 : 0.0;
+        }
+        std::string text(token);
+        reader_.number_float(*value, text);
+    }
+
+    std::string_view text_;
+    TTableReader& reader_;
+    const std::string& path_;
+    std::size_t at_ = 0;
 };
 
 void CheckKeys(const json& object, std::initializer_list<const char*> known, const std::string& path,
@@ -164,7 +512,7 @@ TMapCell CellOf(json& value, const std::string& path, const std::string& place) 
     Fail(path, place, "expected a text or a number");
 }
 
-TMapRule RuleOf(json& j, const std::string& path, const std::string& place) {
+TMapRule RuleOf(json& j, std::vector<std::vector<TMapCell>>& lists, const std::string& path, const std::string& place) {
     CheckKeys(j, {"when", "code", "local"}, path, place);
     TMapRule rule;
     rule.Place = place;
@@ -182,9 +530,11 @@ TMapRule RuleOf(json& j, const std::string& path, const std::string& place) {
         for (auto& [column, values] : when.items()) {
             const std::string at = place + ".when." + column;
             std::vector<TMapCell> cells;
-            if (values.is_array()) {
-                cells.reserve(values.size());
-                for (json& value : values) cells.push_back(CellOf(value, path, at));
+            if (values.is_binary() && values.get_binary().has_subtype() && values.get_binary().subtype() == kCellList) {
+                std::uint64_t index = 0;
+                const auto& bytes = values.get_binary();
+                for (std::size_t i = 0; i < 8 && i < bytes.size(); ++i) index |= std::uint64_t{bytes[i]} << (8 * i);
+                cells = std::move(lists.at(static_cast<std::size_t>(index)));
             } else {
                 cells.push_back(CellOf(values, path, at));
             }
@@ -219,7 +569,8 @@ TMapSemantic SemanticOf(const std::string& column, const json& j, const std::str
 }
 
 // An entry of "inputs"; `rules` counts the rules of the table so far.
-TMapInput InputOf(const std::string& key, json& j, const std::string& path, std::size_t& rules) {
+TMapInput InputOf(const std::string& key, json& j, std::vector<std::vector<TMapCell>>& lists, const std::string& path,
+                  std::size_t& rules) {
     const std::string place = "inputs." + key;
     CheckKeys(j, {"rules", "semantics", "others"}, path, place);
     TMapInput input;
@@ -232,7 +583,7 @@ TMapInput InputOf(const std::string& key, json& j, const std::string& path, std:
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::string at = place + ".rules[" + FormatInt(static_cast<std::int64_t>(i)) + "]";
             if (++rules > kMaxRules) Fail(path, at, "more than " + FormatInt(kMaxRules) + " rules in the mapping table");
-            input.Rules.push_back(RuleOf(list[i], path, at));
+            input.Rules.push_back(RuleOf(list[i], lists, path, at));
             list[i] = nullptr;
         }
     }
@@ -323,9 +674,10 @@ TMapTable TMapTable::Parse(std::string_view text, const std::string& path) {
     if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos)
         Fail(path, PlaceOfByte(text, zero), "a zero byte in the mapping table");
     json root;
+    std::vector<std::vector<TMapCell>> lists;
     try {
-        TTableReader reader(root, text, path);
-        json::sax_parse(text, &reader, json::input_format_t::json, true, true);
+        TTableReader reader(root, lists, text, path);
+        TJsonText(text, reader, path).Read();
     } catch (const json::exception&) {
         Fail(path, PlaceOfByte(text, 0), "the mapping table is not JSON as expected here");
     }
@@ -340,7 +692,7 @@ TMapTable TMapTable::Parse(std::string_view text, const std::string& path) {
         if (Ignored(key)) continue;
         if (const auto [at, fresh] = folded.emplace(FoldLetterCase(key), key); !fresh)
             Fail(path, "inputs." + key, "\"" + at->second + "\" and \"" + key + "\" name the same pairs (letter case is ignored)");
-        table.inputs_.push_back(InputOf(key, value, path, rules));
+        table.inputs_.push_back(InputOf(key, value, lists, path, rules));
         value = nullptr;
     }
     return table;

@@ -280,11 +280,11 @@ void TRuleMatcher::Build(const std::vector<TPlannedRule>& rules) {
                 const std::uint32_t s = slot(column);
                 if (s >= seen.size()) seen.resize(s + 1);
                 for (const TMapCell& v : *values) {
-                    if (v.IsNumber) seen[s].Numbers.insert(NumberKey(v.Number));
-                    else seen[s].Texts.insert(v.Text);
+                    if (v.IsNumber) seen[s].Numbers.Emplace(NumberKey(v.Number), 0);
+                    else seen[s].Texts.Emplace(v.Text, 0);
                 }
             }
-        for (const TValueSet& set : seen) distinct.push_back(set.Texts.size() + set.Numbers.size());
+        for (const TValueSet& set : seen) distinct.push_back(set.Texts.Size() + set.Numbers.Size());
     }
     std::vector<std::uint32_t> anchorTest(rules.size(), 0);
     firstCheck_.reserve(rules.size() + 1);
@@ -306,8 +306,8 @@ void TRuleMatcher::Build(const std::vector<TPlannedRule>& rules) {
                 check.Set = static_cast<std::int32_t>(sets_.size());
                 TValueSet& set = sets_.emplace_back();
                 for (const TMapCell& v : *tests[t].second) {
-                    if (v.IsNumber) set.Numbers.insert(NumberKey(v.Number));
-                    else set.Texts.insert(v.Text);
+                    if (v.IsNumber) set.Numbers.Emplace(NumberKey(v.Number), 0);
+                    else set.Texts.Emplace(v.Text, 0);
                 }
             }
             checks_.push_back(check);
@@ -327,12 +327,12 @@ void TRuleMatcher::Build(const std::vector<TPlannedRule>& rules) {
             anchors_.emplace_back().Slot = s;
         }
         TAnchor& a = anchors_[static_cast<std::size_t>(anchorOfSlot[s])];
-        if (a.Texts.empty() && a.Numbers.empty() && values->size() > kFewValues) {
+        if (a.Texts.Empty() && a.Numbers.Empty() && values->size() > kFewValues) {
             // one rule of many values: its buckets made at once
             const auto numbers = static_cast<std::size_t>(
                 std::count_if(values->begin(), values->end(), [](const TMapCell& v) { return v.IsNumber; }));
-            a.Texts.reserve(values->size() - numbers);
-            a.Numbers.reserve(numbers);
+            a.Texts.Reserve(values->size() - numbers);
+            a.Numbers.Reserve(numbers);
         }
         const auto rule = static_cast<std::uint32_t>(r);
         auto put = [&](std::uint32_t& head) {
@@ -340,9 +340,16 @@ void TRuleMatcher::Build(const std::vector<TPlannedRule>& rules) {
             postings_.push_back({rule, head});
             head = static_cast<std::uint32_t>(postings_.size() - 1);
         };
-        for (const TMapCell& v : *values) {
-            if (v.IsNumber) put(a.Numbers.emplace(NumberKey(v.Number), kEnd).first->second);
-            else put(a.Texts.emplace(v.Text, kEnd).first->second);
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < values->size(); ++i) {
+            if (i + kAhead < values->size()) {
+                const TMapCell& ahead = (*values)[i + kAhead];
+                if (ahead.IsNumber) a.Numbers.Prefetch(NumberKey(ahead.Number));
+                else a.Texts.Prefetch(ahead.Text);
+            }
+            const TMapCell& v = (*values)[i];
+            if (v.IsNumber) put(*a.Numbers.Emplace(NumberKey(v.Number), kEnd).first);
+            else put(*a.Texts.Emplace(v.Text, kEnd).first);
         }
     }
 }
@@ -361,7 +368,7 @@ int TRuleMatcher::FirstHolding(const std::vector<TPlannedRule>& rules, const TSe
                 continue;
             }
             const TValueSet& set = sets_[static_cast<std::size_t>(check.Set)];
-            if (!set.Texts.contains(key.Text) && !(key.Number && set.Numbers.contains(NumberKey(*key.Number))))
+            if (!set.Texts.Contains(key.Text) && !(key.Number && set.Numbers.Contains(NumberKey(*key.Number))))
                 return false;
         }
         return true;
@@ -381,9 +388,9 @@ int TRuleMatcher::FirstHolding(const std::vector<TPlannedRule>& rules, const TSe
         const std::size_t column = slots_[anchor.Slot];
         if (column >= cells.size()) continue;
         const TCellKey& key = KeyOf(keys, anchor.Slot, cells[column]);
-        if (const auto at = anchor.Texts.find(key.Text); at != anchor.Texts.end()) walk(at->second);
+        if (const std::uint32_t* at = anchor.Texts.Find(key.Text)) walk(*at);
         if (key.Number)
-            if (const auto at = anchor.Numbers.find(NumberKey(*key.Number)); at != anchor.Numbers.end()) walk(at->second);
+            if (const std::uint32_t* at = anchor.Numbers.Find(NumberKey(*key.Number))) walk(*at);
     }
     return best == kEnd ? -1 : static_cast<int>(best);
 }

@@ -4,6 +4,7 @@
 // localization or a semantic value.
 #include "convert/MapTable.h"
 #include "records/uConvertTypes.h"
+#include "util/FlatIndex.h"
 
 #include <cstdint>
 #include <memory>
@@ -55,15 +56,15 @@ private:
     // The values of a test by their text (UTF-8, exact) and by their number
     // (numeric equality; both zeros as +0).
     struct TValueSet {
-        std::unordered_set<std::string_view> Texts;
-        std::unordered_set<double> Numbers;
+        TFlatIndex<std::string_view> Texts;
+        TFlatIndex<double> Numbers;
     };
     // A column some rules are looked up by: value -> the first of its rules
     // in postings_.
     struct TAnchor {
         std::uint32_t Slot = 0; // the tested column's slot
-        std::unordered_map<std::string_view, std::uint32_t> Texts;
-        std::unordered_map<double, std::uint32_t> Numbers;
+        TFlatIndex<std::string_view> Texts;
+        TFlatIndex<double> Numbers;
     };
     struct TPosting {
         std::uint32_t Rule;
