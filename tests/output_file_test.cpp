@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace sxfmif {
@@ -106,6 +107,43 @@ TEST(TempFiles, EveryRegisteredFileIsRemovedPastTheSlotsSetAside) {
     for (int i = 0; i < files; ++i)
         EXPECT_EQ(std::filesystem::exists(dir.File("t" + std::to_string(i))), i == kept[0] || i == kept[1]) << i;
     for (const int slot : slots) UnregisterTempFile(slot);
+}
+
+// The output's folder renamed while files are written in it (a user tidying
+// up during a batch): a file dropped there, one committed, one an interrupt
+// removes and the lock of a commit leave nothing of the program's own in
+// the folder, wherever it now is, and the committed file is in it.
+TEST(OutputFile, AFolderRenamedMeanwhileKeepsNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows refuses to rename a folder with open files in it";
+#else
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directory(dir.File("out"));
+    const std::string folder = dir.File("out"), moved = dir.File("moved");
+    const auto files = [&](const std::string& where) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(where)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        auto dropped = std::make_unique<TOutputFile>(folder + "/dropped.mif");
+        auto committed = std::make_unique<TOutputFile>(folder + "/done.mif");
+        auto interrupted = std::make_unique<TOutputFile>(folder + "/cut.mif");
+        auto lock = std::make_unique<TCommitLock>(folder + "/done.mif");
+        for (TOutputFile* f : {dropped.get(), committed.get(), interrupted.get()}) f->Write("Version 300\n");
+        ASSERT_EQ(files(folder).size(), 4u);
+        fs::rename(folder, moved);
+        dropped.reset();
+        committed->Commit();
+        lock.reset();
+        RemoveRegisteredFiles(); // as an interrupt does
+        EXPECT_EQ(files(moved), std::vector<std::string>{"done.mif"});
+        EXPECT_EQ(ReadBytes(moved + "/done.mif").size(), 12u);
+        EXPECT_FALSE(fs::exists(folder));
+    }
+#endif
 }
 
 } // namespace

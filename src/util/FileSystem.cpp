@@ -78,6 +78,7 @@ std::string SystemMessage(DWORD code) {
 // that a signal handler reads them without locks or allocation.
 struct TTempSlot {
     std::atomic<int> state{0}; // 0 free, 1 being filled or emptied, 2 registered
+    int folder = -1;           // the held folder the name is in, or -1: the name is a path
 #ifdef _WIN32
     wchar_t name[1024]{};
 #else
@@ -101,7 +102,8 @@ std::atomic<TTempNode*> gTempNodes{nullptr};
 std::atomic<int> gTempNodeCount{0};
 
 template <class TName>
-void FillSlot(TTempSlot& slot, const TName& name) {
+void FillSlot(TTempSlot& slot, const TName& name, int folder) {
+    slot.folder = folder;
     std::copy(name.begin(), name.end(), slot.name);
     slot.name[name.size()] = 0;
     slot.state.store(2);
@@ -276,31 +278,78 @@ void CheckReplaceable(const std::string& target) {
 #endif
 }
 
-int RegisterTempFile(const std::string& path) noexcept {
+TFolderOf::TFolderOf(const std::string& path) {
+#ifndef _WIN32
+    const std::size_t sep = LastSeparator(path);
+    const std::string folder = sep == std::string::npos ? std::string(".") : sep == 0 ? std::string("/") : path.substr(0, sep);
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#else
+    (void)path;
+#endif
+}
+
+TFolderOf::~TFolderOf() {
+#ifndef _WIN32
+    if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+std::string TFolderOf::Name(const std::string& path) const {
+    if (fd_ < 0) return path;
+    const std::size_t sep = LastSeparator(path);
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+#ifndef _WIN32
+int TFolderOf::Open(const std::string& path, int flags, unsigned mode) const {
+    return fd_ >= 0 ? ::openat(fd_, Name(path).c_str(), flags, mode) : ::open(path.c_str(), flags, mode);
+}
+
+int TFolderOf::Rename(const std::string& from, const std::string& to) const {
+    return fd_ >= 0 ? ::renameat(fd_, Name(from).c_str(), fd_, Name(to).c_str()) : ::rename(from.c_str(), to.c_str());
+}
+
+int TFolderOf::Remove(const std::string& path) const {
+    return fd_ >= 0 ? ::unlinkat(fd_, Name(path).c_str(), 0) : ::unlink(path.c_str());
+}
+
+int TFolderOf::Stat(const std::string& path, struct stat& st, bool follow) const {
+    if (fd_ >= 0) return ::fstatat(fd_, Name(path).c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+    return follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+}
+#endif
+
+int RegisterTempFile(const std::string& path, const TFolderOf* held) noexcept {
+    const int folder = held ? held->Fd() : -1;
 #ifdef _WIN32
     const std::wstring name = Wide(path);
 #else
-    const std::string& name = path;
+    std::string name;
+    try {
+        name = held ? held->Name(path) : path;
+    } catch (...) {
+        return -1;
+    }
 #endif
     if (name.size() >= sizeof(gTempSlots[0].name) / sizeof(gTempSlots[0].name[0])) return -1;
     for (int i = 0; i < kTempSlots; ++i) {
         auto& slot = gTempSlots[static_cast<std::size_t>(i)];
         int expected = 0;
         if (!slot.state.compare_exchange_strong(expected, 1)) continue;
-        FillSlot(slot, name);
+        FillSlot(slot, name, folder);
         return i;
     }
     for (TTempNode* n = gTempNodes.load(); n; n = n->Next) {
         int expected = 0;
         if (!n->Slot.state.compare_exchange_strong(expected, 1)) continue;
-        FillSlot(n->Slot, name);
+        FillSlot(n->Slot, name, folder);
         return n->Id;
     }
     auto* n = new (std::nothrow) TTempNode;
     if (!n) return -1;
     n->Id = kTempSlots + gTempNodeCount.fetch_add(1);
     n->Slot.state.store(1);
-    FillSlot(n->Slot, name);
+    FillSlot(n->Slot, name, folder);
     TTempNode* head = gTempNodes.load();
     do {
         n->Next = head;
@@ -316,6 +365,7 @@ void UnregisterTempFile(int slot) noexcept {
     if (!s) return;
     s->state.store(1);
     s->name[0] = 0;
+    s->folder = -1;
     s->state.store(0);
 }
 
@@ -325,7 +375,8 @@ void RemoveRegisteredFiles() noexcept {
 #ifdef _WIN32
         ::DeleteFileW(slot.name);
 #else
-        ::unlink(slot.name);
+        if (slot.folder >= 0) ::unlinkat(slot.folder, slot.name, 0);
+        else ::unlink(slot.name);
 #endif
     };
     for (auto& slot : gTempSlots) remove(slot);
@@ -355,15 +406,15 @@ namespace {
 // The lock file's name still leads to the file fd has open: the holder
 // before removes the file before it lets go, so a lock taken on a file
 // removed meanwhile does not count.
-bool NameLeadsTo(const std::string& path, int fd) {
+bool NameLeadsTo(const TFolderOf& folder, const std::string& path, int fd) {
     struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+    return ::fstat(fd, &held) == 0 && folder.Stat(path, named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
 }
 
 // Waits, not uninterrupted, until the holder of the lock file lets it go.
-void WaitForHolder(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+void WaitForHolder(const TFolderOf& folder, const std::string& path) {
+    const int fd = folder.Open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (errno != ENOENT) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return;
@@ -378,7 +429,7 @@ void WaitForHolder(const std::string& path) {
 
 // From taking the lock to letting it go the work is uninterrupted, so that
 // an interrupt never leaves half a commit; waiting for another holder is not.
-TCommitLock::TCommitLock(const std::string& target) : path_(LockName(target)) {
+TCommitLock::TCommitLock(const std::string& target) : path_(LockName(target)), folder_(path_) {
     // Each try is uninterrupted (the lock file made, locked and registered
     // before an interrupt may end the run); the waiting between tries is not.
 #ifdef _WIN32
@@ -400,13 +451,13 @@ TCommitLock::TCommitLock(const std::string& target) : path_(LockName(target)) {
 #else
     for (;;) {
         BeginUninterrupted();
-        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = folder_.Open(path_, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         int rc = -1, err = errno;
         if (fd >= 0) {
             do rc = ::flock(fd, LOCK_EX | LOCK_NB);
             while (rc != 0 && errno == EINTR);
             err = errno;
-            if (rc == 0 && NameLeadsTo(path_, fd)) {
+            if (rc == 0 && NameLeadsTo(folder_, path_, fd)) {
                 handle_ = fd;
                 break;
             }
@@ -415,17 +466,17 @@ TCommitLock::TCommitLock(const std::string& target) : path_(LockName(target)) {
         EndUninterrupted();
         if (fd < 0 || (rc != 0 && err != EWOULDBLOCK))
             throw FileError(target, std::string("cannot lock for saving: ") + std::strerror(err));
-        if (rc != 0) WaitForHolder(path_);
+        if (rc != 0) WaitForHolder(folder_, path_);
     }
 #endif
-    slot_ = RegisterTempFile(path_);
+    slot_ = RegisterTempFile(path_, &folder_);
 }
 
 TCommitLock::~TCommitLock() {
 #ifdef _WIN32
     ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 #else
-    ::unlink(path_.c_str());
+    folder_.Remove(path_);
     ::close(static_cast<int>(handle_));
 #endif
     UnregisterTempFile(slot_);

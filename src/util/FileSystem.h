@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#ifndef _WIN32
+struct stat;
+#endif
+
 namespace sxfmif {
 
 // A UTF-8 file name as a path, and a path back as UTF-8.
@@ -45,12 +49,42 @@ std::string ResolveTarget(const std::string& target);
 // for this user). A missing target is fine; a folder fails at the rename.
 void CheckReplaceable(const std::string& target);
 
+// The folder a file name is in, held open while files of this program are
+// made, renamed and removed there: a folder renamed or moved meanwhile
+// still gets them (the program's files go with it, none is left behind in
+// it or made at its old name). Where the folder cannot be held (Windows,
+// which refuses to move a folder with open files in it anyway, or a folder
+// that cannot be opened) the names are used as they stand.
+class TFolderOf {
+public:
+    explicit TFolderOf(const std::string& path);
+    ~TFolderOf();
+    TFolderOf(const TFolderOf&) = delete;
+    TFolderOf& operator=(const TFolderOf&) = delete;
+
+    // The held folder (-1: none) and the name to give with it: the last
+    // component of path when the folder is held, else path itself.
+    int Fd() const { return fd_; }
+    std::string Name(const std::string& path) const;
+#ifndef _WIN32
+    // As open/rename/unlink/stat, in the held folder.
+    int Open(const std::string& path, int flags, unsigned mode = 0) const;
+    int Rename(const std::string& from, const std::string& to) const;
+    int Remove(const std::string& path) const;
+    int Stat(const std::string& path, struct stat& st, bool follow = true) const;
+#endif
+
+private:
+    int fd_ = -1;
+};
+
 // Registered temporary files are removed by RemoveRegisteredFiles(), which
 // is safe to call from a signal handler. kTempSlots are set aside when the
 // program is loaded; more are made as they are needed. A name too long for a
-// slot, or no memory for one, gives -1: that file is not tracked.
+// slot, or no memory for one, gives -1: that file is not tracked. Given a
+// held folder, the file is removed in that folder wherever it has gone.
 constexpr int kTempSlots = 256;
-int RegisterTempFile(const std::string& path) noexcept;
+int RegisterTempFile(const std::string& path, const TFolderOf* folder = nullptr) noexcept;
 void UnregisterTempFile(int slot) noexcept;
 void RemoveRegisteredFiles() noexcept;
 
@@ -66,6 +100,7 @@ public:
 
 private:
     std::string path_;
+    TFolderOf folder_;
     std::intptr_t handle_ = -1;
     int slot_ = -1;
 };

@@ -63,9 +63,9 @@ std::FILE* CreateNew(const std::string& name, int& err) {
     return f;
 }
 #else
-int CreateNew(const std::string& name, int& err) {
+int CreateNew(const TFolderOf& folder, const std::string& name, int& err) {
     // The permissions a plain create would give.
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = folder.Open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) err = errno;
     return fd;
 }
@@ -82,14 +82,14 @@ constexpr std::uint64_t kReserveStep = std::uint64_t{32} << 20;
 #endif
 
 // Renames from over to, replacing it; false with errno on failure.
-bool ReplaceWith(const std::string& from, const std::string& to) {
+bool ReplaceWith([[maybe_unused]] const TFolderOf& folder, const std::string& from, const std::string& to) {
 #ifdef _WIN32
     if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
     return false;
 #else
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return folder.Rename(from, to) == 0;
 #endif
 }
 } // namespace
@@ -99,6 +99,7 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
     // A link is written through: the file it leads to is replaced, the link stays.
     real_ = ResolveTarget(target_);
     CheckReplaceable(real_);
+    folder_ = std::make_unique<TFolderOf>(real_);
     int err = 0;
     // The name is registered before the file is made, and the two are
     // uninterrupted: an interrupted run (on any thread) then finds every
@@ -113,11 +114,11 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
         for (int attempt = 0; attempt < 100 && !made(); ++attempt) {
             temp_ = SiblingName(real_, "tmp", RandomBits());
             err = 0;
-            slot_ = RegisterTempFile(temp_);
+            slot_ = RegisterTempFile(temp_, folder_.get());
 #ifdef _WIN32
             file_ = CreateNew(temp_, err);
 #else
-            fd_ = CreateNew(temp_, err);
+            fd_ = CreateNew(*folder_, temp_, err);
 #endif
             if (made()) break;
             UnregisterTempFile(slot_);
@@ -137,7 +138,7 @@ TOutputFile::TOutputFile(std::string target) : target_(std::move(target)) {
 #else
     // An existing target keeps its permissions.
     struct stat st {};
-    if (::stat(real_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
+    if (folder_->Stat(real_, st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd_, st.st_mode & 07777);
     Allocate(blocks_[0]);
 #if defined(SXFMIF_HAVE_URING) && defined(O_DIRECT)
     // Whole blocks go from our memory to the disk without a copy in the page
@@ -539,7 +540,7 @@ void TOutputFile::Commit() {
         Discard();
         throw;
     }
-    if (!ReplaceWith(temp_, real_)) {
+    if (!ReplaceWith(*folder_, temp_, real_)) {
         int err = errno;
         Discard();
         throw FileError(target_, std::string("cannot replace: ") + std::strerror(err));
@@ -547,6 +548,7 @@ void TOutputFile::Commit() {
     UnregisterTempFile(slot_);
     slot_ = -1;
     temp_.clear();
+    folder_.reset();
 }
 
 void TOutputFile::Discard() {
@@ -575,11 +577,17 @@ void TOutputFile::Discard() {
     }
 #endif
     if (!temp_.empty()) {
+#ifdef _WIN32
         RemoveFile(temp_);
+#else
+        if (folder_) folder_->Remove(temp_);
+        else RemoveFile(temp_);
+#endif
         temp_.clear();
     }
     UnregisterTempFile(slot_);
     slot_ = -1;
+    folder_.reset();
 }
 
 } // namespace sxfmif

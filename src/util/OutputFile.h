@@ -4,7 +4,10 @@
 // dropped without Commit() is removed and the target stays as it was. A
 // write-protected target is refused; a target that is a symbolic link is
 // written through (the file it leads to is replaced, beside itself). The
-// temporary file is registered for removal by an interrupted run.
+// temporary file is registered for removal by an interrupted run. The
+// target's folder is held open while the file is written: renamed or moved
+// meanwhile, it gets the output (or, on failure, loses the temporary file)
+// where it now is.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,6 +18,8 @@
 struct io_uring;
 
 namespace sxfmif {
+
+class TFolderOf;
 
 class TOutputFile {
 public:
@@ -55,6 +60,7 @@ private:
     std::string target_;
     std::string real_; // the target with links followed
     std::string temp_;
+    std::unique_ptr<TFolderOf> folder_; // where temp_ and real_ are, held while the file is written
     int slot_ = -1;    // registration of temp_
     std::uint64_t size_ = 0;
     bool synced_ = false; // on the disk as it is: nothing written since the last Flush
