@@ -204,6 +204,13 @@ std::string JoinInputs(const std::vector<std::string>& Paths) {
     return field;
 }
 
+std::string Unquoted(std::string_view Field) {
+    const std::string_view text = Trim(Field);
+    if (text.size() < 2 || !text.starts_with('"') || !text.ends_with('"')) return std::string(Field);
+    const std::vector<std::string> paths = InputList(text);
+    return paths.size() == 1 ? paths.front() : std::string(Field);
+}
+
 bool NamesBatch(std::string_view Field) {
     const std::vector<std::string> paths = InputList(Field);
     return paths.size() > 1 || (paths.size() == 1 && NamesFolder(paths.front()));

@@ -115,17 +115,19 @@ std::vector<TBatchJob> BatchJobs(const TFormFields& Fields) {
 }
 
 // The files a batch writes.
+// The files one job of a batch writes.
+std::vector<std::filesystem::path> JobTargets(const TFormFields& Fields, const TBatchJob& Job) {
+    if (!Job.Refusal.empty()) return {};
+    const std::filesystem::path output = PathFromUtf8(Job.Output);
+    if (Fields.Page == TPage::MifToSxf) return {output};
+    return PairTargets(PathFromUtf8(Job.Input), output.parent_path(), PairPerLayer(Fields.SxfPage));
+}
+
 std::vector<std::filesystem::path> BatchTargets(const TFormFields& Fields) {
     std::vector<std::filesystem::path> targets;
     for (const TBatchJob& job : BatchJobs(Fields)) {
-        if (!job.Refusal.empty()) continue;
-        const std::filesystem::path output = PathFromUtf8(job.Output);
-        if (Fields.Page == TPage::MifToSxf) {
-            targets.push_back(output);
-            continue;
-        }
-        const auto pair = PairTargets(PathFromUtf8(job.Input), output.parent_path(), PairPerLayer(Fields.SxfPage));
-        targets.insert(targets.end(), pair.begin(), pair.end());
+        const auto files = JobTargets(Fields, job);
+        targets.insert(targets.end(), files.begin(), files.end());
     }
     return targets;
 }
@@ -218,6 +220,10 @@ bool TFormPresenter::Run(const TFormFields& Fields) {
 bool TFormPresenter::Begin(const TFormFields& Fields) {
     if (FRunning.load()) return false;
     FFields = Fields;
+    for (std::string* text : {&FFields.SxfPage.Sxf, &FFields.SxfPage.Out, &FFields.SxfPage.Rsc, &FFields.MifPage.Mif,
+                              &FFields.MifPage.Sxf, &FFields.MifPage.Map})
+        *text = Unquoted(*text);
+    if (FollowAgainIfKindChanged()) return false;
     FBatch = {};
     const bool sxf = FFields.Page == TPage::SxfToMif;
     FBatch.Active = NamesBatch(sxf ? FFields.SxfPage.Sxf : FFields.MifPage.Mif) && !WritesOneSheet(FFields);
@@ -226,6 +232,11 @@ bool TFormPresenter::Begin(const TFormFields& Fields) {
         FBatch.Root = TrimBlanks(sxf ? FFields.SxfPage.Out : FFields.MifPage.Sxf);
         for (const TBatchJob& job : FBatch.Jobs)
             if (job.Refusal.empty()) FBatch.Bytes += job.Size;
+    }
+    // A batch writes into a folder: a name that is a file is not one.
+    if (FBatch.Active && !FBatch.Root.empty() && IsFile(PathFromUtf8(FBatch.Root))) {
+        ReportError(Text(msg::TText::BatchIntoFile, {FBatch.Root}));
+        return false;
     }
     if (!ConfirmTargets()) return false;
     const TMifPageFields& m = FFields.MifPage;
@@ -329,8 +340,14 @@ void TFormPresenter::ConvertBatch() {
         ~TRemoveEmpty() { Made.RemoveEmpty(); }
     } removeEmpty{made};
     if (!FBatch.Root.empty()) made.Make(FBatch.Root);
-    for (const TBatchJob& job : FBatch.Jobs) {
+    for (std::size_t i = 0; i < FBatch.Jobs.size(); ++i) {
+        const TBatchJob& job = FBatch.Jobs[i];
         if (FCancel.load()) throw TCancelled();
+        if (i < FBatch.Skip.size() && FBatch.Skip[i]) {
+            FBatch.Lines.push_back({job.Input, Text(msg::TText::BatchSkipped), false, false});
+            ++FBatch.Skipped;
+            continue;
+        }
         if (!job.Refusal.empty()) {
             const std::string why = msg::Translate(job.Refusal, FLanguage);
             FBatch.Lines.push_back({job.Input, why, true, false});
@@ -452,6 +469,11 @@ TStatusLine TFormPresenter::BatchLine() const {
             : Text(msg::TText::BatchDone, {files, count(FBatch.Converted), count(FBatch.Failed), count(FBatch.Lost),
                                            FormatInt(FBatch.Objects)});
     TStatusLine line = PlainLine(text, text);
+    if (FBatch.Skipped > 0) {
+        const std::string skipped = Text(msg::TText::BatchSkippedCount, {count(FBatch.Skipped)});
+        line.Pieces.push_back({", " + skipped, {}});
+        line.Plain += ", " + skipped;
+    }
     line.Pieces.push_back({"; ", {}});
     line.Pieces.push_back({Text(msg::TText::BatchResults), std::string(kResultsLink)});
     AddWarningsLink(line);
@@ -528,6 +550,8 @@ void TFormPresenter::AddWarningsLink(TStatusLine& Line) const {
 void TFormPresenter::FieldEdited(TFormFields& Fields, TFileField Field) {
     TSxfPageFields& s = Fields.SxfPage;
     TMifPageFields& m = Fields.MifPage;
+    // a path pasted with quotes around it is taken without them
+    for (std::string* text : {&s.Sxf, &s.Out, &m.Mif, &m.Sxf}) *text = Unquoted(*text);
     switch (Field) {
     case TFileField::Sxf:
         if (FOutFollows && !s.Out.empty()) s.Out = FollowingOut(s.Sxf);
@@ -536,8 +560,27 @@ void TFormPresenter::FieldEdited(TFormFields& Fields, TFileField Field) {
     case TFileField::Mif:
         if (FSaveFollows) m.Sxf = FollowingSave(m);
         break;
-    case TFileField::SaveSxf: FSaveFollows = m.Sxf.empty(); break;
+    case TFileField::SaveSxf:
+        FSaveFollows = m.Sxf.empty();
+        FSaveTypedFor = TrimBlanks(m.Mif).empty() ? std::nullopt : std::optional<bool>(NamesBatch(m.Mif));
+        break;
     }
+}
+
+// A typed _ssxf was typed for one pair or for several (a list or a
+// folder): a run with an input of the other kind makes it follow the input
+// again instead of running, and the status line says so. (Checked when the
+// run starts: a path typed letter by letter names folders on its way.)
+bool TFormPresenter::FollowAgainIfKindChanged() {
+    TMifPageFields& m = FFields.MifPage;
+    if (FFields.Page != TPage::MifToSxf || FSaveFollows || !FSaveTypedFor || TrimBlanks(m.Mif).empty()) return false;
+    if (NamesBatch(m.Mif) == *FSaveTypedFor) return false;
+    FSaveFollows = true;
+    FSaveTypedFor.reset();
+    m.Sxf = FollowingSave(m);
+    FView.ShowSaveName(m.Sxf);
+    FView.ShowStatus(PlainLine(Text(msg::TText::SaveFollowsAgain, {m.Sxf}), {}));
+    return true;
 }
 
 bool TFormPresenter::Drop(TFormFields& Fields, const std::string& Path) {
@@ -559,6 +602,7 @@ void TFormPresenter::FieldsRestored(const TFormFields& Fields) {
     const TMifPageFields& m = Fields.MifPage;
     FOutFollows = s.Out.empty() || s.Out == FollowingOut(s.Sxf);
     FSaveFollows = m.Sxf.empty() || m.Sxf == FollowingSave(m);
+    FSaveTypedFor = FSaveFollows || TrimBlanks(m.Mif).empty() ? std::nullopt : std::optional<bool>(NamesBatch(m.Mif));
 }
 
 bool TFormPresenter::Drop(TFormFields& Fields, const std::vector<std::string>& Paths) {
@@ -617,15 +661,18 @@ std::vector<std::string> TFormPresenter::FilesToReplace(const TFormFields& Field
     else if (Fields.Page == TPage::SxfToMif) targets = SxfPageTargets(Fields.SxfPage);
     else if (!Fields.MifPage.Sxf.empty()) targets.push_back(PathFromUtf8(WithSxfExtension(Fields.MifPage.Sxf)));
     std::vector<std::string> files;
-    for (const std::filesystem::path& target : targets) {
-        if (!IsFile(target)) continue;
-        const bool written = std::any_of(FWritten.begin(), FWritten.end(), [&target](const std::string& w) {
-            std::error_code ec;
-            return std::filesystem::equivalent(PathFromUtf8(w), target, ec) && !ec;
-        });
-        if (!written) files.push_back(Utf8FromPath(target));
-    }
+    for (const std::filesystem::path& target : targets)
+        if (IsForeignFile(target)) files.push_back(Utf8FromPath(target));
     return files;
+}
+
+// A file there that this window did not write.
+bool TFormPresenter::IsForeignFile(const std::filesystem::path& Target) const {
+    if (!IsFile(Target)) return false;
+    return std::none_of(FWritten.begin(), FWritten.end(), [&Target](const std::string& w) {
+        std::error_code ec;
+        return std::filesystem::equivalent(PathFromUtf8(w), Target, ec) && !ec;
+    });
 }
 
 // Before a run: the typed SXF name gets its extension (and the field shows
@@ -643,8 +690,29 @@ bool TFormPresenter::ConfirmTargets() {
     const std::vector<std::string> files = FilesToReplace(FFields);
     if (files.empty()) return true;
     const TReplaceAnswer answer = FView.AskReplace(files);
-    if (answer.DontAskAgain) FAskBeforeReplace = false;
-    return answer.Replace;
+    switch (answer.Choice) {
+    case TReplaceChoice::ReplaceAll:
+        if (answer.DontAskAgain) FAskBeforeReplace = false;
+        return true;
+    case TReplaceChoice::SkipExisting:
+        if (!FBatch.Active) {
+            // one output, and it stays: nothing to do
+            FView.ShowStatus(PlainLine(Text(msg::TText::SkippedExisting), {}));
+            return false;
+        }
+        // the jobs any of whose files would replace one of those
+        FBatch.Skip.assign(FBatch.Jobs.size(), false);
+        for (std::size_t i = 0; i < FBatch.Jobs.size(); ++i) {
+            const auto targets = JobTargets(FFields, FBatch.Jobs[i]);
+            if (std::any_of(targets.begin(), targets.end(), [this](const auto& t) { return IsForeignFile(t); })) {
+                FBatch.Skip[i] = true;
+                FBatch.Bytes -= FBatch.Jobs[i].Size;
+            }
+        }
+        return true;
+    case TReplaceChoice::Cancel: break;
+    }
+    return false;
 }
 
 // After a finished run: what it wrote is this window's to replace.

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +98,9 @@ std::vector<std::string> InputList(std::string_view Field);
 std::string JoinInputs(const std::vector<std::string>& Paths);
 // Whether an input field names a batch: several paths, or a folder.
 bool NamesBatch(std::string_view Field);
+// A field holding one path in quotes ("Копировать как путь" gives them):
+// the path without them; any other field as it is.
+std::string Unquoted(std::string_view Field);
 // The folder all the inputs lie in (a folder input counts as itself), with
 // a closing separator; empty when they share none.
 std::string CommonFolder(const std::vector<std::string>& Paths);
@@ -152,9 +157,13 @@ struct TStatusLine {
 // The file fields a user types into.
 enum class TFileField { Sxf, Out, Mif, SaveSxf };
 
-// The answer to "Заменить?": replace the files, and whether to ask again.
+// The answers to "Заменить?": replace them all, convert only the inputs
+// whose outputs are not there yet, or do nothing.
+enum class TReplaceChoice { ReplaceAll, SkipExisting, Cancel };
+// The answer, and whether to ask again: "Больше не спрашивать" counts only
+// with "Заменить все" (an answer that replaces nothing changes nothing).
 struct TReplaceAnswer {
-    bool Replace = false;
+    TReplaceChoice Choice = TReplaceChoice::Cancel;
     bool DontAskAgain = false;
 };
 
@@ -173,7 +182,9 @@ class IFormView {
 public:
     virtual ~IFormView() = default;
     // Files a run is about to replace exist and this window did not write
-    // them: "Заменить?" naming them, yes or no, with "Больше не спрашивать".
+    // them: one "Заменить?" for the run, saying how many and where, the
+    // names in a list of bounded height, the three answers and "Больше не
+    // спрашивать"; Escape is "Отмена".
     virtual TReplaceAnswer AskReplace(const std::vector<std::string>& Files) = 0;
     // A run changed the name in _ssxf (the ".sxf" a typed name lacked): the
     // field shows it.
@@ -247,7 +258,8 @@ public:
     // input when it holds what it would follow with (or nothing).
     void FieldsRestored(const TFormFields& Fields);
     // Whether a run asks before it replaces a file this window did not
-    // write ("Больше не спрашивать" turns it off).
+    // write ("Больше не спрашивать" with "Заменить все" turns it off; the
+    // pages' "Спрашивать перед заменой" shows and sets it).
     bool AskBeforeReplace() const { return FAskBeforeReplace; }
     void SetAskBeforeReplace(bool Ask) { FAskBeforeReplace = Ask; }
     // The files a run of these fields writes that exist already and were
@@ -280,7 +292,8 @@ private:
         std::vector<TBatchJob> Jobs;
         std::string Root; // the output folder given ("" beside each input)
         std::uint64_t Bytes = 0, BytesDone = 0, CurrentSize = 0;
-        std::size_t Converted = 0, Failed = 0, Lost = 0, Ended = 0;
+        std::size_t Converted = 0, Failed = 0, Lost = 0, Ended = 0, Skipped = 0;
+        std::vector<bool> Skip; // by job: its outputs are there and stay ("Пропустить существующие")
         std::int64_t Objects = 0;
         std::string FirstFailure;
         std::vector<std::string> Written;
@@ -300,7 +313,9 @@ private:
     TStatusLine MifDoneLine(const std::string& Sxf) const;
     void AddWarningsLink(TStatusLine& Line) const;
     void Follow(TPick Pick);
+    bool FollowAgainIfKindChanged();
     bool ConfirmTargets();
+    bool IsForeignFile(const std::filesystem::path& Target) const;
     void NoteWritten();
 
     // The owner side of the running conversion.
@@ -332,6 +347,9 @@ private:
     bool FOutFollows = true;
     bool FSaveFollows = true;
     bool FAskBeforeReplace = true;
+    // Whether the typed _ssxf was typed for several pairs or for one (none:
+    // typed with no input): a run of the other kind makes it follow again.
+    std::optional<bool> FSaveTypedFor;
     std::vector<std::string> FWritten;
 };
 

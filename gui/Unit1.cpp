@@ -30,6 +30,8 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -128,6 +130,64 @@ void ShowResultsBox(TForm1& Form, const std::vector<form::TBatchLine>& Lines) {
     box.resize(720, 340);
     box.exec();
 }
+
+} // namespace
+
+TReplaceBox::TReplaceBox(QWidget* Parent, const QStringList& Files, msg::TLanguage Language) : QDialog(Parent) {
+    const auto text = [Language](msg::TText Id, std::initializer_list<std::string_view> Args = {}) {
+        return FromUtf8(msg::Text(Id, Language, Args));
+    };
+    setWindowTitle(text(msg::TText::ReplaceTitle));
+    // where they are: their one folder, or several
+    QString folder;
+    for (const QString& f : Files) {
+        const QString parent = QDir::toNativeSeparators(QFileInfo(f).absolutePath());
+        if (folder.isNull()) folder = parent;
+        else if (folder != parent) folder = text(msg::TText::ReplaceFolders);
+    }
+    auto* question = new QLabel(text(msg::TText::ReplaceCount, {std::to_string(Files.size()), folder.toStdString()}), this);
+    question->setWordWrap(true);
+    question->setTextFormat(Qt::PlainText);
+    List = new QListWidget(this);
+    for (const QString& f : Files) {
+        auto* item = new QListWidgetItem(QFileInfo(f).fileName(), List);
+        item->setToolTip(QDir::toNativeSeparators(f));
+    }
+    List->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // as tall as its names, up to ReplaceRows of them
+    const int rows = std::clamp(static_cast<int>(Files.size()), 1, ReplaceRows);
+    List->setFixedHeight(List->sizeHintForRow(0) * rows + 2 * List->frameWidth());
+    Again = new QCheckBox(text(msg::TText::DontAskAgain), this);
+    auto* buttons = new QDialogButtonBox(this);
+    ReplaceAll = buttons->addButton(text(msg::TText::ReplaceAll), QDialogButtonBox::AcceptRole);
+    Skip = buttons->addButton(text(msg::TText::ReplaceSkip), QDialogButtonBox::ActionRole);
+    Cancel = buttons->addButton(FromUtf8(msg::Text(msg::TText::Cancel, Language)), QDialogButtonBox::RejectRole);
+    Cancel->setDefault(true);
+    Cancel->setFocus();
+    connect(ReplaceAll, &QPushButton::clicked, this, [this] {
+        FChoice = form::TReplaceChoice::ReplaceAll;
+        accept();
+    });
+    connect(Skip, &QPushButton::clicked, this, [this] {
+        FChoice = form::TReplaceChoice::SkipExisting;
+        accept();
+    });
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::rejected, this, [this] { FChoice = form::TReplaceChoice::Cancel; });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(question);
+    layout->addWidget(List);
+    layout->addWidget(Again);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+form::TReplaceAnswer TReplaceBox::Answer() const {
+    // "Больше не спрашивать" only with an answer that replaces
+    return {FChoice, FChoice == form::TReplaceChoice::ReplaceAll && Again->isChecked()};
+}
+
+namespace {
 
 // A file dialog's filter in Qt's syntax: the descriptions (which name their
 // patterns) separated by ";;".
@@ -228,16 +288,9 @@ TForm1::TForm1(QWidget* Parent, msg::TLanguage Language)
     ErrorBoxHook = [this](const QString& Message) { QMessageBox::critical(this, T(msg::TText::ErrorTitle), Message); };
     OpenFolderHook = [](const QString& Folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Folder)); };
     ReplaceBoxHook = [this](const QStringList& Files) {
-        QMessageBox box(QMessageBox::Question, T(msg::TText::ReplaceTitle), QString(),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        QStringList names;
-        for (const QString& f : Files) names << QDir::toNativeSeparators(f);
-        box.setText(T(msg::TText::ReplaceQuestion, {names.join(QLatin1Char('\n')).toStdString()}));
-        box.setDefaultButton(QMessageBox::No);
-        auto* again = new QCheckBox(T(msg::TText::DontAskAgain), &box);
-        box.setCheckBox(again);
-        const bool yes = box.exec() == QMessageBox::Yes;
-        return form::TReplaceAnswer{yes, again->isChecked()};
+        TReplaceBox box(this, Files, FPresenter.Language());
+        box.exec();
+        return box.Answer();
     };
     WarningsBoxHook = [this](const QStringList& Warnings) {
         QDialog box(this);
@@ -269,6 +322,12 @@ void TForm1::CreateControls() {
     CreateMifPage();
     for (TTagButton* b : {Button1, Button2, Button3, Button4, Button5, Button6})
         connect(b, &QPushButton::clicked, this, [this, b] { OpenDlgClick(b); });
+    // "Спрашивать перед заменой" on either page sets the one setting.
+    for (QCheckBox* ask : {_asksxf, _askmif})
+        connect(ask, &QCheckBox::toggled, this, [this](bool On) {
+            FPresenter.SetAskBeforeReplace(On);
+            ShowAskBeforeReplace();
+        });
     // "В один лист" turned: a following _ssxf names the one sheet or the folder.
     connect(_onesheet, &QCheckBox::toggled, this, [this] {
         form::TFormFields fields = Fields();
@@ -360,6 +419,9 @@ void TForm1::CreateSxfPage() {
     _nocodes = new QCheckBox(QString::fromUtf8("Без кодов"), TabSheet1);
     _nocodes->setGeometry(91, 99, 188, 17);
     _nocodes->setChecked(false);
+    _asksxf = new QCheckBox(T(msg::TText::AskBeforeReplace), TabSheet1);
+    _asksxf->setGeometry(91, 118, 213, 17);
+    _asksxf->setChecked(true);
 }
 
 // Page 1: MIF/MID to SXF.
@@ -409,6 +471,9 @@ void TForm1::CreateMifPage() {
     _map->setPlaceholderText(QString::fromUtf8("таблица соответствия"));
     Button6 = new TTagButton(QStringLiteral("..."), 6, TabSheet2);
     Button6->setGeometry(283, 114, 21, 21);
+    _askmif = new QCheckBox(T(msg::TText::AskBeforeReplace), TabSheet2);
+    _askmif->setGeometry(91, 137, 213, 17);
+    _askmif->setChecked(true);
 }
 
 // The group of the object codes on the MIF page.
@@ -485,7 +550,7 @@ void TForm1::SetTabOrder() {
                                          _out,     Button2,   _rsc,         Button5,      _bylayer, _nocodes, _mif,
                                          _ssxf,    Button3,   Button4,      _cbscale,     _semmin,  _datatype,
                                          _codesfromtable, _pntcode, _sqrcode, _lncode,   _mrkcode, _keysave,
-                                         _onesheet,       _map,     Button6};
+                                         _onesheet,       _map,     Button6,  _askmif, _asksxf};
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -609,6 +674,7 @@ void TForm1::RestoreSettings() {
     if (type >= 0 && type < _datatype->count()) _datatype->setCurrentIndex(type);
     _pc1->SetActivePageIndex(settings.value(QStringLiteral("page"), 0).toInt() == 1 ? 1 : 0);
     FPresenter.SetAskBeforeReplace(settings.value(QStringLiteral("askBeforeReplace"), true).toBool());
+    ShowAskBeforeReplace();
     FPresenter.FieldsRestored(Fields());
     UpdateOutPlaceholder();
 }
@@ -776,7 +842,18 @@ void TForm1::OpenFolder(const std::string& Folder) {
 }
 
 form::TReplaceAnswer TForm1::AskReplace(const std::vector<std::string>& Files) {
-    return ReplaceBoxHook(FromUtf8(Files));
+    const form::TReplaceAnswer answer = ReplaceBoxHook(FromUtf8(Files));
+    // the presenter takes "Больше не спрашивать" after this; the boxes show it
+    if (answer.Choice == form::TReplaceChoice::ReplaceAll && answer.DontAskAgain)
+        QTimer::singleShot(0, this, [this] { ShowAskBeforeReplace(); });
+    return answer;
+}
+
+void TForm1::ShowAskBeforeReplace() {
+    for (QCheckBox* ask : {_asksxf, _askmif}) {
+        const QSignalBlocker quiet(ask);
+        ask->setChecked(FPresenter.AskBeforeReplace());
+    }
 }
 
 void TForm1::ShowSaveName(const std::string& Sxf) { _ssxf->setText(FromUtf8(Sxf)); }
@@ -817,7 +894,9 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
             // Escape anywhere; Space and Enter press the focused "Отмена".
             const int key = static_cast<QKeyEvent*>(Event)->key();
             const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
-            if (key == Qt::Key_Escape || (press && Watched == _run)) FPresenter.Cancel();
+            // (A key reaches the window before the focused button, and is
+            // dropped there; the button having the focus is what counts.)
+            if (key == Qt::Key_Escape || (press && (Watched == _run || _run->hasFocus()))) FPresenter.Cancel();
         }
         // The cancel button takes its clicks; keys and every other control's
         // input are dropped (not kept for later), and so are events that

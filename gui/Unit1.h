@@ -6,6 +6,7 @@
 #include "FormPresenter.h"
 #include "util/Messages.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +27,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMimeData;
 class QDragEnterEvent;
 class QDropEvent;
@@ -37,6 +39,25 @@ class TPreviewForm;
 }
 
 namespace sxfmif {
+
+// "Заменить?" for a run: how many files and where, their names in a list
+// of at most ReplaceRows lines (scrolled inside the box, however many they
+// are), "Больше не спрашивать" and three answers; Escape and closing the
+// box are "Отмена", which is also the default button.
+class TReplaceBox : public QDialog {
+public:
+    static constexpr int ReplaceRows = 15;
+    TReplaceBox(QWidget* Parent, const QStringList& Files, msg::TLanguage Language);
+    form::TReplaceAnswer Answer() const;
+    QListWidget* List = nullptr;
+    QCheckBox* Again = nullptr;
+    QPushButton* ReplaceAll = nullptr;
+    QPushButton* Skip = nullptr;
+    QPushButton* Cancel = nullptr;
+
+private:
+    form::TReplaceChoice FChoice = form::TReplaceChoice::Cancel;
+};
 
 // A push button with an integer tag that tells the click handler which
 // button was pressed.
@@ -80,10 +101,10 @@ public:
     // window (312 x 263) with the status line below the bar.
     static constexpr int DesignWidth = 312; // plus ExtraWidth() where the scale box needs it
     static constexpr int DesignHeight = 263;
-    // Taller than designed by the row the MIF page adds under its designed
-    // controls ("В один лист" and the mapping table); the codes group, at
-    // the bottom of the page, stays below it.
-    static constexpr int AddedHeight = 26;
+    // Taller than designed by the rows the MIF page adds under its designed
+    // controls ("В один лист" and the mapping table, then "Спрашивать перед
+    // заменой"); the codes group, at the bottom of the page, stays below them.
+    static constexpr int AddedHeight = 46;
     static constexpr int StatusHeight = 30;
     // Events are processed at least this often during a conversion (and
     // whenever the percentage moves), not after every object.
@@ -160,6 +181,10 @@ public:
     // several pairs into one sheet (_ssxf) and the mapping table with its
     // picker (Tag 6).
     QCheckBox* _onesheet;
+    // "Спрашивать перед заменой", one on each page, both showing the one
+    // setting ("Больше не спрашивать" with "Заменить все" clears them).
+    QCheckBox* _asksxf;
+    QCheckBox* _askmif;
     QLineEdit* _map;
     TTagButton* Button6;
 
@@ -226,6 +251,8 @@ public:
     void ShowResults(const std::vector<form::TBatchLine>& Lines) override;
     void OpenFolder(const std::string& Folder) override;
     form::TReplaceAnswer AskReplace(const std::vector<std::string>& Files) override;
+    // The pages' "Спрашивать перед заменой" as the presenter has it.
+    void ShowAskBeforeReplace();
     void ShowSaveName(const std::string& Sxf) override;
     void ProcessPendingEvents() override;
 

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QMimeData>
 #include <QSettings>
@@ -29,6 +30,7 @@
 #include <QWindow>
 #include <QCloseEvent>
 #include <QtTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -295,7 +297,8 @@ void CheckDesignedGeometry(TForm1& form) {
         {form._sqrcode, {225, 16, 73, 21}},   {form._lncode, {73, 40, 73, 21}}, {form._mrkcode, {225, 40, 73, 21}},
         {form._keysave, {88, 96, 217, 17}},   {form.Button2, {283 + x, 32, 21, 21}},
         {form._status, {0, 263 + y, 312 + x, TForm1::StatusHeight}},
-        {form._onesheet, {0, 114, 90, 21}},   {form._map, {91, 114, 188 + x, 21}}, {form.Button6, {283 + x, 114, 21, 21}}};
+        {form._onesheet, {0, 114, 90, 21}},   {form._map, {91, 114, 188 + x, 21}}, {form.Button6, {283 + x, 114, 21, 21}},
+        {form._asksxf, {91, 118, 213, 17}},   {form._askmif, {91, 137, 213, 17}}};
     for (const auto& [w, rect] : geometry) {
         if (w->geometry() != rect) qWarning() << w->objectName() << w->geometry() << rect;
         QCOMPARE(w->geometry(), rect);
@@ -905,7 +908,7 @@ private slots:
             ChangeEverySetting(first, dir);
             first._mif->setText(Q(mif));
             first._ssxf->setText(Q(dir.File("pair.sxf"))); // there already: asked, and never again
-            first.ReplaceAnswers = {{true, true}};
+            first.ReplaceAnswers = {{form::TReplaceChoice::ReplaceAll, true}};
             QTest::mouseClick(first._run, Qt::LeftButton);
             QCOMPARE(first.ReplaceAsked.size(), std::size_t(1));
             QCOMPARE(first.Errors, QStringList());
@@ -939,6 +942,51 @@ private slots:
         QTest::mouseClick(second._run, Qt::LeftButton);
         QVERIFY(second.ReplaceAsked.empty());
         QCOMPARE(second.Errors, QStringList());
+        // the pages show that it does not ask, and either box brings the question back
+        QVERIFY(!second._asksxf->isChecked() && !second._askmif->isChecked());
+        second._asksxf->setChecked(true);
+        QVERIFY(second._askmif->isChecked());
+        second._ssxf->setText(Q(dir.File("typed.sxf")));
+        sxfmif::test::WriteText(dir.File("typed.sxf"), "someone else's");
+        QTest::mouseClick(second._run, Qt::LeftButton);
+        QCOMPARE(second.ReplaceAsked.size(), std::size_t(1));
+        QCOMPARE(sxfmif::test::ReadText(dir.File("typed.sxf")), std::string("someone else's"));
+    }
+
+    // "Заменить?" for 120 files: one box of bounded height (the names
+    // scroll inside it), three answers, Escape and the default button
+    // "Отмена"; "Больше не спрашивать" only with "Заменить все".
+    void theReplaceQuestionIsBounded() {
+        QStringList files;
+        for (int i = 0; i < 120; ++i) files << Q("/maps/sheets/n-37-" + std::to_string(100 + i) + ".mif");
+        TScriptedForm form;
+        ShowAndActivate(form);
+        const auto ask = [&](const std::function<void(TReplaceBox&)>& Answer) {
+            TReplaceBox box(&form, files, msg::TLanguage::Russian);
+            QTimer::singleShot(0, &box, [&box, &Answer] { Answer(box); });
+            box.exec();
+            return box.Answer();
+        };
+        form::TReplaceAnswer answer = ask([&](TReplaceBox& box) {
+            QCOMPARE(box.List->count(), 120);
+            QVERIFY(box.List->height() <= TReplaceBox::ReplaceRows * box.List->sizeHintForRow(0) + 8);
+            QVERIFY(box.height() < 600);
+            QVERIFY(box.Cancel->isDefault());
+            QVERIFY(box.findChild<QLabel*>()->text().startsWith(Q("Уже существуют файлы: 120, в ")));
+            box.Again->setChecked(true);
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        QVERIFY(answer.Choice == form::TReplaceChoice::Cancel && !answer.DontAskAgain);
+        answer = ask([](TReplaceBox& box) {
+            box.Again->setChecked(true);
+            box.Skip->click();
+        });
+        QVERIFY(answer.Choice == form::TReplaceChoice::SkipExisting && !answer.DontAskAgain);
+        answer = ask([](TReplaceBox& box) {
+            box.Again->setChecked(true);
+            box.ReplaceAll->click();
+        });
+        QVERIFY(answer.Choice == form::TReplaceChoice::ReplaceAll && answer.DontAskAgain);
     }
 
     // A file dropped as a file URL on any field, or as a path in text on
@@ -1251,8 +1299,9 @@ private slots:
             if (key == Qt::Key_Escape) {
                 QTest::keyClick(f.windowHandle(), Qt::Key_Escape);
             } else if (key != 0) {
+                // to the window, as a keyboard sends it: the focused button takes it
                 QVERIFY(f._run->hasFocus());
-                QTest::keyClick(f._run, Qt::Key(key));
+                QTest::keyClick(f.windowHandle(), Qt::Key(key));
             } else {
                 QTest::mouseClick(f._run, Qt::LeftButton);
             }

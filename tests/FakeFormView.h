@@ -49,7 +49,7 @@ struct TFakeFormView : form::IFormView {
     std::function<void(int)> OnEvents;
 
     // The answer to "Заменить?", and the files each question named.
-    form::TReplaceAnswer ReplaceAnswer{true, false};
+    form::TReplaceAnswer ReplaceAnswer{form::TReplaceChoice::ReplaceAll, false};
     std::vector<std::vector<std::string>> ReplaceAsked;
     std::vector<std::string> SaveNames;
 

@@ -218,17 +218,131 @@ TEST(FormBatch, OneReplaceQuestionForTheWholeBatch) {
     const TFormFields fields = SxfPage(dir.File("in"), dir.File("out") + "/");
     TFakeFormView view;
     TFormPresenter presenter(view, kRussian);
-    view.ReplaceAnswer = {false, false};
+    view.ReplaceAnswer = {TReplaceChoice::Cancel, false};
     EXPECT_FALSE(presenter.Run(fields));
     EXPECT_EQ(view.ReplaceAsked, (std::vector<std::vector<std::string>>{{theirs1, theirs2}}));
     EXPECT_EQ(test::ReadText(theirs1), "someone else's");
     EXPECT_TRUE(view.RunningStates.empty());
 
-    view.ReplaceAnswer = {true, false};
+    view.ReplaceAnswer = {TReplaceChoice::ReplaceAll, false};
     EXPECT_TRUE(presenter.Run(fields));
     EXPECT_NE(test::ReadText(theirs1), "someone else's");
     EXPECT_TRUE(presenter.Run(fields));
     EXPECT_EQ(view.ReplaceAsked.size(), 2u);
+}
+
+// The one question of a run has three answers: "Пропустить существующие"
+// converts only the inputs whose outputs are not there (the others listed
+// as skipped, their files untouched), "Отмена" nothing; "Больше не
+// спрашивать" counts only with "Заменить все", and setting asking on again
+// brings the question back.
+TEST(FormBatch, TheReplaceQuestionsThreeAnswers) {
+    TempDir dir;
+    const std::string small = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "a");
+    const std::string b = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "b");
+    const std::string c = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "c");
+    fs::create_directories(dir.Path() / "out");
+    const std::string theirsA = dir.File("out/a.sxf"), theirsC = dir.File("out/c.sxf");
+    test::WriteText(theirsA, "someone else's");
+    test::WriteText(theirsC, "someone else's");
+    const TFormFields fields = MifPage(JoinInputs({small, b, c}), dir.File("out") + "/");
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+
+    for (const TReplaceChoice nothing : {TReplaceChoice::Cancel}) {
+        view.ReplaceAnswer = {nothing, true};
+        EXPECT_FALSE(presenter.Run(fields));
+        EXPECT_TRUE(presenter.AskBeforeReplace());
+        EXPECT_FALSE(fs::exists(dir.File("out/b.sxf")));
+    }
+    view.ReplaceAnswer = {TReplaceChoice::SkipExisting, true};
+    ASSERT_TRUE(presenter.Run(fields));
+    EXPECT_TRUE(presenter.AskBeforeReplace());
+    EXPECT_EQ(test::ReadText(theirsA), "someone else's");
+    EXPECT_EQ(test::ReadText(theirsC), "someone else's");
+    EXPECT_TRUE(fs::exists(dir.File("out/b.sxf")));
+    const std::vector<TBatchLine>& lines = presenter.LastResults();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (TBatchLine{small, "пропущен: результат уже есть", false, false}));
+    EXPECT_FALSE(lines[1].Failed);
+    EXPECT_EQ(lines[2].Text, "пропущен: результат уже есть");
+    EXPECT_NE(view.Statuses.back().Plain.find("преобразовано 1, с ошибками 0, с потерями 0; объектов 1, пропущено 2"),
+              std::string::npos)
+        << view.Statuses.back().Plain;
+    EXPECT_EQ(view.ReplaceAsked.size(), 2u);
+    EXPECT_EQ(view.ReplaceAsked.back(), (std::vector<std::string>{theirsA, theirsC}));
+
+    view.ReplaceAnswer = {TReplaceChoice::ReplaceAll, true};
+    ASSERT_TRUE(presenter.Run(fields));
+    EXPECT_FALSE(presenter.AskBeforeReplace());
+    EXPECT_NE(test::ReadText(theirsA), "someone else's");
+    const std::string d = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "d");
+    test::WriteText(dir.File("out/d.sxf"), "someone else's");
+    const TFormFields more = MifPage(JoinInputs({small, b, c, d}), dir.File("out") + "/");
+    EXPECT_TRUE(presenter.Run(more)); // not asked
+    EXPECT_NE(test::ReadText(dir.File("out/d.sxf")), "someone else's");
+    EXPECT_EQ(view.ReplaceAsked.size(), 3u);
+    test::WriteText(dir.File("out/e.sxf"), "someone else's");
+    const std::string e = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "e");
+    presenter.SetAskBeforeReplace(true); // the page's "Спрашивать перед заменой"
+    view.ReplaceAnswer = {TReplaceChoice::Cancel, false};
+    EXPECT_FALSE(presenter.Run(MifPage(JoinInputs({small, e}), dir.File("out") + "/")));
+    EXPECT_EQ(view.ReplaceAsked.size(), 4u);
+    EXPECT_EQ(view.ReplaceAsked.back(), (std::vector<std::string>{dir.File("out/e.sxf")}));
+}
+
+// An output typed for one sheet (a file) follows the input again when the
+// input becomes a folder, and the status line says so; a batch is never
+// written into a name that is a file. A path pasted in quotes is a path.
+TEST(FormBatch, OutputsFollowTheKindOfJob) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "pairs");
+    const std::string one = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "pairs/x");
+    test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "pairs/y");
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    TFormFields f;
+    f.Page = TPage::MifToSxf;
+    const auto type = [&](std::string& Field, const std::string& Text, TFileField Which) {
+        Field = Text;
+        presenter.FieldEdited(f, Which);
+    };
+    type(f.MifPage.Mif, one, TFileField::Mif);
+    const std::string typed = dir.File("typed.sxf");
+    test::WriteText(typed, "a sheet of its own");
+    type(f.MifPage.Sxf, typed, TFileField::SaveSxf);
+    type(f.MifPage.Mif, dir.File("pairs"), TFileField::Mif); // letter by letter it names folders on its way
+    EXPECT_EQ(f.MifPage.Sxf, typed);
+    view.ReplaceAnswer = {TReplaceChoice::ReplaceAll, false};
+    EXPECT_FALSE(presenter.Run(f)); // the run does not start; the field follows
+    EXPECT_EQ(view.SaveNames.back(), dir.File("pairs") + "/");
+    EXPECT_EQ(view.Statuses.back().Pieces.front().Text, "Результат снова следует за входом: " + dir.File("pairs") + "/");
+    EXPECT_TRUE(view.ReplaceAsked.empty());
+    EXPECT_EQ(test::ReadText(typed), "a sheet of its own");
+    f.MifPage.Sxf = view.SaveNames.back();
+    EXPECT_TRUE(presenter.Run(f));
+    EXPECT_TRUE(fs::exists(dir.File("pairs/x.sxf")) && fs::exists(dir.File("pairs/y.sxf")));
+    // typed for a batch, then one file again
+    type(f.MifPage.Sxf, dir.File("out"), TFileField::SaveSxf);
+    type(f.MifPage.Mif, one, TFileField::Mif);
+    EXPECT_FALSE(presenter.Run(f));
+    EXPECT_EQ(view.SaveNames.back(), dir.File("pairs/x.sxf"));
+
+    EXPECT_FALSE(presenter.Run(MifPage(dir.File("pairs"), typed)));
+    EXPECT_EQ(test::ReadText(typed), "a sheet of its own");
+    ASSERT_FALSE(view.Errors.empty());
+    EXPECT_NE(view.Errors.back().find("— файл: несколько входов записываются в каталог"), std::string::npos)
+        << view.Errors.back();
+
+    f.MifPage.Sxf = "";
+    type(f.MifPage.Sxf, "", TFileField::SaveSxf);
+    type(f.MifPage.Mif, "  \"" + one + "\" ", TFileField::Mif);
+    EXPECT_EQ(f.MifPage.Mif, one);
+    EXPECT_EQ(f.MifPage.Sxf, dir.File("pairs/x.sxf"));
+    type(f.SxfPage.Sxf, "\"" + dir.File("maps/k.sxf") + "\"", TFileField::Sxf);
+    EXPECT_EQ(f.SxfPage.Sxf, dir.File("maps/k.sxf"));
+    EXPECT_TRUE(presenter.Run(MifPage("\"" + one + "\"", "\"" + dir.File("q.sxf") + "\"")));
+    EXPECT_TRUE(fs::exists(dir.File("q.sxf")));
 }
 
 // A field's list and its text: one path as it is, several quoted; blanks

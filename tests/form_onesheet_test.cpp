@@ -98,7 +98,7 @@ TEST(FormOneSheet, SeveralPairsMakeOneSheet) {
 
     TFakeFormView other;
     TFormPresenter again(other, kRussian);
-    other.ReplaceAnswer = {false, false};
+    other.ReplaceAnswer = {TReplaceChoice::Cancel, false};
     EXPECT_FALSE(again.Run(fields));
     EXPECT_EQ(other.ReplaceAsked, (std::vector<std::vector<std::string>>{{dir.File("maps/all.sxf")}}));
 

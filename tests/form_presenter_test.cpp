@@ -432,13 +432,20 @@ TEST(FormPresenter, ReplacingAFileItDidNotWriteAsks) {
     const std::string earlier = dir.File("earlier.sxf");
     test::WriteText(earlier, "someone else's");
 
-    view.ReplaceAnswer = {false, false};
+    view.ReplaceAnswer = {TReplaceChoice::Cancel, false};
     EXPECT_FALSE(presenter.Run(MifPage(mif, earlier)));
     EXPECT_EQ(view.ReplaceAsked, (std::vector<std::vector<std::string>>{{earlier}}));
     EXPECT_EQ(test::ReadText(earlier), "someone else's");
     EXPECT_TRUE(view.RunningStates.empty());
 
-    view.ReplaceAnswer = {true, false};
+    view.ReplaceAnswer = {TReplaceChoice::SkipExisting, true}; // one output, and it stays
+    EXPECT_FALSE(presenter.Run(MifPage(mif, earlier)));
+    EXPECT_EQ(view.Statuses.back().Pieces.front().Text, "Ничего не преобразовано: результат уже есть");
+    EXPECT_EQ(test::ReadText(earlier), "someone else's");
+    EXPECT_TRUE(presenter.AskBeforeReplace());
+    view.ReplaceAsked.pop_back();
+
+    view.ReplaceAnswer = {TReplaceChoice::ReplaceAll, false};
     EXPECT_TRUE(presenter.Run(MifPage(mif, earlier)));
     EXPECT_EQ(SxfRecords(earlier).size(), 1u);
     EXPECT_TRUE(presenter.Run(MifPage(mif, earlier))); // its own file: no question
@@ -447,12 +454,12 @@ TEST(FormPresenter, ReplacingAFileItDidNotWriteAsks) {
     // The pair of the SXF page: the files of it that exist are named.
     const std::string sheet = CopySheet(dir, "k.sxf");
     test::WriteText(dir.File("k.mid"), "");
-    view.ReplaceAnswer = {false, false};
+    view.ReplaceAnswer = {TReplaceChoice::Cancel, false};
     EXPECT_FALSE(presenter.Run(SxfPage(sheet, "")));
     EXPECT_EQ(view.ReplaceAsked.back(), (std::vector<std::string>{dir.File("k.mid")}));
     EXPECT_EQ(test::ReadText(dir.File("k.mid")), "");
 
-    view.ReplaceAnswer = {true, true};
+    view.ReplaceAnswer = {TReplaceChoice::ReplaceAll, true};
     EXPECT_TRUE(presenter.Run(SxfPage(sheet, "")));
     EXPECT_FALSE(presenter.AskBeforeReplace());
     test::WriteText(dir.File("typed.sxf"), "someone else's");

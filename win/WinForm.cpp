@@ -37,6 +37,8 @@ constexpr int FirstOtherId = 300;
 constexpr int OutId = 203;
 constexpr int MifId = 204;
 constexpr int SaveId = 205;
+// "Спрашивать перед заменой".
+constexpr int AskId = 206;
 
 // Where the pages sit in the page control, and the designed page size.
 constexpr int PageLeft = 4;
@@ -91,6 +93,7 @@ constexpr TPlace Places[] = {
     {&F::Button5, P::SxfPage, K::Button, "...", 283, 56, 21, 21, A::Right, PickerId + 5},
     {&F::_bylayer, P::SxfPage, K::Check, "По слоям", 91, 80, 188, 17, A::None, 0},
     {&F::_nocodes, P::SxfPage, K::Check, "Без кодов", 91, 99, 188, 17, A::None, 0},
+    {&F::_asksxf, P::SxfPage, K::Check, "Спрашивать перед заменой", 91, 118, 213, 17, A::None, AskId},
 
     {&F::Label5, P::MifPage, K::Label, "Пара MID/MIF", 0, 0, 90, 21, A::None, 0},
     {&F::_mif, P::MifPage, K::Edit, "", 91, 0, 188, 21, A::Stretch, MifId},
@@ -660,6 +663,7 @@ void TWinForm::RestoreSettings() {
     const TWindowSettings saved = LoadSettings(initial);
     FDialogs = saved.Dialogs;
     FPresenter.SetAskBeforeReplace(saved.AskBeforeReplace);
+    SetChecked(_asksxf, saved.AskBeforeReplace);
     WriteFields(saved.Fields);
     ShowPage(saved.Fields.Page == form::TPage::MifToSxf ? 1 : 0);
     FPresenter.FieldsRestored(ReadFields());
@@ -778,30 +782,68 @@ void TWinForm::ShowResults(const std::vector<form::TBatchLine>& Lines) {
 }
 
 form::TReplaceAnswer TWinForm::AskReplace(const std::vector<std::string>& Files) {
+    // how many and where; the names, at most ReplaceRows of them, and how
+    // many more: a box of bounded height however many files there are
+    std::string folder;
+    for (const std::string& f : Files) {
+        const std::string parent = f.substr(0, f.find_last_of("/\\") == std::string::npos ? 0 : f.find_last_of("/\\"));
+        if (folder.empty()) folder = parent;
+        else if (folder != parent) folder = FPresenter.Text(msg::TText::ReplaceFolders);
+    }
+    constexpr std::size_t ReplaceRows = 15;
     std::string names;
-    for (const std::string& f : Files) names += (names.empty() ? "" : "\n") + f;
-    for (char& c : names)
+    for (std::size_t i = 0; i < Files.size() && i < ReplaceRows; ++i) {
+        const std::size_t slash = Files[i].find_last_of("/\\");
+        if (!names.empty()) names += '\n';
+        names += slash == std::string::npos ? Files[i] : Files[i].substr(slash + 1);
+    }
+    if (Files.size() > ReplaceRows) {
+        names += '\n';
+        names += FPresenter.Text(msg::TText::ReplaceMore, {std::to_string(Files.size() - ReplaceRows)});
+    }
+    for (char& c : folder)
         if (c == '/') c = '\\';
     const std::wstring title = Wide(FPresenter.Text(msg::TText::ReplaceTitle));
-    const std::wstring text = Wide(FPresenter.Text(msg::TText::ReplaceQuestion, {names}));
+    const std::wstring question = Wide(FPresenter.Text(msg::TText::ReplaceCount, {std::to_string(Files.size()), folder}));
+    const std::wstring list = Wide(names);
     const std::wstring again = Wide(FPresenter.Text(msg::TText::DontAskAgain));
+    const std::wstring replaceAll = Wide(FPresenter.Text(msg::TText::ReplaceAll));
+    const std::wstring skip = Wide(FPresenter.Text(msg::TText::ReplaceSkip));
+    const std::wstring cancel = Wide(FPresenter.Text(msg::TText::Cancel));
+    constexpr int ReplaceAllId = 1001, SkipId = 1002;
+    const TASKDIALOG_BUTTON buttons[] = {{ReplaceAllId, replaceAll.c_str()}, {SkipId, skip.c_str()}, {IDCANCEL, cancel.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof(config);
     config.hwndParent = FWindow;
-    config.dwCommonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON;
+    // Escape and the close box answer IDCANCEL: "Отмена"
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    config.pButtons = buttons;
+    config.cButtons = static_cast<UINT>(std::size(buttons));
+    config.nDefaultButton = IDCANCEL;
     config.pszMainIcon = TD_WARNING_ICON;
     config.pszWindowTitle = title.c_str();
-    config.pszContent = text.c_str();
+    config.pszMainInstruction = question.c_str();
+    config.pszContent = list.c_str();
     config.pszVerificationText = again.c_str();
-    config.nDefaultButton = IDNO;
-    int button = IDNO;
+    int button = IDCANCEL;
     BOOL dontAsk = FALSE;
     if (FAILED(::TaskDialogIndirect(&config, &button, nullptr, &dontAsk))) {
-        // No task dialog (common controls before version 6): a plain box.
-        button = ::MessageBoxW(FWindow, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        // No task dialog (common controls before version 6): a plain box,
+        // "Да" replacing all.
+        const std::wstring text = question + L"\n\n" + list;
+        button = ::MessageBoxW(FWindow, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES
+                     ? ReplaceAllId
+                     : IDCANCEL;
         dontAsk = FALSE;
     }
-    return {button == IDYES, dontAsk != FALSE};
+    form::TReplaceAnswer answer;
+    answer.Choice = button == ReplaceAllId ? form::TReplaceChoice::ReplaceAll
+                    : button == SkipId     ? form::TReplaceChoice::SkipExisting
+                                           : form::TReplaceChoice::Cancel;
+    // "Больше не спрашивать" only with "Заменить все"; the page shows it
+    answer.DontAskAgain = answer.Choice == form::TReplaceChoice::ReplaceAll && dontAsk != FALSE;
+    if (answer.DontAskAgain) SetChecked(_asksxf, false);
+    return answer;
 }
 
 void TWinForm::ShowSaveName(const std::string& Sxf) {
@@ -919,6 +961,7 @@ LRESULT TWinForm::Handle(UINT Message, WPARAM WParam, LPARAM LParam) {
 
 void TWinForm::OnCommand(int Id, int Code) {
     if (Id == IDOK && Code == BN_CLICKED) StartOrCancel();
+    else if (Id == AskId && Code == BN_CLICKED) FPresenter.SetAskBeforeReplace(Checked(_asksxf));
     else if (Id > PickerId && Id <= PickerId + 5 && Code == BN_CLICKED && !FPresenter.Running())
         Pick(static_cast<form::TPick>(Id - PickerId));
     else if (Code == EN_CHANGE) {

@@ -73,6 +73,8 @@ public:
     // and "Без кодов", "Коды из таблицы" in the codes group's header and the status line
     // under the bar (with its tooltip: the whole of the line).
     HWND Button2{}, LabelRsc{}, _rsc{}, Button5{}, _bylayer{}, _nocodes{}, _codesfromtable{};
+    // "Спрашивать перед заменой" ("Больше не спрашивать" clears it).
+    HWND _asksxf{};
     HWND _status{}, FStatusTip{};
 
 private:

@@ -66,6 +66,17 @@ enum class TText {
     ReplaceTitle,
     ReplaceQuestion, // %1 the files, one a line
     DontAskAgain,
+    ReplaceCount,     // %1 files, %2 the folder they are in (or "several folders")
+    ReplaceFolders,   // the folder of files in several folders
+    ReplaceMore,      // %1 the names not listed
+    ReplaceAll,
+    ReplaceSkip,
+    AskBeforeReplace, // the pages' check box
+    SkippedExisting,  // a single file's run answered with "Пропустить существующие"
+    BatchSkipped,     // a batch line: its outputs were there and stayed
+    BatchSkippedCount, // %1 files
+    SaveFollowsAgain, // %1 the name it follows with now
+    BatchIntoFile,    // %1 the output field's file
     // A pair per layer: %1 pairs, %2 folder, then as SxfDone's %3.. (or SxfDoneWithLoss's).
     SxfLayersDone,
     SxfLayersDoneWithLoss,
