@@ -559,8 +559,8 @@ void TForm1::SetTabOrder() {
 // moved by the change in page width.
 void TForm1::Arrange() {
     const int w = width();
-    const int h = height() - StatusHeight;
-    _status->setGeometry(0, h, w, StatusHeight);
+    const int h = height() - FStatusHeight;
+    _status->setGeometry(0, h, w, FStatusHeight);
     PB1->setGeometry(0, h - BarHeight, w, BarHeight);
     Panel1->setGeometry(0, h - BarHeight - PanelHeight, w, PanelHeight);
     _preview->setGeometry(w - 8 - PreviewWidth, 7, PreviewWidth, 25);
@@ -675,6 +675,9 @@ void TForm1::RestoreSettings() {
     _pc1->SetActivePageIndex(settings.value(QStringLiteral("page"), 0).toInt() == 1 ? 1 : 0);
     FPresenter.SetAskBeforeReplace(settings.value(QStringLiteral("askBeforeReplace"), true).toBool());
     ShowAskBeforeReplace();
+    // the size it was closed at, never below the designed one
+    if (const QSize size = settings.value(QStringLiteral("size")).toSize(); size.isValid())
+        resize(size.expandedTo(minimumSize()));
     FPresenter.FieldsRestored(Fields());
     UpdateOutPlaceholder();
 }
@@ -689,6 +692,7 @@ void TForm1::SaveSettings() const {
     settings.setValue(QStringLiteral("mif/dataType"), _datatype->currentIndex());
     settings.setValue(QStringLiteral("page"), _pc1->ActivePageIndex());
     settings.setValue(QStringLiteral("askBeforeReplace"), FPresenter.AskBeforeReplace());
+    settings.setValue(QStringLiteral("size"), size());
 }
 
 // ---------------------------------------------------------------- handlers
@@ -755,12 +759,48 @@ bool TForm1::RunOnce() {
 
 QStringList TForm1::LastWarnings() const { return FromUtf8(FPresenter.LastWarnings()); }
 
-QString TForm1::StatusHtml(const form::TStatusLine& Line) const {
-    // Room for two rows less what wrapping may waste at the end of a row;
-    // the text outside the file links keeps its room, the links share the rest.
+// The status line's height for one row of text, and what each further row
+// adds, as the label lays out its rich text.
+std::pair<int, int> TForm1::StatusRows() const {
+    QLabel probe;
+    probe.setFont(_status->font());
+    probe.setWordWrap(true);
+    probe.setContentsMargins(_status->contentsMargins());
+    probe.setTextFormat(Qt::RichText);
+    probe.setText(QStringLiteral("X"));
+    const int one = probe.heightForWidth(200);
+    probe.setText(QStringLiteral("X<br>X"));
+    return {one, std::max(1, probe.heightForWidth(200) - one)};
+}
+
+QString TForm1::StatusHtml(const form::TStatusLine& Line, bool Whole) const {
+    if (Whole) return StatusHtml(Line, -1);
+    // Room for the rows the line has less what wrapping may waste at the end
+    // of a row; the text outside the file links keeps its room, the links
+    // share the rest. Where the label still needs more rows (names that
+    // break anywhere waste more), the room shrinks until it fits.
     const QFontMetrics metrics = _status->fontMetrics();
-    const int rows = std::max(1, _status->contentsRect().height() / std::max(1, metrics.lineSpacing()));
-    const int room = rows * (_status->contentsRect().width() - metrics.averageCharWidth() * 8);
+    const auto [oneRow, row] = StatusRows();
+    const int rows = std::max(1, 1 + (_status->height() - oneRow) / row);
+    int room = rows * (_status->contentsRect().width() - metrics.averageCharWidth() * 8);
+    QLabel probe;
+    probe.setFont(_status->font());
+    probe.setWordWrap(true);
+    probe.setContentsMargins(_status->contentsMargins());
+    probe.setTextFormat(Qt::RichText);
+    for (int tries = 0;; ++tries) {
+        const QString html = StatusHtml(Line, room);
+        probe.setText(html);
+        if (tries == 12 || probe.heightForWidth(_status->width()) <= _status->height()) return html;
+        room = room * 4 / 5;
+    }
+}
+
+// The line with the file links sharing Room (-1: the whole text).
+QString TForm1::StatusHtml(const form::TStatusLine& Line, int Room) const {
+    const QFontMetrics metrics = _status->fontMetrics();
+    const bool Whole = Room < 0;
+    const int room = Room;
     int fixed = 0;
     int whole = 0;
     int files = 0;
@@ -770,7 +810,7 @@ QString TForm1::StatusHtml(const form::TStatusLine& Line) const {
         if (p.Link.starts_with("open:")) ++files;
         else fixed += width;
     }
-    const int perFile = files == 0 || whole <= room
+    const int perFile = Whole || files == 0 || whole <= room
                             ? 0
                             : std::max(metrics.averageCharWidth() * 6, (room - fixed) / files);
     QString html;
@@ -820,8 +860,26 @@ void TForm1::ShowProgress(int Percent) {
 void TForm1::ShowStatus(const form::TStatusLine& Line) {
     if (FClosing) return; // the window closes once the run is over
     FStatusLine = Line;
+    FitStatus(Line);
     _status->setText(StatusHtml(Line));
     _status->setToolTip(FromUtf8(Line.Plain));
+}
+
+// The status line as tall as its whole text needs (at most StatusMaxRows
+// rows), the window taller by as much; it never shrinks while the window is
+// open, so that the window does not jump from line to line.
+void TForm1::FitStatus(const form::TStatusLine& Line) {
+    const auto [oneRow, row] = StatusRows();
+    _status->setText(StatusHtml(Line, /*Whole=*/true));
+    const int most = oneRow + (StatusMaxRows - 1) * row;
+    const int needed = std::min(most, _status->heightForWidth(_status->width()));
+    if (needed <= FStatusHeight) return;
+    const int grow = needed - FStatusHeight;
+    FStatusHeight = needed;
+    const int target = height() + grow; // (a larger minimum alone may resize it already)
+    setMinimumHeight(minimumHeight() + grow);
+    if (!isMaximized() && !isFullScreen()) resize(width(), target);
+    Arrange();
 }
 
 void TForm1::ShowError(const std::string& Message) {

@@ -106,6 +106,9 @@ public:
     // заменой"); the codes group, at the bottom of the page, stays below them.
     static constexpr int AddedHeight = 46;
     static constexpr int StatusHeight = 30;
+    // The status line grows (and the window with it) to show every line of
+    // its text, up to this many; beyond them the file names are shortened.
+    static constexpr int StatusMaxRows = 5;
     // Events are processed at least this often during a conversion (and
     // whenever the percentage moves), not after every object.
     static constexpr int EventIntervalMs = 30;
@@ -253,6 +256,8 @@ public:
     form::TReplaceAnswer AskReplace(const std::vector<std::string>& Files) override;
     // The pages' "Спрашивать перед заменой" as the presenter has it.
     void ShowAskBeforeReplace();
+    void FitStatus(const form::TStatusLine& Line);
+    std::pair<int, int> StatusRows() const;
     void ShowSaveName(const std::string& Sxf) override;
     void ProcessPendingEvents() override;
 
@@ -279,7 +284,8 @@ private:
     void SetFileFields(const form::TFormFields& Fields);
     // The line as rich text, the names of its file links cut in the middle
     // where the whole line would not fit the status line's two rows.
-    QString StatusHtml(const form::TStatusLine& Line) const;
+    QString StatusHtml(const form::TStatusLine& Line, bool Whole = false) const;
+    QString StatusHtml(const form::TStatusLine& Line, int Room) const;
     void UpdateOutPlaceholder();
     void FieldEdited(form::TFileField Field);
     QString T(msg::TText Id, std::initializer_list<std::string_view> Args = {}) const;
@@ -309,6 +315,7 @@ private:
     bool FRemember = false;
     // The status line shown, drawn again when the width changes.
     form::TStatusLine FStatusLine;
+    int FStatusHeight = StatusHeight; // the status line's height now (it only grows)
 };
 
 } // namespace sxfmif

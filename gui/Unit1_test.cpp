@@ -851,6 +851,26 @@ private slots:
     // A long name is cut in its middle and the counts stay in sight; with
     // "По слоям" the line names the folder and the number of pairs; a folder
     // link that no file manager opens says where the folder is.
+    // A status line of four rows (a sheet of a long name) shows them all:
+    // the status line and the window grow, no name is shortened, and the
+    // counts and the warnings link are in view.
+    void statusLineShowsEveryLine() {
+        TempDir dir;
+        const std::string sxf = WriteSmallSxf(dir, std::string(25, 'a') + "_" + std::string(14, 'b') + ".sxf", 3);
+        TScriptedForm form;
+        ShowAndActivate(form);
+        const int before = form.height();
+        form._sxf->setText(Q(sxf));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        const QString text = form._status->text();
+        QVERIFY2(!text.contains(QChar(0x2026)) && text.contains(Q("пропущено 0")), qPrintable(text));
+        QVERIFY(form._status->height() > TForm1::StatusHeight);
+        QVERIFY(form._status->heightForWidth(form._status->width()) <= form._status->height());
+        QCOMPARE(form.height() - before, form._status->height() - TForm1::StatusHeight);
+        QCOMPARE(form._status->geometry().bottom(), form.height() - 1);
+    }
+
     void statusLineKeepsTheCounts() {
         TempDir dir;
         const std::string sxf = WriteSmallSxf(dir, std::string(120, 'a') + "_" + std::string(60, 'b') + ".sxf", 3);
@@ -915,12 +935,14 @@ private slots:
             first._ssxf->setText(Q(dir.File("typed.sxf")));
             first._onesheet->setChecked(true);
             first._map->setText(Q(dir.File("map.json")));
+            first.resize(430, 420);
             first.close();
         }
         TScriptedForm second;
         second.Remember();
         ShowAndActivate(second);
         QCOMPARE(second._pc1->ActivePageIndex(), 1);
+        QCOMPARE(second.size(), QSize(430, 420));
         const std::vector<std::pair<QLineEdit*, std::string>> edits = {
             {second._sxf, dir.File("pair.sxf")}, {second._out, dir.File("out/")},
             {second._rsc, sxfmif::test::TestData("default.rsc")}, {second._mif, mif},

@@ -405,7 +405,7 @@ int TWinForm::ScaleShortfall() const {
 // The window's outer size at its designed client size (wider by the scale
 // box's shortfall).
 SIZE TWinForm::OuterSize() const {
-    RECT outer{0, 0, Scaled(DesignWidth) + FExtraWidth, Scaled(DesignHeight + StatusHeight)};
+    RECT outer{0, 0, Scaled(DesignWidth) + FExtraWidth, Scaled(DesignHeight) + StatusStrip()};
     ::AdjustWindowRectEx(&outer, static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_EXSTYLE)));
     return {outer.right - outer.left, outer.bottom - outer.top};
@@ -420,7 +420,7 @@ void TWinForm::Arrange() {
     RECT client{};
     ::GetClientRect(FWindow, &client);
     const int w = client.right;
-    const int statusTop = client.bottom - Scaled(StatusHeight);
+    const int statusTop = client.bottom - StatusStrip();
     const int barTop = statusTop - Scaled(BarHeight);
     const int panelTop = barTop - Scaled(PanelHeight);
     ::MoveWindow(Panel1, 0, panelTop, w, Scaled(PanelHeight), TRUE);
@@ -465,14 +465,30 @@ void TWinForm::ArrangeStatus() {
     RECT client{};
     ::GetClientRect(FWindow, &client);
     const int width = std::max(0, static_cast<int>(client.right) - Scaled(8));
-    const int strip = Scaled(StatusHeight);
+    const int strip = StatusStrip();
     RECT text{0, 0, width, 0};
+    RECT row{0, 0, width, 0};
     HDC dc = ::GetDC(_status);
     HGDIOBJ old = ::SelectObject(dc, FFont);
     const std::wstring plain = Wide(FStatusText.empty() ? std::string("X") : FStatusText);
     const int needed = ::DrawTextW(dc, plain.c_str(), static_cast<int>(plain.size()), &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    const int rowHeight = ::DrawTextW(dc, L"X", 1, &row, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     ::SelectObject(dc, old);
     ::ReleaseDC(_status, dc);
+    // Every line of the text, up to StatusMaxRows: the strip (and the
+    // window with it) grows, and never shrinks while the window is open.
+    const int want = std::min(needed + Scaled(4), StatusMaxRows * std::max(1, rowHeight) + Scaled(4));
+    if (needed > 0 && want > strip) {
+        const int grow = want - strip;
+        FStatusStrip = want;
+        RECT outer{};
+        ::GetWindowRect(FWindow, &outer);
+        if (!::IsZoomed(FWindow))
+            ::SetWindowPos(FWindow, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + grow,
+                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Arrange(); // with the taller strip (a resize has done so already)
+        return;
+    }
     const int height = needed > 0 ? std::min(needed + Scaled(2), strip) : strip;
     ::MoveWindow(_status, Scaled(4), client.bottom - strip + (strip - height) / 2, width, height, TRUE);
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,11 @@ private:
     TDialogFolders FDialogs;
     std::vector<std::string> FLinks; // the status line's links, in their order
     std::string FStatusText;         // the status line without its links' markup
+    // The status strip's height when it has grown for a longer text (0: as
+    // designed); StatusStrip() the height now.
+    int FStatusStrip = 0;
+    static constexpr int StatusMaxRows = 5;
+    int StatusStrip() const { return std::max(Scaled(StatusHeight), FStatusStrip); }
 };
 
 } // namespace sxfmif::win
