@@ -255,7 +255,7 @@ bool TFormPresenter::Begin(const TFormFields& Fields) {
     FRunning.store(true);
     FView.SetRunning(true);
     FView.ShowProgress(0);
-    FView.ShowStatus(PlainLine(Text(msg::TText::Running), {}));
+    Status(PlainLine(Text(msg::TText::Running), {}));
     return true;
 }
 
@@ -285,10 +285,20 @@ void TFormPresenter::Execute() noexcept {
 // The conversion of the page, with the settings its fields give.
 void TFormPresenter::Convert() {
     if (FBatch.Active) return ConvertBatch();
+    // A missing output folder is made, as a batch makes its own (and removed
+    // again when the run wrote nothing into it).
+    TMadeFolders made;
+    struct TRemoveEmpty {
+        TMadeFolders& Made;
+        ~TRemoveEmpty() { Made.RemoveEmpty(); }
+    } removeEmpty{made};
     if (FFields.Page == TPage::SxfToMif) {
+        if (!TrimBlanks(FFields.SxfPage.Out).empty()) made.Make(TrimBlanks(FFields.SxfPage.Out));
         FSxfStats = ConvertSxfToMif(FFields.SxfPage.Sxf, FFields.SxfPage.Out, *this, SxfSettings());
         return;
     }
+    if (const std::filesystem::path folder = PathFromUtf8(TrimBlanks(FFields.MifPage.Sxf)).parent_path(); !folder.empty())
+        made.Make(Utf8FromPath(folder));
     TMifToSxfSettings settings = MifSettings();
     settings.SxfPath = FFields.MifPage.Sxf;
     if (WritesOneSheet(FFields)) {
@@ -356,6 +366,9 @@ void TFormPresenter::ConvertBatch() {
             continue;
         }
         FBatch.CurrentSize = job.Size;
+        FView.ShowCurrentFile(Text(msg::TText::BatchCurrent, {Utf8FromPath(PathFromUtf8(job.Input).filename()),
+                                                              FormatInt(static_cast<std::int64_t>(i + 1)),
+                                                              FormatInt(static_cast<std::int64_t>(FBatch.Jobs.size()))}));
         ConvertJob(job, made);
         FBatch.BytesDone += job.Size;
         FBatch.CurrentSize = 0;
@@ -404,12 +417,16 @@ bool TFormPresenter::Finish() {
     FView.SetRunning(false);
     FLastWarnings.clear();
     for (const std::string& w : FWarnings) FLastWarnings.push_back(msg::Translate(w, FLanguage));
+    if (FBatch.Active && FOutcome == TOutcome::Cancelled)
+        // the files the cancel left unconverted are lines too
+        for (std::size_t i = FBatch.Lines.size(); i < FBatch.Jobs.size(); ++i)
+            FBatch.Lines.push_back({FBatch.Jobs[i].Input, Text(msg::TText::BatchNotReached), false, false});
     FLastResults = FBatch.Lines;
     if (FBatch.Active && FOutcome != TOutcome::Failed) return FinishBatch();
     switch (FOutcome) {
     case TOutcome::Cancelled:
         FView.ShowProgress(0);
-        FView.ShowStatus(PlainLine(Text(msg::TText::Cancelled), Text(msg::TText::Cancelled)));
+        Status(PlainLine(Text(msg::TText::Cancelled), Text(msg::TText::Cancelled)));
         return false;
     case TOutcome::Failed: {
         // The status line holds the first line of the message; the box all of it.
@@ -421,7 +438,7 @@ bool TFormPresenter::Finish() {
             status.Pieces.push_back({Text(msg::TText::BatchResults), std::string(kResultsLink)});
         }
         AddWarningsLink(status);
-        FView.ShowStatus(status);
+        Status(status);
         FView.ShowError(message);
         return false;
     }
@@ -430,7 +447,7 @@ bool TFormPresenter::Finish() {
     }
     NoteWritten();
     FView.ShowProgress(100); // finished, whatever the last percentage reported
-    FView.ShowStatus(DoneLine());
+    Status(DoneLine());
     return true;
 }
 
@@ -456,7 +473,7 @@ bool TFormPresenter::FinishBatch() {
     const bool cancelled = FOutcome == TOutcome::Cancelled;
     FResultIsWarning = FBatch.Failed > 0 || FBatch.Lost > 0;
     FView.ShowProgress(cancelled ? 0 : 100);
-    FView.ShowStatus(BatchLine());
+    Status(BatchLine());
     return !cancelled;
 }
 
@@ -579,7 +596,7 @@ bool TFormPresenter::FollowAgainIfKindChanged() {
     FSaveTypedFor.reset();
     m.Sxf = FollowingSave(m);
     FView.ShowSaveName(m.Sxf);
-    FView.ShowStatus(PlainLine(Text(msg::TText::SaveFollowsAgain, {m.Sxf}), {}));
+    Status(PlainLine(Text(msg::TText::SaveFollowsAgain, {m.Sxf}), {}));
     return true;
 }
 
@@ -697,7 +714,7 @@ bool TFormPresenter::ConfirmTargets() {
     case TReplaceChoice::SkipExisting:
         if (!FBatch.Active) {
             // one output, and it stays: nothing to do
-            FView.ShowStatus(PlainLine(Text(msg::TText::SkippedExisting), {}));
+            Status(PlainLine(Text(msg::TText::SkippedExisting), {}));
             return false;
         }
         // the jobs any of whose files would replace one of those
@@ -728,6 +745,34 @@ void TFormPresenter::NoteWritten() {
         if (!w.empty()) FWritten.push_back(Utf8FromPath(CleanPath(w)));
 }
 
+// The status line shown, and kept as text for the report.
+void TFormPresenter::Status(const TStatusLine& Line) {
+    FLastStatus.clear();
+    for (const TStatusPiece& p : Line.Pieces) FLastStatus += p.Text;
+    FView.ShowStatus(Line);
+}
+
+std::string TFormPresenter::ReportText() const {
+    std::string text;
+    const auto line = [&text](const std::string& Line) {
+        text += Line;
+        text += "\r\n";
+    };
+    line(FLastStatus);
+    if (!FLastResults.empty()) {
+        line("");
+        line(Text(msg::TText::BatchResultsTitle) + ":");
+        for (const TBatchLine& l : FLastResults)
+            line((l.Failed ? "[!] " : l.Lost ? "[~] " : "") + l.Input + " \u2014 " + l.Text);
+    }
+    if (!FLastWarnings.empty()) {
+        line("");
+        line(Text(msg::TText::WarningsTitle) + ":");
+        for (const std::string& w : FLastWarnings) line(w);
+    }
+    return text;
+}
+
 void TFormPresenter::LinkClicked(const std::string& Link) {
     if (Link.starts_with(kOpenLink)) FView.OpenFolder(Link.substr(kOpenLink.size()));
     else if (Link == kWarningsLink) FView.ShowWarnings(FLastWarnings);
@@ -735,7 +780,7 @@ void TFormPresenter::LinkClicked(const std::string& Link) {
 }
 
 void TFormPresenter::ReportError(const std::string& Message) {
-    FView.ShowStatus(PlainLine(Text(msg::TText::Failed, {FirstLine(Message)}), Message));
+    Status(PlainLine(Text(msg::TText::Failed, {FirstLine(Message)}), Message));
     FView.ShowError(Message);
 }
 

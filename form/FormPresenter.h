@@ -192,6 +192,9 @@ public:
     // Running: the start button says "Отмена" and the other controls are
     // off; not running: "Начать" and the controls on again.
     virtual void SetRunning(bool Running) = 0;
+    // A batch begins a file: "Идёт преобразование: NAME (3 из 40)". From the
+    // thread that runs Execute, as ShowProgress.
+    virtual void ShowCurrentFile(const std::string& Text) { (void)Text; }
     // The bar, 0..100: from the thread that runs Execute while converting
     // (only when the percentage changes); from Begin (0) and Finish (100
     // when done, 0 when cancelled) on the thread of the window.
@@ -280,6 +283,9 @@ public:
     // The lines of the last batch, in the order of its inputs (empty after
     // a run of one file).
     const std::vector<TBatchLine>& LastResults() const { return FLastResults; }
+    // "Сохранить отчёт…": the last run's status line, every file of its
+    // batch with what became of it, and its warnings (CR LF lines).
+    std::string ReportText() const;
     msg::TLanguage Language() const { return FLanguage; }
     std::string Text(msg::TText Id, std::initializer_list<std::string_view> Args = {}) const;
 
@@ -314,6 +320,7 @@ private:
     void AddWarningsLink(TStatusLine& Line) const;
     void Follow(TPick Pick);
     bool FollowAgainIfKindChanged();
+    void Status(const TStatusLine& Line);
     bool ConfirmTargets();
     bool IsForeignFile(const std::filesystem::path& Target) const;
     void NoteWritten();
@@ -342,6 +349,7 @@ private:
     bool FResultIsWarning = false;
     TBatchRun FBatch;
     std::vector<TBatchLine> FLastResults;
+    std::string FLastStatus; // the last status line, as text
     // The output fields that follow their inputs, and the files this
     // window wrote (absolute, clean).
     bool FOutFollows = true;

@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
 #include "uPreview.h"
+#include "util/OutputFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -122,8 +125,25 @@ void ShowResultsBox(TForm1& Form, const std::vector<form::TBatchLine>& Lines) {
         else if (line.Lost) item->setIcon(style->standardIcon(QStyle::SP_MessageBoxWarning));
         else item->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
     }
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    // every line at once, with its whole path, to the clipboard or a file
+    QPushButton* copy = buttons->addButton(FromUtf8(msg::Text(msg::TText::CopyList, Form.Language())),
+                                           QDialogButtonBox::ActionRole);
+    QObject::connect(copy, &QPushButton::clicked, &box, [&Lines] {
+        QStringList text;
+        for (const form::TBatchLine& line : Lines)
+            text << QDir::toNativeSeparators(FromUtf8(line.Input)) + QStringLiteral(" \u2014 ") + FromUtf8(line.Text);
+        QGuiApplication::clipboard()->setText(text.join(QLatin1Char('\n')));
+    });
+    QPushButton* save = buttons->addButton(FromUtf8(msg::Text(msg::TText::SaveReport, Form.Language())),
+                                           QDialogButtonBox::ActionRole);
+    QObject::connect(save, &QPushButton::clicked, &box, [&Form, &box] {
+        const QString path = QFileDialog::getSaveFileName(&box, FromUtf8(msg::Text(msg::TText::ReportPicker, Form.Language())),
+                                                          QString(), QStringLiteral("*.txt"));
+        if (!path.isEmpty()) Form.SaveReport(path);
+    });
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(list);
     layout->addWidget(buttons);
@@ -915,6 +935,24 @@ void TForm1::ShowAskBeforeReplace() {
 }
 
 void TForm1::ShowSaveName(const std::string& Sxf) { _ssxf->setText(FromUtf8(Sxf)); }
+
+void TForm1::ShowCurrentFile(const std::string& Text) {
+    if (FClosing) return;
+    _status->setText(FromUtf8(Text).toHtmlEscaped());
+    _status->setToolTip(FromUtf8(Text));
+}
+
+bool TForm1::SaveReport(const QString& Path) {
+    try {
+        TOutputFile out(Path.toStdString());
+        out.Write(FPresenter.ReportText());
+        out.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        ErrorBoxHook(FromUtf8(msg::Translate(e.what(), Language())));
+        return false;
+    }
+}
 
 void TForm1::ProcessPendingEvents() {
     // Events at every EventIntervalMs, and at a new percent once a display

@@ -259,6 +259,10 @@ public:
     void FitStatus(const form::TStatusLine& Line);
     std::pair<int, int> StatusRows() const;
     void ShowSaveName(const std::string& Sxf) override;
+    void ShowCurrentFile(const std::string& Text) override;
+    // "Сохранить отчёт…" of the list of files: the last run's report into
+    // Path (the error box when it cannot be written).
+    bool SaveReport(const QString& Path);
     void ProcessPendingEvents() override;
 
 protected:

@@ -1083,6 +1083,12 @@ private slots:
         QCOMPARE(lines[0].Input, a);
         QCOMPARE(lines[1].Input, b);
         QVERIFY2(QString::fromStdString(lines[1].Text).contains(Q("объектов 4")), lines[1].Text.c_str());
+        // "Сохранить отчёт…": the total and every file, a line each
+        QVERIFY(form.SaveReport(Q(dir.File("report.txt"))));
+        const std::string report = sxfmif::test::ReadText(dir.File("report.txt"));
+        QVERIFY2(report.starts_with("Файлов: 2, преобразовано 2") && report.find(a + " \u2014 Записаны ") != std::string::npos &&
+                     report.find(b + " \u2014 Записаны ") != std::string::npos,
+                 report.c_str());
     }
 
     // Several files dropped, or chosen together in the open dialog, fill
@@ -1216,7 +1222,7 @@ private slots:
         QTest::newRow("sxf empty path") << 0 << "";
         QTest::newRow("not sxf") << 0 << "text.sxf";
         QTest::newRow("mif missing") << 1 << "none.mif";
-        QTest::newRow("sxf into a missing folder") << 0 << "small.sxf";
+        QTest::newRow("sxf into a folder below a file") << 0 << "small.sxf"; // (a missing folder is made)
     }
 
     // An error is shown with its message; the window stays usable.
@@ -1231,7 +1237,7 @@ private slots:
         form._pc1->SetActivePageIndex(page);
         const QString path = input.isEmpty() ? QString() : Q(dir.File(input.toStdString()));
         (page == 0 ? form._sxf : form._mif)->setText(path);
-        form._out->setText(Q(dir.File("no/such/folder")));
+        form._out->setText(Q(dir.File("text.sxf/folder")));
         form._ssxf->setText(Q(dir.File("out.sxf")));
         QTest::mouseClick(form._run, Qt::LeftButton);
         QCOMPARE(form.Errors.size(), 1);

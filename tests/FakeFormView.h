@@ -58,6 +58,8 @@ struct TFakeFormView : form::IFormView {
         return ReplaceAnswer;
     }
     void ShowSaveName(const std::string& Sxf) override { SaveNames.push_back(Sxf); }
+    std::vector<std::string> CurrentFiles;
+    void ShowCurrentFile(const std::string& Text) override { CurrentFiles.push_back(Text); }
     void SetRunning(bool Running) override { RunningStates.push_back(Running); }
     void ShowProgress(int Percent) override { Progress.push_back(Percent); }
     void ShowStatus(const form::TStatusLine& Line) override { Statuses.push_back(Line); }

@@ -198,10 +198,38 @@ TEST(FormBatch, CancelStopsBetweenFiles) {
     };
     EXPECT_FALSE(presenter.Run(SxfPage(dir.File("in"), dir.File("out") + "/")));
     EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"a.mid", "a.mif", "b.mid", "b.mif"}));
-    EXPECT_EQ(presenter.LastResults().size(), 2u);
+    // the file the cancel left is a line of its own
+    ASSERT_EQ(presenter.LastResults().size(), 3u);
+    EXPECT_EQ(presenter.LastResults()[2], (TBatchLine{dir.File("in/c.sxf"), "отменён: не преобразован", false, false}));
     EXPECT_EQ(view.Statuses.back().Plain, "Отменено: готово 2 из 3");
     EXPECT_TRUE(view.Errors.empty());
     EXPECT_EQ(view.RunningStates, (std::vector<bool>{true, false}));
+    // the window said which file the batch was at
+    EXPECT_EQ(view.CurrentFiles, (std::vector<std::string>{"Идёт преобразование: a.sxf (1 из 3)",
+                                                           "Идёт преобразование: b.sxf (2 из 3)"}));
+    // the report: the status line, each file and what became of it
+    const std::string report = presenter.ReportText();
+    EXPECT_TRUE(report.starts_with("Отменено: готово 2 из 3")) << report;
+    for (const char* name : {"a.sxf", "b.sxf"})
+        EXPECT_NE(report.find(dir.File(std::string("in/") + name) + " \u2014 Записаны "), std::string::npos) << report;
+    EXPECT_NE(report.find(dir.File("in/c.sxf") + " \u2014 отменён: не преобразован\r\n"), std::string::npos) << report;
+}
+
+// One file whose output folder is missing: the folder is made, as a batch
+// makes its own; a run that fails leaves no folder of its own behind.
+TEST(FormBatch, AMissingOutputFolderIsMadeForOneFileToo) {
+    TempDir dir;
+    const std::string sheet = CopySheet(dir, "k.sxf");
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    EXPECT_TRUE(presenter.Run(SxfPage(sheet, dir.File("new/deeper") + "/")));
+    EXPECT_EQ(FolderEntries(dir.Path() / "new" / "deeper"), (std::vector<std::string>{"k.mid", "k.mif"}));
+    const std::string mif = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "p");
+    EXPECT_TRUE(presenter.Run(MifPage(mif, dir.File("made/p.sxf"))));
+    EXPECT_TRUE(fs::exists(dir.File("made/p.sxf")));
+    const std::string broken = test::WritePair(dir, "not a MIF header\n", "", "broken");
+    EXPECT_FALSE(presenter.Run(MifPage(broken, dir.File("never/broken.sxf"))));
+    EXPECT_FALSE(fs::exists(dir.File("never")));
 }
 
 // The files of a batch that exist and this window did not write are named

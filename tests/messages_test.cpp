@@ -127,6 +127,7 @@ const char* const kEnglishMessages[] = {
     "/d/a.mif: the file shrank while it was read",
     "/d/a.sxf: byte 400: record 3: the file shrank while it was read",
     "/d/a.sxf: the SXF file holds no records",
+    "/d/a.sxf: the SXF file holds no records: it ends inside its passport (100 of 400 bytes)",
     "/d/a.sxf: not an SXF file (12 bytes, no room for a header and a record)",
     "/d/a.sxf: not an SXF file (it does not begin with \"SXF\")",
     "/d/a.sxf: SXF version 0x00050000 is not supported (only SXF versions 3 and 4 are read)",

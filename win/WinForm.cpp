@@ -25,6 +25,7 @@ constexpr wchar_t PaneClass[] = L"SxfmifPane";
 // Posted by the worker: the percentage (WParam), and the end of the run.
 constexpr UINT ProgressMessage = WM_APP + 1;
 constexpr UINT RunEndedMessage = WM_APP + 2;
+constexpr UINT CurrentFileMessage = WM_APP + 3;
 
 // Control identifiers: the start button answers Enter as IDOK; a picker
 // button's identifier is PickerId plus its Tag.
@@ -739,6 +740,15 @@ void TWinForm::SetRunning(bool Running) {
     if ((Running || hadFocus) && ::GetActiveWindow() == FWindow) ::SetFocus(_run);
 }
 
+void TWinForm::ShowCurrentFile(const std::string& Text) {
+    {
+        const std::lock_guard<std::mutex> lock(FCurrentMutex);
+        FCurrentFile = Text;
+    }
+    if (::GetCurrentThreadId() == FUiThread) SetText(_status, Text);
+    else ::PostMessageW(FWindow, CurrentFileMessage, 0, 0);
+}
+
 void TWinForm::ShowProgress(int Percent) {
     const auto percent = static_cast<WPARAM>(std::clamp(Percent, 0, 100));
     if (::GetCurrentThreadId() == FUiThread) ::SendMessageW(PB1, PBM_SETPOS, percent, 0);
@@ -951,6 +961,15 @@ LRESULT TWinForm::Handle(UINT Message, WPARAM WParam, LPARAM LParam) {
     case RunEndedMessage:
         OnRunEnded();
         return 0;
+    case CurrentFileMessage: {
+        std::string text;
+        {
+            const std::lock_guard<std::mutex> lock(FCurrentMutex);
+            text = FCurrentFile;
+        }
+        if (FPresenter.Running()) SetText(_status, text);
+        return 0;
+    }
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(WParam));
         return 0;

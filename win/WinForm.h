@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,7 @@ public:
     void OpenFolder(const std::string& Folder) override;
     form::TReplaceAnswer AskReplace(const std::vector<std::string>& Files) override;
     void ShowSaveName(const std::string& Sxf) override;
+    void ShowCurrentFile(const std::string& Text) override;
 
     // ---- controls, under their form names ----
     HWND Panel1{}, _run{}, PB1{}, _pc1{}, TabSheet1{}, TabSheet2{};
@@ -123,6 +125,9 @@ private:
     int FDpi = 96;
     int FExtraWidth = 0; // pixels the scale box is wider than designed
     DWORD FUiThread = 0;
+    // The file a batch is at, from the worker for the window's thread.
+    std::mutex FCurrentMutex;
+    std::string FCurrentFile;
     std::thread FWorker;
     bool FClosing = false;
     // The fields are being set by the window, not typed.

@@ -76,6 +76,11 @@ enum class TText {
     BatchSkipped,     // a batch line: its outputs were there and stayed
     BatchSkippedCount, // %1 files
     SaveFollowsAgain, // %1 the name it follows with now
+    BatchCurrent,     // %1 the file's name, %2 its number, %3 the files
+    BatchNotReached,  // a batch line: cancelled before this file
+    SaveReport,       // the button
+    ReportPicker,     // the save dialog's title
+    CopyList,         // the button
     BatchIntoFile,    // %1 the output field's file
     // A pair per layer: %1 pairs, %2 folder, then as SxfDone's %3.. (or SxfDoneWithLoss's).
     SxfLayersDone,

@@ -125,7 +125,11 @@ TPassport ReadPassport(FileSource& source) {
     const std::size_t headerSize = IsVersion3(p.Version) ? v3off::FirstRecord : kSxfHeaderSize;
     // A header and nothing else is an empty sheet; a shorter file is refused.
     if (source.Size() < static_cast<std::int64_t>(headerSize) || (!sxf && source.Size() == static_cast<std::int64_t>(headerSize))) {
-        p.FailReason = path + (sxf ? ": the SXF file holds no records"
+        const bool cut = source.Size() < static_cast<std::int64_t>(headerSize);
+        p.FailReason = path + (sxf ? cut ? ": the SXF file holds no records: it ends inside its passport (" +
+                                               FormatInt(source.Size()) + " of " +
+                                               FormatInt(static_cast<std::int64_t>(headerSize)) + " bytes)"
+                                         : std::string(": the SXF file holds no records")
                                    : ": not an SXF file (" + FormatInt(source.Size()) +
                                          " bytes, no room for a header and a record)");
         return p;
