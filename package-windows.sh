@@ -16,7 +16,12 @@ name=sxfmif-$version-windows-x86_64
 stage=build-win/package/$name
 rm -rf build-win/package "build-win/$name.zip"
 mkdir -p "$stage/licences"
-cp build-win/cli/sxfmif.exe build-win/win/sxfmif-gui.exe README.md "$stage/"
+cp build-win/cli/sxfmif.exe build-win/win/sxfmif-gui.exe "$stage/"
+# Texts Notepad shows as they are: CR LF lines, the Russian one in UTF-8
+# with its byte order mark.
+sed 's/$/\r/' README.md >"$stage/README.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+{ printf '\357\273\277'; sed 's/$/\r/' docs/ПРОЧТИ.txt; } >"$stage/ПРОЧТИ.txt"
 # One date for the programs' headers (strip stamps the time it runs, or
 # SOURCE_DATE_EPOCH's) and for every entry of the zip.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-1700000000}

@@ -24,7 +24,8 @@ bool OutWritten(const TCliStreams& io) {
 
 int RunCli(const std::vector<std::string>& args, const TCliStreams& io) {
     CLI::App app{"sxfmif: converts SXF map files to MapInfo MIF/MID pairs and back"};
-    app.set_version_flag("--version", std::string("sxfmif ") + SXFMIF_VERSION);
+    app.set_version_flag("--version", std::string("sxfmif ") + SXFMIF_VERSION +
+                                          "\nLicensed under the Apache License, Version 2.0 (LICENSE).");
     app.require_subcommand(1);
     Action action;
     RegisterInfo(app, action);

@@ -84,6 +84,7 @@ std::vector<const std::string*> DialogFields(const TFormFields& Fields, TPick Pi
     case TPick::SaveSxf: return {&m.Sxf, &m.Mif, &s.Sxf};
     case TPick::Rsc: return {&s.Rsc, &s.Sxf};
     case TPick::Map: return {&m.Map, &m.Mif};
+    case TPick::MifRsc: return {&m.Rsc, &m.Map, &m.Mif};
     }
     return {};
 }
@@ -161,6 +162,10 @@ bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen) {
     case TPick::Map:
         if (!NamesFile(Chosen)) return false;
         m.Map = TrimBlanks(Chosen);
+        return true;
+    case TPick::MifRsc:
+        if (!NamesFile(Chosen)) return false;
+        m.Rsc = TrimBlanks(Chosen);
         return true;
     }
     return false;

@@ -3,6 +3,8 @@
 #include "FormPresenter.h"
 
 #include "convert/MadeFolders.h"
+#include "convert/MapTable.h"
+#include "convert/MapTemplate.h"
 #include "util/Error.h"
 #include "util/FileSystem.h"
 #include "util/NumText.h"
@@ -334,6 +336,9 @@ TMifToSxfSettings TFormPresenter::MifSettings() const {
     settings.KeepFieldNames = m.KeepFieldNames;
     settings.CodesFromTable = m.CodesFromTable;
     settings.MapPath = TrimBlanks(m.Map);
+    settings.RscPath = TrimBlanks(m.Rsc);
+    settings.SheetNomenclature = TrimBlanks(m.Sheet);
+    settings.SheetName = TrimBlanks(m.SheetName);
     return settings;
 }
 
@@ -646,13 +651,17 @@ bool TFormPresenter::Drop(TFormFields& Fields, const std::vector<std::string>& P
 bool TFormPresenter::ApplyPick(TFormFields& Fields, TPick Pick, const std::vector<std::string>& Chosen) {
     if (!form::ApplyPick(Fields, Pick, Chosen)) return false;
     Follow(Pick);
-    if (Pick == TPick::Mif) Fields.MifPage.Sxf = FollowingSave(Fields.MifPage);
+    if (Pick == TPick::Mif) {
+        Fields.MifPage.Sxf = FollowingSave(Fields.MifPage);
+        DropForeignMap(Fields);
+    }
     return true;
 }
 
 bool TFormPresenter::ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen) {
     if (!form::ApplyPick(Fields, Pick, Chosen)) return false;
     Follow(Pick);
+    if (Pick == TPick::Mif) DropForeignMap(Fields);
     return true;
 }
 
@@ -665,8 +674,49 @@ void TFormPresenter::Follow(TPick Pick) {
     case TPick::Mif: FSaveFollows = true; break;
     case TPick::SaveSxf: FSaveFollows = false; break;
     case TPick::Rsc:
-    case TPick::Map: break;
+    case TPick::Map:
+    case TPick::MifRsc: break;
     }
+}
+
+// A mapping table left in _map that names none of the pairs now chosen is
+// not theirs: the field is emptied and the status line says so. (A table
+// with a "*" entry takes every pair.)
+void TFormPresenter::DropForeignMap(TFormFields& Fields) {
+    TMifPageFields& m = Fields.MifPage;
+    const std::string map = TrimBlanks(m.Map);
+    if (map.empty() || TrimBlanks(m.Mif).empty()) return;
+    try {
+        const TMapTable table = TMapTable::Load(map);
+        for (const TBatchJob& job : ListInputs(InputList(m.Mif), ".mif", true)) {
+            try {
+                table.ForPair(job.Input);
+                return; // it names one of them
+            } catch (const Error&) {
+            }
+        }
+    } catch (const Error&) {
+        return; // a table that cannot be read is reported by the run
+    }
+    m.Map.clear();
+    Status(PlainLine(Text(msg::TText::MapCleared, {map}), {}));
+}
+
+bool TFormPresenter::MakeMapTemplate(TFormFields& Fields, const std::string& Path) {
+    try {
+        std::vector<std::string> inputs;
+        for (const TBatchJob& job : ListInputs(InputList(Fields.MifPage.Mif), ".mif", true)) {
+            if (!job.Refusal.empty()) throw FileError(job.Input, job.Refusal);
+            inputs.push_back(job.Input);
+        }
+        if (inputs.empty()) throw Error("no MIF files found");
+        WriteMapTemplate(inputs, TrimBlanks(Fields.MifPage.Rsc), Path);
+    } catch (const std::exception& e) {
+        ReportError(msg::Translate(e.what(), FLanguage));
+        return false;
+    }
+    Fields.MifPage.Map = Path;
+    return true;
 }
 
 std::vector<std::string> TFormPresenter::FilesToReplace(const TFormFields& Fields) const {

@@ -46,6 +46,10 @@ struct TMifPageFields {
     // sheet, the file _ssxf names, instead of a sheet each.
     bool OneSheet = false;
     std::string Map; // _map: the mapping table (empty: none)
+    // Added for making sheets: _mrsc the classifier (coding, the mapping
+    // table's short names and its checks), _sheet and _sheetname the
+    // passport's nomenclature and name (empty: as without them).
+    std::string Rsc, Sheet, SheetName;
     std::string PointCode = "1000000003", AreaCode = "1000000002", LineCode = "1000000001",
                 LabelCode = "1000000004";
 };
@@ -114,7 +118,7 @@ std::string OneSheetName(const std::vector<std::string>& Paths);
 bool WritesOneSheet(const TFormFields& Fields);
 
 // The buttons that open dialogs, by their Tags.
-enum class TPick { Sxf = 1, OutFolder = 2, Mif = 3, SaveSxf = 4, Rsc = 5, Map = 6 };
+enum class TPick { Sxf = 1, OutFolder = 2, Mif = 3, SaveSxf = 4, Rsc = 5, Map = 6, MifRsc = 7 };
 // What a dialog's choice does to the fields: Sxf sets _sxf (trimmed) and
 // _out to its folder (FolderPart); OutFolder sets _out to the folder with a
 // closing separator; Mif sets _mif (trimmed) and _ssxf (SxfNameForMif);
@@ -246,6 +250,10 @@ public:
     bool ApplyPick(TFormFields& Fields, TPick Pick, const std::string& Chosen);
     // Several files chosen at once (form::ApplyPick's list form).
     bool ApplyPick(TFormFields& Fields, TPick Pick, const std::vector<std::string>& Chosen);
+    // "Шаблон…": a mapping template for the pairs of _mif (with the
+    // classifier of _mrsc) written to Path, which _map then names; false
+    // with the error box when it cannot be made.
+    bool MakeMapTemplate(TFormFields& Fields, const std::string& Path);
     // A file dropped on the window (a path): a .sxf or .txf file goes to
     // the SXF page, a .mif file to the MIF page, as if picked with "...",
     // and that page shows; anything else is refused (false).
@@ -320,6 +328,7 @@ private:
     void AddWarningsLink(TStatusLine& Line) const;
     void Follow(TPick Pick);
     bool FollowAgainIfKindChanged();
+    void DropForeignMap(TFormFields& Fields);
     void Status(const TStatusLine& Line);
     bool ConfirmTargets();
     bool IsForeignFile(const std::filesystem::path& Target) const;

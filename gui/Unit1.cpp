@@ -340,7 +340,7 @@ void TForm1::CreateControls() {
     _pc1->setGeometry(0, 0, 312, 209);
     CreateSxfPage();
     CreateMifPage();
-    for (TTagButton* b : {Button1, Button2, Button3, Button4, Button5, Button6})
+    for (TTagButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
         connect(b, &QPushButton::clicked, this, [this, b] { OpenDlgClick(b); });
     // "Спрашивать перед заменой" on either page sets the one setting.
     for (QCheckBox* ask : {_asksxf, _askmif})
@@ -494,6 +494,35 @@ void TForm1::CreateMifPage() {
     _askmif = new QCheckBox(T(msg::TText::AskBeforeReplace), TabSheet2);
     _askmif->setGeometry(91, 137, 213, 17);
     _askmif->setChecked(true);
+
+    // Rows for making sheets: the classifier, the passport's nomenclature
+    // and name, and the mapping template of the chosen pairs.
+    LabelMifRsc = MakeLabel(TabSheet2, "Классификатор", 0, 156, 90, 21);
+    _mrsc = MakeEdit(TabSheet2, "", 91, 156, 188, 21);
+    Button7 = new TTagButton(QStringLiteral("..."), 7, TabSheet2);
+    Button7->setGeometry(283, 156, 21, 21);
+    LabelSheet = MakeLabel(TabSheet2, "Номенклатура", 0, 180, 90, 21);
+    _sheet = MakeEdit(TabSheet2, "", 91, 180, 74, 21);
+    _sheet->setPlaceholderText(QStringLiteral("M-37-141"));
+    LabelSheetName = MakeLabel(TabSheet2, "Название", 171, 180, 60, 21);
+    _sheetname = MakeEdit(TabSheet2, "", 230, 180, 74, 21);
+    _template = new QPushButton(T(msg::TText::TemplateButton), TabSheet2);
+    _template->setGeometry(91, 204, 100, 23);
+    connect(_template, &QPushButton::clicked, this, [this] { TemplateClick(); });
+}
+
+void TForm1::TemplateClick() {
+    if (FConverting) return;
+    form::TFormFields fields = Fields();
+    QFileDialog dialog(this, T(msg::TText::TemplatePicker));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(MapFilter());
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    const std::string folder = form::DialogFolder(fields, form::TPick::Map);
+    if (!folder.empty()) dialog.setDirectory(FromUtf8(folder));
+    const QString chosen = DialogHook(dialog);
+    if (chosen.isEmpty()) return;
+    if (FPresenter.MakeMapTemplate(fields, chosen.toStdString())) SetFileFields(fields);
 }
 
 // The group of the object codes on the MIF page.
@@ -550,6 +579,9 @@ void TForm1::FitScaleBox() {
     FAnchored[4].Design.setWidth(FAnchored[4].Design.width() - FExtraWidth);
     for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4, Button5, Button6})
         FAnchored.push_back({w, w->geometry(), false});
+    // the rows added for making sheets stretch as the rows above them
+    FAnchored.push_back({_mrsc, _mrsc->geometry(), true});
+    FAnchored.push_back({Button7, Button7->geometry(), false});
 }
 
 int TForm1::ScaleBoxShortfall() const {
@@ -570,7 +602,8 @@ void TForm1::SetTabOrder() {
                                          _out,     Button2,   _rsc,         Button5,      _bylayer, _nocodes, _mif,
                                          _ssxf,    Button3,   Button4,      _cbscale,     _semmin,  _datatype,
                                          _codesfromtable, _pntcode, _sqrcode, _lncode,   _mrkcode, _keysave,
-                                         _onesheet,       _map,     Button6,  _askmif, _asksxf};
+                                         _onesheet,       _map,     Button6,  _askmif, _mrsc,    Button7,
+                                         _sheet,          _sheetname, _template, _asksxf};
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -623,6 +656,9 @@ form::TFormFields TForm1::Fields() const {
     m.KeepFieldNames = _keysave->isChecked();
     m.CodesFromTable = _codesfromtable->isChecked();
     m.OneSheet = _onesheet->isChecked();
+    m.Rsc = _mrsc->text().toStdString();
+    m.Sheet = _sheet->text().toStdString();
+    m.SheetName = _sheetname->text().toStdString();
     m.Map = _map->text().toStdString();
     m.PointCode = _pntcode->text().toStdString();
     m.AreaCode = _sqrcode->text().toStdString();
@@ -634,7 +670,8 @@ form::TFormFields TForm1::Fields() const {
 void TForm1::SetFileFields(const form::TFormFields& Fields) {
     const std::pair<QLineEdit*, const std::string*> fields[] = {
         {_sxf, &Fields.SxfPage.Sxf}, {_out, &Fields.SxfPage.Out}, {_rsc, &Fields.SxfPage.Rsc},
-        {_mif, &Fields.MifPage.Mif}, {_ssxf, &Fields.MifPage.Sxf}, {_map, &Fields.MifPage.Map}};
+        {_mif, &Fields.MifPage.Mif}, {_ssxf, &Fields.MifPage.Sxf}, {_map, &Fields.MifPage.Map},
+        {_mrsc, &Fields.MifPage.Rsc}};
     for (const auto& [edit, text] : fields) {
         const QString value = FromUtf8(*text);
         if (edit->text() != value) edit->setText(value);
@@ -652,7 +689,8 @@ std::vector<std::pair<QLineEdit*, QString>> RememberedEdits(const TForm1& Form) 
             {Form._ssxf, QStringLiteral("mif/sxf")},       {Form._semmin, QStringLiteral("mif/firstCode")},
             {Form._pntcode, QStringLiteral("mif/pointCode")}, {Form._sqrcode, QStringLiteral("mif/areaCode")},
             {Form._lncode, QStringLiteral("mif/lineCode")},   {Form._mrkcode, QStringLiteral("mif/labelCode")},
-            {Form._map, QStringLiteral("mif/map")}};
+            {Form._map, QStringLiteral("mif/map")},       {Form._mrsc, QStringLiteral("mif/rsc")},
+            {Form._sheet, QStringLiteral("mif/sheet")},   {Form._sheetname, QStringLiteral("mif/sheetName")}};
 }
 
 std::vector<std::pair<QCheckBox*, QString>> RememberedChecks(const TForm1& Form) {
@@ -718,7 +756,7 @@ void TForm1::SaveSettings() const {
 // ---------------------------------------------------------------- handlers
 
 void TForm1::OpenDlgClick(const TTagButton* Sender) {
-    if (!Sender || FConverting || Sender->Tag < 1 || Sender->Tag > 6) return;
+    if (!Sender || FConverting || Sender->Tag < 1 || Sender->Tag > 7) return;
     const auto pick = static_cast<form::TPick>(Sender->Tag);
     // The open dialog keeps the filter last set; the save dialog keeps the
     // SXF filter it was created with.
@@ -729,7 +767,8 @@ void TForm1::OpenDlgClick(const TTagButton* Sender) {
     switch (pick) {
     case form::TPick::Sxf: OpenDLG->setNameFilter(SxfFilter()); break;
     case form::TPick::Mif: OpenDLG->setNameFilter(MifFilter()); break;
-    case form::TPick::Rsc: OpenDLG->setNameFilter(RscFilter()); break;
+    case form::TPick::Rsc:
+    case form::TPick::MifRsc: OpenDLG->setNameFilter(RscFilter()); break;
     case form::TPick::Map: OpenDLG->setNameFilter(MapFilter()); break;
     case form::TPick::OutFolder: dialog = FolderDLG; break;
     case form::TPick::SaveSxf: dialog = SD1; break;
@@ -1037,9 +1076,15 @@ QStringList DroppedPaths(const QMimeData& Data) {
 
 } // namespace
 
-bool TForm1::DropFiles(const QMimeData& Data) {
+bool TForm1::DropFiles(const QMimeData& Data) { return OpenPaths(DroppedPaths(Data)); }
+
+bool TForm1::OpenPaths(const QStringList& Paths) {
     std::vector<std::string> paths;
-    for (const QString& path : DroppedPaths(Data)) paths.push_back(path.toStdString());
+    for (const QString& path : Paths) {
+        // named on the command line relative to where it was started
+        const QFileInfo info(path);
+        paths.push_back((info.isRelative() ? info.absoluteFilePath() : path).toStdString());
+    }
     form::TFormFields fields = Fields();
     if (FConverting || !FPresenter.Drop(fields, paths)) return false;
     SetFileFields(fields);

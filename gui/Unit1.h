@@ -102,9 +102,10 @@ public:
     static constexpr int DesignWidth = 312; // plus ExtraWidth() where the scale box needs it
     static constexpr int DesignHeight = 263;
     // Taller than designed by the rows the MIF page adds under its designed
-    // controls ("В один лист" and the mapping table, then "Спрашивать перед
-    // заменой"); the codes group, at the bottom of the page, stays below them.
-    static constexpr int AddedHeight = 46;
+    // controls ("В один лист" and the mapping table, "Спрашивать перед
+    // заменой", the classifier, the passport's nomenclature and name, and
+    // "Шаблон…"); the codes group, at the bottom of the page, stays below them.
+    static constexpr int AddedHeight = 118;
     static constexpr int StatusHeight = 30;
     // The status line grows (and the window with it) to show every line of
     // its text, up to this many; beyond them the file names are shortened.
@@ -188,6 +189,16 @@ public:
     // setting ("Больше не спрашивать" with "Заменить все" clears them).
     QCheckBox* _asksxf;
     QCheckBox* _askmif;
+    // The MIF page's rows for making sheets: the classifier (Tag 7), the
+    // passport's nomenclature and name, "Шаблон…".
+    QLabel* LabelMifRsc;
+    QLineEdit* _mrsc;
+    TTagButton* Button7;
+    QLabel* LabelSheet;
+    QLineEdit* _sheet;
+    QLabel* LabelSheetName;
+    QLineEdit* _sheetname;
+    QPushButton* _template;
     QLineEdit* _map;
     TTagButton* Button6;
 
@@ -241,6 +252,9 @@ public:
     // folder, fill a page as a batch (form::TFormPresenter::Drop); true
     // when a page was filled.
     bool DropFiles(const QMimeData& Data);
+    // Files or folders named on the command line (or otherwise handed to
+    // the window): as a drop of them, the page of their kind showing.
+    bool OpenPaths(const QStringList& Paths);
     // Runs one conversion of the page showing as _runClick does and returns
     // whether it succeeded (for the benchmark switch of the program).
     bool RunOnce();
@@ -256,6 +270,8 @@ public:
     form::TReplaceAnswer AskReplace(const std::vector<std::string>& Files) override;
     // The pages' "Спрашивать перед заменой" as the presenter has it.
     void ShowAskBeforeReplace();
+    // "Шаблон…": a mapping template of the chosen pairs, then in _map.
+    void TemplateClick();
     void FitStatus(const form::TStatusLine& Line);
     std::pair<int, int> StatusRows() const;
     void ShowSaveName(const std::string& Sxf) override;

@@ -298,7 +298,9 @@ void CheckDesignedGeometry(TForm1& form) {
         {form._keysave, {88, 96, 217, 17}},   {form.Button2, {283 + x, 32, 21, 21}},
         {form._status, {0, 263 + y, 312 + x, TForm1::StatusHeight}},
         {form._onesheet, {0, 114, 90, 21}},   {form._map, {91, 114, 188 + x, 21}}, {form.Button6, {283 + x, 114, 21, 21}},
-        {form._asksxf, {91, 118, 213, 17}},   {form._askmif, {91, 137, 213, 17}}};
+        {form._asksxf, {91, 118, 213, 17}},   {form._askmif, {91, 137, 213, 17}},
+        {form._mrsc, {91, 156, 188 + x, 21}}, {form.Button7, {283 + x, 156, 21, 21}},
+        {form._sheet, {91, 180, 74, 21}},     {form._sheetname, {230, 180, 74, 21}}, {form._template, {91, 204, 100, 23}}};
     for (const auto& [w, rect] : geometry) {
         if (w->geometry() != rect) qWarning() << w->objectName() << w->geometry() << rect;
         QCOMPARE(w->geometry(), rect);
@@ -1091,6 +1093,57 @@ private slots:
                  report.c_str());
     }
 
+    // The MIF page's rows for making sheets: the README's layers with their
+    // table of short names, the classifier, nomenclature and name make the
+    // classified sheet; "Шаблон…" writes the template and names it.
+    void mifPageMakesAClassifiedSheet() {
+        TempDir dir;
+        const std::string layers = std::string(SXFMIF_TEST_DATA) + "/layers/";
+        TScriptedForm form;
+        ShowAndActivate(form);
+        form._pc1->SetActivePageIndex(1);
+        form._onesheet->setChecked(true);
+        form._mif->setText(Q(form::JoinInputs({layers + "roads.mif", layers + "lakes.mif", layers + "settlements.mif"})));
+        form._ssxf->setText(Q(dir.File("sheet.sxf")));
+        form._map->setText(Q(layers + "map.json"));
+        form.Answers << Q(sxfmif::test::TestData("default.rsc"));
+        QTest::mouseClick(form.Button7, Qt::LeftButton);
+        QCOMPARE(form._mrsc->text(), Q(sxfmif::test::TestData("default.rsc")));
+        form._sheet->setText(Q("M-37-141"));
+        form._sheetname->setText(Q("Озёра"));
+        QTest::mouseClick(form._run, Qt::LeftButton);
+        QCOMPARE(form.Errors, QStringList());
+        std::string out;
+        QCOMPARE(sxfmif::test::Cli({"info", dir.File("sheet.sxf")}, &out), 0);
+        QVERIFY2(out.find("M-37-141") != std::string::npos && out.find("Озёра") != std::string::npos, out.c_str());
+
+        form.Answers << Q(dir.File("template.json"));
+        QTest::mouseClick(form._template, Qt::LeftButton);
+        QCOMPARE(form._map->text(), Q(dir.File("template.json")));
+        QVERIFY(sxfmif::test::ReadText(dir.File("template.json")).find("\"settlements\"") != std::string::npos);
+    }
+
+    // Files named on the command line ("Open with"): a MIF file opens its
+    // page, a folder the page of what it holds; a relative name is taken
+    // from where the window was started.
+    void commandLineFilesOpenTheirPage() {
+        TempDir dir;
+        const std::string mif = WriteSmallMif(dir, 3);
+        std::filesystem::create_directories(dir.Path() / "sheets");
+        WriteSmallSxf(dir, "sheets/a.sxf", 3);
+        TScriptedForm form;
+        QVERIFY(form.OpenPaths({Q(mif)}));
+        QCOMPARE(form._pc1->ActivePageIndex(), 1);
+        QCOMPARE(form._mif->text(), Q(mif));
+        const QString here = QDir::currentPath();
+        QDir::setCurrent(Q(dir.Path().string()));
+        QVERIFY(form.OpenPaths({QStringLiteral("sheets")}));
+        QDir::setCurrent(here);
+        QCOMPARE(form._pc1->ActivePageIndex(), 0);
+        QCOMPARE(form._sxf->text(), Q(dir.File("sheets")));
+        QVERIFY(!form.OpenPaths({Q(dir.File("notes.txt"))}));
+    }
+
     // Several files dropped, or chosen together in the open dialog, fill
     // the field as a list and the output field with their folder; files of
     // another kind among them are left out.
@@ -1783,20 +1836,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const int x = form.ExtraWidth();
         const int status = TForm1::StatusHeight;
-        form.resize(412, 313 + status); // 100 wider than designed, 50 taller
-        QCOMPARE(form._status->geometry(), QRect(0, 313, 412, status));
-        QCOMPARE(form.PB1->geometry(), QRect(0, 297, 412, 16));
-        QCOMPARE(form.Panel1->geometry(), QRect(0, 259, 412, 38));
+        const int h = 313 + TForm1::AddedHeight; // the window's client height above the status line
+        form.resize(412, h + status);           // 100 wider than at the start, 50 taller
+        QCOMPARE(form._status->geometry(), QRect(0, h, 412, status));
+        QCOMPARE(form.PB1->geometry(), QRect(0, h - 16, 412, 16));
+        QCOMPARE(form.Panel1->geometry(), QRect(0, h - 54, 412, 38));
         QCOMPARE(form._run->geometry(), QRect(120, 7, 75, 25));
         QCOMPARE(form._preview->geometry().right(), 412 - 8 - 1);
-        QCOMPARE(form._pc1->geometry(), QRect(0, 0, 412, 259));
-        for (QWidget* page : {form.TabSheet1, form.TabSheet2}) QCOMPARE(page->size(), QSize(404, 228));
+        QCOMPARE(form._pc1->geometry(), QRect(0, 0, 412, h - 54));
+        for (QWidget* page : {form.TabSheet1, form.TabSheet2}) QCOMPARE(page->size(), QSize(404, h - 85));
         const std::vector<std::pair<QWidget*, QRect>> moved = {
             {form._sxf, {91, 8, 288, 21}},       {form._out, {91, 32, 288, 21}},     {form.Button1, {383, 8, 21, 21}},
             {form._mif, {91, 0, 288, 21}},       {form._ssxf, {91, 24, 288, 21}},    {form.Button3, {383, 0, 21, 21}},
             {form.Button4, {383, 24, 21, 21}},   {form.Button2, {383, 32, 21, 21}},
             {form._semmin, {259 + x, 48, 143 - x, 21}}, {form._cbscale, {91, 48, 74 + x, 21}},
-            {form._datatype, {91, 72, 212, 21}}, {form._keysave, {88, 96, 217, 17}}, {form.GroupBox1, {0, 161, 404, 67}},
+            {form._datatype, {91, 72, 212, 21}}, {form._keysave, {88, 96, 217, 17}}, {form.GroupBox1, {0, h - 152, 404, 67}},
+            {form._mrsc, {91, 156, 288, 21}},    {form.Button7, {383, 156, 21, 21}}, {form._sheet, {91, 180, 74, 21}},
             {form.Label9, {171 + x, 48, 89, 21}}, {form._sqrcode, {225, 16, 73, 21}},
             {form._map, {91, 114, 288, 21}},     {form.Button6, {383, 114, 21, 21}}};
         for (const auto& [w, rect] : moved) QCOMPARE(w->geometry(), rect);

@@ -165,6 +165,10 @@ int main(int argc, char* argv[]) {
         return Bench(form, args[2], args[3], std::max(1, runs));
     }
     form.Remember();
+    // files or folders named on the command line ("Open with"): their page
+    QStringList paths = args.mid(1);
+    paths.removeIf([](const QString& a) { return a.startsWith(QLatin1Char('-')); });
+    if (!paths.isEmpty()) form.OpenPaths(paths);
     form.show();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "FormPresenter.h"
 
 #include "FakeFormView.h"
+#include "CliSupport.h"
 #include "MifFixtures.h"
 #include "TestSupport.h"
 
@@ -108,4 +109,52 @@ TEST(FormOneSheet, SeveralPairsMakeOneSheet) {
     ASSERT_TRUE(again.Run(fields));
     EXPECT_EQ(FolderEntries(dir.Path() / "out"), (std::vector<std::string>{"lakes.sxf", "roads.sxf"}));
     EXPECT_EQ(again.LastResults().size(), 2u);
+}
+
+// The MIF page makes a classified sheet as the command line does: the
+// README's layers with their mapping table of short names, the classifier
+// and the passport's nomenclature and name from the page; "Шаблон…" writes
+// a template of the chosen pairs into the table field; a table left there
+// that names none of the pairs next picked is let go, with a note.
+TEST(FormOneSheet, TheMifPageMakesAClassifiedSheet) {
+    TempDir dir;
+    const std::string layers = std::string(SXFMIF_TEST_DATA) + "/layers/";
+    TFakeFormView view;
+    TFormPresenter presenter(view, kRussian);
+    TFormFields f;
+    f.Page = TPage::MifToSxf;
+    f.MifPage.OneSheet = true;
+    ASSERT_TRUE(presenter.ApplyPick(f, TPick::Mif, std::vector<std::string>{layers + "roads.mif", layers + "lakes.mif",
+                                                                            layers + "settlements.mif"}));
+    f.MifPage.Map = layers + "map.json";
+    f.MifPage.Sxf = dir.File("sheet.sxf");
+    presenter.FieldEdited(f, TFileField::SaveSxf);
+    ASSERT_FALSE(presenter.Run(f)); // short names need the classifier
+    EXPECT_NE(view.Errors.back().find("нужен классификатор"), std::string::npos) << view.Errors.back();
+    ASSERT_TRUE(presenter.ApplyPick(f, TPick::MifRsc, std::string(SXFMIF_TEST_DATA) + "/default.rsc"));
+    f.MifPage.Sheet = "M-37-141";
+    f.MifPage.SheetName = "Озёра";
+    ASSERT_TRUE(presenter.Run(f)) << (view.Errors.empty() ? "" : view.Errors.back());
+    std::string out;
+    ASSERT_EQ(test::Cli({"info", dir.File("sheet.sxf")}, &out), 0);
+    EXPECT_NE(out.find("M-37-141"), std::string::npos) << out;
+    EXPECT_NE(out.find("Озёра"), std::string::npos) << out;
+
+    // a template of the chosen pairs, named in the table field
+    ASSERT_TRUE(presenter.MakeMapTemplate(f, dir.File("template.json")));
+    EXPECT_EQ(f.MifPage.Map, dir.File("template.json"));
+    const std::string made = test::ReadText(dir.File("template.json"));
+    for (const char* key : {"\"roads\"", "\"lakes\"", "\"settlements\""})
+        EXPECT_NE(made.find(key), std::string::npos) << made;
+
+    // pairs the table does not name: the field lets it go
+    const std::string other = test::WritePair(dir, test::MifHeader({"n Integer"}) + "Point 37.5 55.75\n", "1\n", "rivers");
+    f.MifPage.Map = layers + "map.json";
+    ASSERT_TRUE(presenter.ApplyPick(f, TPick::Mif, other));
+    EXPECT_EQ(f.MifPage.Map, "");
+    EXPECT_EQ(view.Statuses.back().Pieces.front().Text,
+              "Таблица соответствия " + layers + "map.json не называет этих пар: поле очищено");
+    f.MifPage.Map = layers + "map.json";
+    ASSERT_TRUE(presenter.ApplyPick(f, TPick::Mif, layers + "lakes.mif")); // one it names: kept
+    EXPECT_EQ(f.MifPage.Map, layers + "map.json");
 }

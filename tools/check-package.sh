@@ -23,6 +23,13 @@ if ldd "$root/usr/bin/sxfmif-gui" | grep -q "not found"; then
   exit 1
 fi
 test -f "$root/usr/share/applications/sxfmif.desktop"
+# "Open with" offers the window for .sxf and .mif files
+grep -q '^MimeType=application/x-sxf;application/x-mapinfo-mif;$' "$root/usr/share/applications/sxfmif.desktop"
+grep -q '^Exec=sxfmif-gui %F$' "$root/usr/share/applications/sxfmif.desktop"
+grep -q 'glob pattern="\*.sxf"' "$root/usr/share/mime/packages/sxfmif.xml"
+command -v desktop-file-validate >/dev/null && desktop-file-validate "$root/usr/share/applications/sxfmif.desktop"
+dpkg-deb -f "$deb" Depends | grep -q qt6-translations-l10n
+grep -q '^License: Apache-2.0' "$root/usr/share/doc/sxfmif/copyright"
 test -f "$root/usr/share/icons/hicolor/scalable/apps/sxfmif.svg"
 man=$(ls "$root"/usr/share/man/man1/sxfmif.1*)
 page=$(MANWIDTH=100 man -l "$man" 2>/dev/null || zcat -f "$man")

@@ -6,14 +6,16 @@ set -euo pipefail
 zip=$1
 name=$(basename "$zip" .zip)
 expected="$name/
-$name/README.md
+$name/LICENSE.txt
+$name/README.txt
 $name/licences/
 $name/licences/CLI11.txt
 $name/licences/gcc.txt
 $name/licences/mingw-w64.txt
 $name/licences/nlohmann-json.txt
 $name/sxfmif-gui.exe
-$name/sxfmif.exe"
+$name/sxfmif.exe
+$name/ПРОЧТИ.txt"
 listing=$(unzip -Z1 "$zip" | LC_ALL=C sort)
 if [ "$listing" != "$expected" ]; then
   echo "windows zip: unexpected contents:" >&2
@@ -23,6 +25,13 @@ fi
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 unzip -q "$zip" -d "$root"
+# The texts in CR LF lines (Notepad shows LF ones as one line).
+for text in README.txt LICENSE.txt ПРОЧТИ.txt; do
+  if grep -q $'[^\r]$' "$root/$name/$text"; then
+    echo "windows zip: $text has lines without CR LF" >&2
+    exit 1
+  fi
+done
 # The libraries every Windows has (msvcrt.dll included).
 allowed='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|ole32|advapi32|msvcrt)\.dll$'
 for exe in sxfmif.exe sxfmif-gui.exe; do

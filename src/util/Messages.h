@@ -81,6 +81,12 @@ enum class TText {
     SaveReport,       // the button
     ReportPicker,     // the save dialog's title
     CopyList,         // the button
+    MapCleared,       // %1 the table left out
+    MifRscLabel,      // the MIF page's added fields and button
+    SheetLabel,
+    SheetNameLabel,
+    TemplateButton,
+    TemplatePicker,
     BatchIntoFile,    // %1 the output field's file
     // A pair per layer: %1 pairs, %2 folder, then as SxfDone's %3.. (or SxfDoneWithLoss's).
     SxfLayersDone,
