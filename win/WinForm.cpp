@@ -38,8 +38,11 @@ constexpr int FirstOtherId = 300;
 constexpr int OutId = 203;
 constexpr int MifId = 204;
 constexpr int SaveId = 205;
-// "Спрашивать перед заменой".
+// "Спрашивать перед заменой" (on either page), "В один лист", "Шаблон…".
 constexpr int AskId = 206;
+constexpr int AskMifId = 207;
+constexpr int OneSheetId = 208;
+constexpr int TemplateId = 209;
 
 // Where the pages sit in the page control, and the designed page size.
 constexpr int PageLeft = 4;
@@ -120,6 +123,22 @@ constexpr TPlace Places[] = {
     {&F::Label11, P::Group, K::Label, "Подпись", 156, 40, 70, 21, A::None, 0},
     {&F::_mrkcode, P::Group, K::Edit, "", 225, 40, 73, 21, A::None, 0},
     {&F::_keysave, P::MifPage, K::Check, "Запомнить названия полей", 88, 96, 217, 17, A::None, 0},
+    // The rows added under the designed ones, as in the Linux window: one
+    // sheet of several pairs with the mapping table, "Спрашивать перед
+    // заменой", the classifier, the passport's nomenclature and name, and
+    // the mapping template.
+    {&F::_onesheet, P::MifPage, K::Check, "В один лист", 0, 114, 90, 21, A::None, OneSheetId},
+    {&F::_map, P::MifPage, K::Edit, "", 91, 114, 188, 21, A::Stretch, 0},
+    {&F::Button6, P::MifPage, K::Button, "...", 283, 114, 21, 21, A::Right, PickerId + 6},
+    {&F::_askmif, P::MifPage, K::Check, "Спрашивать перед заменой", 91, 137, 213, 17, A::None, AskMifId},
+    {&F::LabelMifRsc, P::MifPage, K::Label, "Классификатор", 0, 156, 90, 21, A::None, 0},
+    {&F::_mrsc, P::MifPage, K::Edit, "", 91, 156, 188, 21, A::Stretch, 0},
+    {&F::Button7, P::MifPage, K::Button, "...", 283, 156, 21, 21, A::Right, PickerId + 7},
+    {&F::LabelSheet, P::MifPage, K::Label, "Номенклатура", 0, 180, 90, 21, A::None, 0},
+    {&F::_sheet, P::MifPage, K::Edit, "", 91, 180, 74, 21, A::None, 0},
+    {&F::LabelSheetName, P::MifPage, K::Label, "Название", 171, 180, 60, 21, A::None, 0},
+    {&F::_sheetname, P::MifPage, K::Edit, "", 230, 180, 74, 21, A::None, 0},
+    {&F::_template, P::MifPage, K::Button, "Шаблон…", 91, 204, 100, 23, A::None, TemplateId},
 };
 
 struct TKindStyle {
@@ -245,7 +264,7 @@ bool TWinForm::Create(int Show) {
     }
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_CONTROLPARENT;
-    RECT outer{0, 0, Scaled(DesignWidth), Scaled(DesignHeight + StatusHeight)};
+    RECT outer{0, 0, Scaled(DesignWidth), Scaled(DesignHeight + AddedHeight + StatusHeight)};
     ::AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     const std::wstring title = Wide(FPresenter.Text(msg::TText::WindowTitle));
     FWindow = ::CreateWindowExW(exStyle, WindowClass, title.c_str(), style, Scaled(DesignLeft), Scaled(DesignTop),
@@ -406,7 +425,7 @@ int TWinForm::ScaleShortfall() const {
 // The window's outer size at its designed client size (wider by the scale
 // box's shortfall).
 SIZE TWinForm::OuterSize() const {
-    RECT outer{0, 0, Scaled(DesignWidth) + FExtraWidth, Scaled(DesignHeight) + StatusStrip()};
+    RECT outer{0, 0, Scaled(DesignWidth) + FExtraWidth, Scaled(DesignHeight + AddedHeight) + StatusStrip()};
     ::AdjustWindowRectEx(&outer, static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(::GetWindowLongPtrW(FWindow, GWL_EXSTYLE)));
     return {outer.right - outer.left, outer.bottom - outer.top};
@@ -525,6 +544,11 @@ form::TFormFields TWinForm::ReadFields() const {
     m.AreaCode = WindowText(_sqrcode);
     m.LineCode = WindowText(_lncode);
     m.LabelCode = WindowText(_mrkcode);
+    m.OneSheet = Checked(_onesheet);
+    m.Map = WindowText(_map);
+    m.Rsc = WindowText(_mrsc);
+    m.Sheet = WindowText(_sheet);
+    m.SheetName = WindowText(_sheetname);
     return f;
 }
 
@@ -543,6 +567,11 @@ void TWinForm::WriteFields(const form::TFormFields& Fields) {
     ::SendMessageW(_datatype, CB_SETCURSEL, static_cast<WPARAM>(m.DataType), 0);
     SetChecked(_keysave, m.KeepFieldNames);
     SetChecked(_codesfromtable, m.CodesFromTable);
+    SetChecked(_onesheet, m.OneSheet);
+    SetTextIfChanged(_map, m.Map);
+    SetTextIfChanged(_mrsc, m.Rsc);
+    SetTextIfChanged(_sheet, m.Sheet);
+    SetTextIfChanged(_sheetname, m.SheetName);
     SetTextIfChanged(_pntcode, m.PointCode);
     SetTextIfChanged(_sqrcode, m.AreaCode);
     SetTextIfChanged(_lncode, m.LineCode);
@@ -607,7 +636,11 @@ void TWinForm::Pick(form::TPick Pick) {
         chosen = PickOpenFiles(FWindow, form::MifFilter(), folder);
         break;
     case form::TPick::Rsc:
+    case form::TPick::MifRsc:
         chosen = {PickOpenFile(FWindow, form::RscFilter(), folder)};
+        break;
+    case form::TPick::Map:
+        chosen = {PickOpenFile(FWindow, form::MapFilter(), folder)};
         break;
     case form::TPick::SaveSxf:
         chosen = {PickSaveFile(FWindow, form::SxfFilter(), folder, FPresenter.Text(msg::TText::SavePicker))};
@@ -681,6 +714,7 @@ void TWinForm::RestoreSettings() {
     FDialogs = saved.Dialogs;
     FPresenter.SetAskBeforeReplace(saved.AskBeforeReplace);
     SetChecked(_asksxf, saved.AskBeforeReplace);
+    SetChecked(_askmif, saved.AskBeforeReplace);
     WriteFields(saved.Fields);
     ShowPage(saved.Fields.Page == form::TPage::MifToSxf ? 1 : 0);
     FPresenter.FieldsRestored(ReadFields());
@@ -868,7 +902,8 @@ form::TReplaceAnswer TWinForm::AskReplace(const std::vector<std::string>& Files)
                                            : form::TReplaceChoice::Cancel;
     // "Больше не спрашивать" only with "Заменить все"; the page shows it
     answer.DontAskAgain = answer.Choice == form::TReplaceChoice::ReplaceAll && dontAsk != FALSE;
-    if (answer.DontAskAgain) SetChecked(_asksxf, false);
+    if (answer.DontAskAgain)
+        for (HWND box : {_asksxf, _askmif}) SetChecked(box, false);
     return answer;
 }
 
@@ -996,8 +1031,21 @@ LRESULT TWinForm::Handle(UINT Message, WPARAM WParam, LPARAM LParam) {
 
 void TWinForm::OnCommand(int Id, int Code) {
     if (Id == IDOK && Code == BN_CLICKED) StartOrCancel();
-    else if (Id == AskId && Code == BN_CLICKED) FPresenter.SetAskBeforeReplace(Checked(_asksxf));
-    else if (Id > PickerId && Id <= PickerId + 5 && Code == BN_CLICKED && !FPresenter.Running())
+    else if ((Id == AskId || Id == AskMifId) && Code == BN_CLICKED) {
+        const bool ask = Checked(Id == AskId ? _asksxf : _askmif);
+        FPresenter.SetAskBeforeReplace(ask);
+        SetChecked(_asksxf, ask);
+        SetChecked(_askmif, ask);
+    } else if (Id == OneSheetId && Code == BN_CLICKED) {
+        form::TFormFields fields = ReadFields();
+        FPresenter.OneSheetToggled(fields);
+        WriteFields(fields);
+    } else if (Id == TemplateId && Code == BN_CLICKED && !FPresenter.Running()) {
+        form::TFormFields fields = ReadFields();
+        const std::string chosen = PickSaveFile(FWindow, form::MapFilter(), form::DialogFolder(fields, form::TPick::Map),
+                                                FPresenter.Text(msg::TText::TemplatePicker));
+        if (!chosen.empty() && FPresenter.MakeMapTemplate(fields, chosen)) WriteFields(fields);
+    } else if (Id > PickerId && Id <= PickerId + 7 && Code == BN_CLICKED && !FPresenter.Running())
         Pick(static_cast<form::TPick>(Id - PickerId));
     else if (Code == EN_CHANGE) {
         if (Id == SxfId) FieldEdited(form::TFileField::Sxf);

@@ -29,6 +29,8 @@ public:
     // designed window (312 x 263) with the status line below the bar.
     static constexpr int DesignWidth = 312;
     static constexpr int DesignHeight = 263;
+    // The MIF page's added rows (as in the Linux window).
+    static constexpr int AddedHeight = 118;
     static constexpr int StatusHeight = 30;
     static constexpr int DesignLeft = 255;
     static constexpr int DesignTop = 117;
@@ -76,8 +78,13 @@ public:
     // and "Без кодов", "Коды из таблицы" in the codes group's header and the status line
     // under the bar (with its tooltip: the whole of the line).
     HWND Button2{}, LabelRsc{}, _rsc{}, Button5{}, _bylayer{}, _nocodes{}, _codesfromtable{};
-    // "Спрашивать перед заменой" ("Больше не спрашивать" clears it).
-    HWND _asksxf{};
+    // "Спрашивать перед заменой" on each page ("Больше не спрашивать" clears them).
+    HWND _asksxf{}, _askmif{};
+    // The MIF page's added rows, as in the Linux window: "В один лист" with
+    // the mapping table (Tag 6), the classifier (Tag 7), the passport's
+    // nomenclature and name, "Шаблон…".
+    HWND _onesheet{}, _map{}, Button6{}, LabelMifRsc{}, _mrsc{}, Button7{}, LabelSheet{}, _sheet{};
+    HWND LabelSheetName{}, _sheetname{}, _template{};
     HWND _status{}, FStatusTip{};
 
 private:

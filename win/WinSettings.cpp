@@ -82,7 +82,9 @@ std::vector<std::pair<const char*, std::string*>> Texts(TWindowSettings& S) {
             {"mif/sxf", &m.Sxf},            {"mif/firstCode", &m.SemMin},
             {"mif/pointCode", &m.PointCode}, {"mif/areaCode", &m.AreaCode},
             {"mif/lineCode", &m.LineCode},   {"mif/labelCode", &m.LabelCode},
-            {"mif/scale", &m.Scale},        {"dialogs/open", &S.Dialogs.Open},
+            {"mif/scale", &m.Scale},        {"mif/map", &m.Map},
+            {"mif/rsc", &m.Rsc},            {"mif/sheet", &m.Sheet},
+            {"mif/sheetName", &m.SheetName}, {"dialogs/open", &S.Dialogs.Open},
             {"dialogs/save", &S.Dialogs.Save}, {"dialogs/folder", &S.Dialogs.Folder}};
 }
 
@@ -91,6 +93,7 @@ std::vector<std::pair<const char*, bool*>> Flags(TWindowSettings& S) {
             {"sxf/noCodes", &S.Fields.SxfPage.NoCodes},
             {"mif/keepNames", &S.Fields.MifPage.KeepFieldNames},
             {"mif/codesFromTable", &S.Fields.MifPage.CodesFromTable},
+            {"mif/oneSheet", &S.Fields.MifPage.OneSheet},
             {"askBeforeReplace", &S.AskBeforeReplace}};
 }
 
