@@ -18,7 +18,9 @@
 #     list of the files, which must hold two lines (copied out of it with
 #     Ctrl+A, Ctrl+C: Wine hands the clipboard to X, xclip reads it);
 #  6. two sheets chosen together in the open dialog of "SXF файл" (its
-#     folder typed, then both names in quotes): Enter converts both.
+#     folder typed, then both names in quotes): Enter converts both;
+#  7. three MIF files named on its command line, "В один лист" clicked:
+#     Enter makes one sheet, equal to the command line's --merge.
 # The three outputs of 1 and 2 must equal the Linux command line's byte for
 # byte, those of 4, 5 and 6 the Linux "sxf2mif --plain"'s. The window's settings at the
 # first start are the command line's defaults (sxf2mif and mif2sxf without
@@ -317,4 +319,31 @@ for sheet in K37007 L3710; do
     fi
   done
 done
+
+# ---- 7: one sheet of several pairs: three MIF files named on the command
+# line (a list on the MIF page), "В один лист" ticked by a click on it
+# ("Сохранить в SXF" then follows as the folder's name with .sxf), Enter
+# makes the sheet, which must equal the command line's --merge of the same
+# pairs in that order.
+layers=$work/layers
+mkdir -p "$layers" "$work/linux-merge"
+cp tests/data/layers/*.mi[fd] "$layers/"
+"$linux" mif2sxf -q --merge "$layers/roads.mif" "$layers/lakes.mif" "$layers/settlements.mif" \
+  -o "$work/linux-merge/layers.sxf" >/dev/null
+start_window_with "$(win "$layers/roads.mif")" "$(win "$layers/lakes.mif")" "$(win "$layers/settlements.mif")"
+# "В один лист": the MIF page's row under "Запомнить названия полей", at
+# the page's left (the page 4, 27 into the window; the box 0, 114 into it)
+xdotool mousemove --window "$window" 12 151 click 1
+sleep 0.5
+wait_for 20 "keyboard focus on the window" focus_window
+keys Return
+wait_for 60 "the one sheet from the window" test -f "$layers/layers.sxf"
+wait_for 10 "end of the temporary files" no_temporary "$layers"
+close_window
+if cmp -s "$work/linux-merge/layers.sxf" "$layers/layers.sxf"; then
+  echo "== one sheet: layers.sxf identical to the command line's --merge"
+else
+  echo "== one sheet: layers.sxf DIFFERS from the command line's --merge" >&2
+  status=1
+fi
 exit $status

@@ -674,6 +674,12 @@ void TWinForm::OnDropFiles(HDROP Drop) {
 
 // Dropped files go to the form logic, which says what the fields and the
 // page become (several files or a folder: a batch); refused during a run.
+void TWinForm::OpenPaths(const std::vector<std::string>& Paths) {
+    std::vector<std::string> full;
+    for (const std::string& path : Paths) full.push_back(FullPath(path));
+    DropPaths(full);
+}
+
 void TWinForm::DropPaths(const std::vector<std::string>& Paths) {
     if (FPresenter.Running() || FWorker.joinable() || Paths.empty()) return;
     form::TFormFields fields = ReadFields();

@@ -50,6 +50,8 @@ public:
     // A file named on the command line fills the page it belongs to (.sxf or
     // .txf: the SXF page, .mif: the MIF page) as if it had been picked.
     void OpenFile(const std::string& Path);
+    // Several files or folders named on the command line: as a drop of them.
+    void OpenPaths(const std::vector<std::string>& Paths);
     // Posts the window a drop of these files (as Explorer would), for the
     // checks that drive the window: the drop takes the way of a real one.
     void PostDrop(const std::vector<std::string>& Paths);

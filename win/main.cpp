@@ -32,8 +32,14 @@ int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int Show) {
                     std::vector<std::string> paths;
                     for (int i = 2; i < count; ++i) paths.push_back(sxfmif::win::Utf8(args[i]));
                     form.PostDrop(paths);
-                } else if (count > 1) {
+                } else if (count == 2) {
                     form.OpenFile(sxfmif::win::Utf8(args[1]));
+                } else if (count > 2) {
+                    // several files or folders ("Open with" on a selection):
+                    // as a drop of them
+                    std::vector<std::string> paths;
+                    for (int i = 1; i < count; ++i) paths.push_back(sxfmif::win::Utf8(args[i]));
+                    form.OpenPaths(paths);
                 }
                 ::LocalFree(args);
             }
