@@ -90,6 +90,21 @@ void CodeRows(const TMapInput& input) {
     }
 }
 
+// The refusal of a text that is not JSON: "fuzz.json: line L, column C: the
+// mapping table is not JSON as expected here", and nothing else (a key of
+// the table may hold those words).
+bool NotJsonRefusal(std::string_view what) {
+    constexpr std::string_view head = "fuzz.json: line ";
+    constexpr std::string_view tail = ": the mapping table is not JSON as expected here";
+    if (!what.starts_with(head) || !what.ends_with(tail)) return false;
+    const std::string_view place = what.substr(head.size(), what.size() - head.size() - tail.size());
+    const std::size_t comma = place.find(", column ");
+    const auto digits = [](std::string_view d) {
+        return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return comma != std::string_view::npos && digits(place.substr(0, comma)) && digits(place.substr(comma + 9));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const TMapInput& input : table.Inputs()) CodeRows(input);
         table.CheckClassifier(nullptr);
     } catch (const Error& e) {
-        if (json && std::string_view(e.what()).find("is not JSON") != std::string_view::npos) __builtin_trap();
+        if (json && NotJsonRefusal(e.what())) __builtin_trap();
         if (!json) return 0;
     }
     return 0;
