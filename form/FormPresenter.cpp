@@ -194,6 +194,13 @@ void MarkWarning(TStatusLine& Line) {
     Line.Plain.insert(0, kWarningSign);
 }
 
+// The folders a run made and wrote nothing into go when it ends, however
+// it ends.
+struct TEmptyFoldersGo {
+    TMadeFolders& Made;
+    ~TEmptyFoldersGo() { Made.RemoveEmpty(); }
+};
+
 TStatusLine PlainLine(std::string Text, std::string Plain) {
     TStatusLine line;
     line.Pieces.push_back({std::move(Text), {}});
@@ -290,10 +297,7 @@ void TFormPresenter::Convert() {
     // A missing output folder is made, as a batch makes its own (and removed
     // again when the run wrote nothing into it).
     TMadeFolders made;
-    struct TRemoveEmpty {
-        TMadeFolders& Made;
-        ~TRemoveEmpty() { Made.RemoveEmpty(); }
-    } removeEmpty{made};
+    const TEmptyFoldersGo removeEmpty{made};
     if (FFields.Page == TPage::SxfToMif) {
         if (!TrimBlanks(FFields.SxfPage.Out).empty()) made.Make(TrimBlanks(FFields.SxfPage.Out));
         FSxfStats = ConvertSxfToMif(FFields.SxfPage.Sxf, FFields.SxfPage.Out, *this, SxfSettings());
@@ -350,10 +354,7 @@ void TFormPresenter::ConvertBatch() {
     // The output folders the run makes; those no output reached are removed
     // at its end, a cancelled one's too.
     TMadeFolders made;
-    struct TRemoveEmpty {
-        TMadeFolders& Made;
-        ~TRemoveEmpty() { Made.RemoveEmpty(); }
-    } removeEmpty{made};
+    const TEmptyFoldersGo removeEmpty{made};
     if (!FBatch.Root.empty()) made.Make(FBatch.Root);
     for (std::size_t i = 0; i < FBatch.Jobs.size(); ++i) {
         const TBatchJob& job = FBatch.Jobs[i];
@@ -736,10 +737,8 @@ std::vector<std::string> TFormPresenter::FilesToReplace(const TFormFields& Field
 // A file there that this window did not write.
 bool TFormPresenter::IsForeignFile(const std::filesystem::path& Target) const {
     if (!IsFile(Target)) return false;
-    return std::none_of(FWritten.begin(), FWritten.end(), [&Target](const std::string& w) {
-        std::error_code ec;
-        return std::filesystem::equivalent(PathFromUtf8(w), Target, ec) && !ec;
-    });
+    const std::string target = Utf8FromPath(Target);
+    return std::none_of(FWritten.begin(), FWritten.end(), [&target](const std::string& w) { return SameExistingFile(w, target); });
 }
 
 // Before a run: the typed SXF name gets its extension (and the field shows

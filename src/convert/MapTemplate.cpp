@@ -398,12 +398,6 @@ std::string MapTemplate(const std::vector<TLayerFacts>& layers, const TNameIndex
     return out + "  }\n}\n";
 }
 
-// Two names of one existing file (links followed).
-bool SameExistingFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
-}
-
 // The pairs read, their template and what their reading warned of.
 struct TScanned {
     std::vector<TLayerFacts> Layers;

@@ -38,11 +38,6 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
-}
-
 // The kind of system a passport's codes choose.
 crs::TKind KindOfHeader(const TUserHeader& h) {
     if (PlaneUnitOf(h.PlaneUnit) == TPlaneUnit::Radians || PlaneUnitOf(h.PlaneUnit) == TPlaneUnit::Degrees) return crs::TKind::Geographic;
@@ -206,7 +201,7 @@ std::uint16_t FirstSemCodeOf(const TMifToSxfSettings& settings) {
 }
 
 void CheckNotReplaced(const TMifReader& reader, const std::string& sxfPath) {
-    if (!reader.MidFileName.empty() && SameFile(reader.MidFileName, sxfPath))
+    if (!reader.MidFileName.empty() && SameExistingFile(reader.MidFileName, sxfPath))
         throw FileError(sxfPath, "the SXF file would replace the MID file it is made from");
 }
 
@@ -260,7 +255,7 @@ std::string SystemText(const TPairHeader& pair) {
 std::vector<TPairHeader> ReadPairHeaders(const TMifToSxfSettings& settings) {
     std::vector<TPairHeader> pairs;
     for (const std::string& path : settings.MifPaths) {
-        if (SameFile(path, settings.SxfPath))
+        if (SameExistingFile(path, settings.SxfPath))
             throw FileError(settings.SxfPath, "the SXF file would replace the MIF file it is made from");
         TMifReader reader;
         reader.ReadMifHeader(path);
@@ -446,7 +441,7 @@ TMifToSxfStats ConvertMifToSxf(const TMifToSxfSettings& Settings, TConvertOwner&
         return stats;
     }
     if (Settings.MifPath.empty()) throw FileError("(empty name)", "no MIF file given");
-    if (SameFile(Settings.MifPath, Settings.SxfPath))
+    if (SameExistingFile(Settings.MifPath, Settings.SxfPath))
         throw FileError(Settings.SxfPath, "the SXF file would replace the MIF file it is made from");
 
     TMifToSxfStats stats;

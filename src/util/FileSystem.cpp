@@ -196,6 +196,11 @@ bool SyncFile(std::FILE* file) {
 #endif
 }
 
+bool SameExistingFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec) && !ec;
+}
+
 void RemoveFile(const std::string& path) noexcept {
     if (path.empty()) return;
 #ifdef _WIN32

@@ -34,6 +34,9 @@ bool SyncFile(std::FILE* file);
 // Removes a file, ignoring failure.
 void RemoveFile(const std::string& path) noexcept;
 
+// Two names (UTF-8) of one existing file, links followed.
+bool SameExistingFile(const std::string& a, const std::string& b);
+
 // A name beside target for a file of this library's own (a temporary file,
 // a kept previous version): target plus "." tag "-" six random characters
 // when that fits in a file name, otherwise a short hidden name in the same
